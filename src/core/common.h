@@ -1,0 +1,107 @@
+// Shared records, globals and small helpers used across the program.
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+class QWidget;
+class TSettings;
+class TMyMonitorsScreen;
+
+// Payload hung on a string-list entry: one integer.
+struct TIntObj {
+    explicit TIntObj(int v = 0) : Value(v) {}
+    int32_t Value;
+};
+
+// Payload hung on a string-list entry: one string.
+struct TStrObj {
+    explicit TStrObj(QString v = {}) : Value(std::move(v)) {}
+    QString Value;
+};
+
+// One entry of a project file list.
+struct TFilesData {
+    QString FileName;
+    int64_t FileSize = 0;          // bytes, -1 when unreadable
+    QDateTime FileDate;            // last write, local time
+    std::shared_ptr<QImage> Thumbnail;  // preview picture, owned by the entry
+    bool ThumbnailRequested = false;
+    int32_t PauseTime = 0;         // 15 for an added image, 0 for a video
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t FileType = 0;          // 0 image, 1 video
+    bool FileSelectedForShow = false;
+};
+
+// Sorted, case-insensitive list of monitor device names; adding a name that is already
+// present (in any letter case) is ignored and keeps the old entry with its object.
+class TMonitorNameList {
+public:
+    struct Entry {
+        QString name;
+        std::unique_ptr<TIntObj> obj;
+    };
+    // Returns the index of the entry (new or already present).
+    int AddObject(const QString& name, std::unique_ptr<TIntObj> obj);
+    int IndexOf(const QString& name) const;
+    int Count() const { return int(m_items.size()); }
+    const QString& Strings(int i) const { return m_items.at(size_t(i)).name; }
+    TIntObj* Objects(int i) const { return m_items.at(size_t(i)).obj.get(); }
+    void Clear() { m_items.clear(); }
+    // Locale-aware, case-insensitive order used by the list.
+    static int Compare(const QString& a, const QString& b);
+
+private:
+    std::vector<Entry> m_items;
+};
+
+// Work-space paths, fixed once at start-up; every folder ends with "/".
+extern QString Program_Dir;
+extern QString Program_WorkSpace;
+extern QString Program_WorkSpaceSettings;
+extern QString Program_WorkSpaceSettingsFN;
+extern QString Program_WorkSpaceLog;
+extern QString Program_WorkSpaceLogFN;
+
+extern TMonitorNameList MonitorNames;
+extern int64_t PerfFrequency;
+extern QString ImageFileMasks;
+extern QString VideoFileMasks;
+extern std::unique_ptr<nlohmann::ordered_json> LangJSON;
+extern QString CurrentLanguage;
+extern TSettings* Settings;
+extern int ScreenDPI;
+extern TMyMonitorsScreen* MonitorsScreenV;
+extern TMyMonitorsScreen* MonitorsScreenH;
+
+// The two mask strings as they are assigned at start-up.
+extern const char* const kImageFileMasks;
+extern const char* const kVideoFileMasks;
+
+// "hh:nn:ss" or "hh:nn:ss.zzz" of the time of day that lies `seconds` after midnight,
+// with the locale's time separator.
+QString SecondsToTimeStr(double seconds, bool withMilliseconds);
+// Size of a regular file in bytes; -1 for anything that cannot be opened or is no
+// regular file (never blocks on a FIFO or device).
+int64_t FileSizeByName(const QString& fileName);
+// English name of a Windows language identifier, "Unknown" when not listed.
+QString GetLanguageNameByLCID(int lcid);
+// Locale facts by Windows LCTYPE number; empty when unknown or longer than 18 characters.
+QString GetSystemLocaleInfo(int lcType);
+// Makes `form` a borderless child of `parent`, then sets its visibility and alignment.
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+void EmbedForm(QWidget* form, QWidget* parent, bool visible, TAlign align);
+// A size given at 96 pixels per inch, scaled to ScreenDPI (rounded like MulDiv).
+int ScaleByDPI(int value);
+// Windows MulDiv: a*b/c rounded half away from zero; -1 on overflow or c == 0.
+int MulDiv(int a, int b, int c);
+// Whole-number rounding with halves going to the even neighbour.
+int64_t RoundHalfEven(double v);

@@ -1,0 +1,32 @@
+#include "core/msgbox.h"
+
+#include <QMessageBox>
+
+namespace {
+const QString kCaption = QStringLiteral("Vantrelo");
+
+int runBox(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+           QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, kCaption, text, buttons, owner);
+    box.setDefaultButton(defaultButton);
+    box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    return box.exec();
+}
+}  // namespace
+
+void ShowNotice(QWidget* owner, const QString& text)
+{
+    runBox(owner, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void ShowWarning(QWidget* owner, const QString& text)
+{
+    runBox(owner, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool AskOkCancel(QWidget* owner, const QString& text, bool okIsDefault)
+{
+    return runBox(owner, QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel,
+                  okIsDefault ? QMessageBox::Ok : QMessageBox::Cancel) == QMessageBox::Ok;
+}

@@ -1,0 +1,13 @@
+// Message boxes captioned "Vantrelo".
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Notice with the information icon; `owner` may be null (no owner window).
+void ShowNotice(QWidget* owner, const QString& text);
+// Warning with the warning icon, for failures the user must know about.
+void ShowWarning(QWidget* owner, const QString& text);
+// Question with OK and Cancel; true when OK was chosen. `okIsDefault` picks the default.
+bool AskOkCancel(QWidget* owner, const QString& text, bool okIsDefault = false);

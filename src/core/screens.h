@@ -1,0 +1,25 @@
+// Bounds-checked access to "monitor number N of the system's monitor list":
+// QGuiApplication::screens() in its order. Main thread only (QScreen).
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+class QScreen;
+
+struct ScreenInfo {
+    int index = -1;
+    QString deviceName;  // QScreen::name(): the RandR output or monitor name
+    QRect rect;          // whole monitor, device pixels
+    QRect workArea;      // without panels
+    bool primary = false;
+};
+
+int ScreenCount();
+// Nothing when `index` is not in the list (a monitor that disappeared).
+std::optional<ScreenInfo> ScreenAt(int index);
+QScreen* ScreenPtr(int index);
+// Index of the monitor with this device name (exact match), -1 when there is none.
+int ScreenIndexByName(const QString& deviceName);

@@ -1,0 +1,41 @@
+#include "core/msgbox.h"
+#include "core/workspace.h"
+#include "platform/single_instance.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    // X11 only: window placement, capture, the hot key and video embedding need it.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    // Count device pixels everywhere: monitor rectangles, windows, cursor and captures.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");  // libmpv refuses to start under a decimal comma
+    QApplication::setApplicationName(QStringLiteral("Vantrelo"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTRELO_VERSION_TEXT));
+
+    // Before any window: one copy per user.
+    SingleInstanceGuard guard;
+    if (guard.IsAppAlreadyRunning()) {
+        ShowAlreadyRunningMessage();
+        return 0;
+    }
+
+    const QStringList failed = InitWorkSpace(QApplication::applicationDirPath() + QLatin1Char('/'));
+    if (!failed.isEmpty())
+        ShowWarning(nullptr, QStringLiteral("The work-space folder cannot be created:\n%1\n\n"
+                                            "Settings will not be saved.")
+                                 .arg(failed.join(QLatin1Char('\n'))));
+
+    auto mainWindow = std::make_unique<TfMain>();
+    mainWindow->show();
+    return QApplication::exec();
+}

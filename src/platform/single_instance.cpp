@@ -1,0 +1,35 @@
+#include "platform/single_instance.h"
+
+#include "core/msgbox.h"
+
+#include <QDir>
+#include <QLockFile>
+#include <QStandardPaths>
+
+QString SingleInstanceGuard::DefaultLockPath()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return dir + QStringLiteral("/Vantrelo.lock");
+}
+
+SingleInstanceGuard::SingleInstanceGuard(const QString& lockPath)
+    : m_lock(std::make_unique<QLockFile>(lockPath.isEmpty() ? DefaultLockPath() : lockPath))
+{
+    // Never treat a live holder's lock as stale by age: the first copy may run for weeks.
+    // A holder whose process is gone is still detected and its lock taken over.
+    m_lock->setStaleLockTime(0);
+    m_owned = m_lock->tryLock(0);
+}
+
+SingleInstanceGuard::~SingleInstanceGuard()
+{
+    if (m_owned)
+        m_lock->unlock();
+}
+
+void ShowAlreadyRunningMessage()
+{
+    ShowNotice(nullptr, QStringLiteral("Vantrelo is currently running."));
+}
