@@ -57,7 +57,7 @@ bool LoadLanguageFile(const QString& fileName, QString* error)
     QStringConverter::Encoding enc = QStringConverter::Utf8;
     if (auto bom = QStringConverter::encodingForData(data))
         enc = *bom;
-    QStringDecoder decode(enc, QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decode(enc);  // skips the byte-order mark
     const QString text = decode(data);
     if (decode.hasError()) {
         if (error)
