@@ -239,12 +239,14 @@ void TfMonitorScreen::AdjustSizeToMonitor()
     Realign();
     if (FVertical) {
         const int pw = PanelScreen->width();
-        int x = pw > 0 ? int(h / (double(w) / pw)) : 0;  // picture height at the panel's width
+        // The picture's height at the panel's width, truncated; in whole numbers, so that an
+        // exact quotient (768 * 300 / 1024 = 225) is not lost to rounding.
+        int x = pw > 0 ? int(int64_t(h) * pw / w) : 0;
         x = std::min(x, pw + 20);
         setFixedHeight(PanelTop->height() + PanelSeparatorH->height() + x);
     } else {
         const int ph = PanelScreen->height();
-        const int x = (ph > 0 ? int(w / (double(h) / ph)) : 0) + PanelSeparatorV->width();
+        const int x = (ph > 0 ? int(int64_t(w) * ph / h) : 0) + PanelSeparatorV->width();
         setFixedWidth(std::max(x, 320));
     }
     Realign();
