@@ -1,29 +1,15 @@
 #include "core/monitor_edid.h"
 #include "platform/randr_outputs.h"
+#include "support/edid_fixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+using testsupport::MakeEdid;
 
-// A base block with vendor ABC, the product code and a name descriptor at byte 72.
-QByteArray Edid(uint16_t product, const QByteArray& name, int yearByte)
-{
-    QByteArray e(128, '\0');
-    e[8] = 0x04;
-    e[9] = 0x43;
-    e[10] = char(product & 0xFF);
-    e[11] = char(product >> 8);
-    e[17] = char(yearByte);
-    e[18] = 1;
-    e[19] = 3;
-    e[75] = char(0xFC);
-    for (int i = 0; i < name.size(); ++i)
-        e[77 + i] = name[i];
-    return e;
-}
+namespace {
 
 RandrOutput Output(uint32_t id, const char* name, const QByteArray& edid, const char* monitor = "")
 {
@@ -62,10 +48,10 @@ void TestMonitorList::recordsFollowTheOutputs()
 {
     SetMonitorOutputSource([] {
         return std::vector<RandrOutput>{
-            Output(0x41, "eDP-1", Edid(0x1234, "Laptop\n", 28)),
-            Output(0x42, "DP-1", Edid(0x0443, "Desk\n", 30)),
+            Output(0x41, "eDP-1", MakeEdid("Laptop\n", 0x1234, 28)),
+            Output(0x42, "DP-1", MakeEdid("Desk\n", 0x0443, 30)),
             Output(0x43, "HDMI-1", {}, "TV"),
-            Output(0x44, "DP-10", Edid(0xBEEF, "Far\n", 0)),
+            Output(0x44, "DP-10", MakeEdid("Far\n", 0xBEEF, 0)),
         };
     });
     MonitorList.push_back(TMonitorRecord{});  // left over from an earlier call
@@ -94,9 +80,9 @@ void TestMonitorList::matchesTheExactDeviceName()
 {
     SetMonitorOutputSource([] {
         return std::vector<RandrOutput>{
-            Output(1, "eDP-1", Edid(1, "Laptop\n", 28)),
-            Output(2, "DP-10", Edid(2, "Ten\n", 28)),
-            Output(3, "DP-1", Edid(3, "One\n", 28)),
+            Output(1, "eDP-1", MakeEdid("Laptop\n", 1, 28)),
+            Output(2, "DP-10", MakeEdid("Ten\n", 2, 28)),
+            Output(3, "DP-1", MakeEdid("One\n", 3, 28)),
         };
     });
     FillMonitorList();
@@ -115,13 +101,13 @@ void TestMonitorList::drmConnector_data()
     QTest::addColumn<qint64>("connectorId");
     QTest::addColumn<QByteArray>("edid");
     QTest::addColumn<QString>("expected");
-    const QByteArray tv = Edid(7, "TV\n", 30);
+    const QByteArray tv = MakeEdid("TV\n", 7, 30);
     QTest::newRow("kernel HDMI-A-1 is X's HDMI-1") << "HDMI-1" << qint64(-1) << QByteArray() << "card0-HDMI-A-1";
     QTest::newRow("and HDMI1") << "HDMI1" << qint64(-1) << QByteArray() << "card0-HDMI-A-1";
     QTest::newRow("DP-1 is not eDP-1") << "DP-1" << qint64(-1) << QByteArray() << "card1-DP-1";
     QTest::newRow("connector id wins") << "DP-1" << qint64(77) << QByteArray() << "card0-eDP-1";
     QTest::newRow("same EDID, other name") << "DisplayPort-0" << qint64(-1) << tv << "card0-HDMI-A-1";
-    QTest::newRow("nothing matches") << "VGA-1" << qint64(5) << Edid(8, "X\n", 1) << "";
+    QTest::newRow("nothing matches") << "VGA-1" << qint64(5) << MakeEdid("X\n", 8, 1) << "";
 }
 
 void TestMonitorList::drmConnector()
@@ -132,8 +118,8 @@ void TestMonitorList::drmConnector()
     QFETCH(QString, expected);
     QTemporaryDir root;
     WriteFile(root.filePath(QStringLiteral("card0-eDP-1/connector_id")), "77\n");
-    WriteFile(root.filePath(QStringLiteral("card0-eDP-1/edid")), Edid(1, "Panel\n", 20));
-    WriteFile(root.filePath(QStringLiteral("card0-HDMI-A-1/edid")), Edid(7, "TV\n", 30));
+    WriteFile(root.filePath(QStringLiteral("card0-eDP-1/edid")), MakeEdid("Panel\n", 1, 20));
+    WriteFile(root.filePath(QStringLiteral("card0-HDMI-A-1/edid")), MakeEdid("TV\n", 7, 30));
     WriteFile(root.filePath(QStringLiteral("card1-DP-1/edid")), {});
     QDir().mkpath(root.filePath(QStringLiteral("card0")));  // the card itself is no connector
     const QString found = FindDrmConnector(root.path(), output, connectorId, edid);

@@ -7,6 +7,7 @@
 #include "show/live_view_host.h"
 #include "show/monitor_screen.h"
 #include "show/monitor_views.h"
+#include "support/edid_fixture.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 
 #include <atomic>
 
+using testsupport::MakeEdid;
 using testsupport::waitUntil;
 
 namespace {
@@ -78,25 +80,6 @@ public:
     void SetActiveTab(int index) override { active = index; }
     TMyMonitorsScreen* LiveViewList(bool v) const override { return v ? vertical : horizontal; }
 };
-
-QByteArray Edid(const QByteArray& name, int week, int yearByte, uint32_t serial)
-{
-    QByteArray e(128, '\0');
-    e[8] = 0x04;
-    e[9] = 0x43;
-    e[10] = 0x43;
-    e[11] = 0x04;
-    for (int i = 0; i < 4; ++i)
-        e[12 + i] = char((serial >> (8 * i)) & 0xFF);
-    e[16] = char(week);
-    e[17] = char(yearByte);
-    e[18] = 1;
-    e[19] = 4;
-    e[75] = char(0xFC);
-    for (int i = 0; i < name.size(); ++i)
-        e[77 + i] = name[i];
-    return e;
-}
 
 RandrOutput Output(const char* name, const QByteArray& edid)
 {
@@ -188,8 +171,8 @@ void TestMonitorScreen::initTestCase()
     SetMonitorOutputSource([] {
         return std::vector<RandrOutput>{
             // eDP-1 comes first and contains "DP-1": the DP-1 tile must not take it.
-            Output("eDP-1", Edid("Laptop\n", 3, 25, 7)),
-            Output("DP-1", Edid("Model X\n", 12, 30, 16843009)),
+            Output("eDP-1", MakeEdid("Laptop\n", 0x0443, 25, 3, 7)),
+            Output("DP-1", MakeEdid("Model X\n", 0x0443, 30, 12, 16843009)),
             Output("HDMI-1", {}),
         };
     });
@@ -247,7 +230,7 @@ void TestMonitorScreen::namesOrderAndCaptions()
 
     // A second build replaces the tiles and reads the EDID list again.
     QPointer<TfMonitorScreen> old = dp1;
-    SetMonitorOutputSource([] { return std::vector<RandrOutput>{Output("DP-1", Edid("Other\n", 1, 20, 1))}; });
+    SetMonitorOutputSource([] { return std::vector<RandrOutput>{Output("DP-1", MakeEdid("Other\n", 0x0443, 20, 1, 1))}; });
     rig.listV.CreateMonitorViews(&rig.areaV, true);
     QVERIFY(old.isNull());
     QCOMPARE(rig.listV.Count(), 3);

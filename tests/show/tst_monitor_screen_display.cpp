@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 using testsupport::waitUntil;
 
@@ -58,6 +59,40 @@ double ShareOf(const QImage& img, const QColor& c)
             hits += img.pixelColor(x, y) == c;
     return double(hits) / total;
 }
+
+// A borderless window of kMarkColour over `rect`, shown and exposed.
+std::unique_ptr<QWidget> ShowCover(const QRect& rect)
+{
+    auto cover = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    cover->setAutoFillBackground(true);
+    QPalette pal = cover->palette();
+    pal.setColor(QPalette::Window, kMarkColour);
+    cover->setPalette(pal);
+    cover->setGeometry(rect);
+    cover->show();
+    if (!QTest::qWaitForWindowExposed(cover.get()))
+        return nullptr;
+    return cover;
+}
+
+// Both tile lists in scroll areas on DUMMY2's right part, away from DUMMY0 and DUMMY1.
+struct Lists {
+    QScrollArea areaV;
+    QScrollArea areaH;
+    TMyMonitorsScreen listV;
+    TMyMonitorsScreen listH;
+    Lists()
+    {
+        areaV.setGeometry(3300, 50, 300, 700);
+        areaH.setGeometry(3250, 100, 700, 160);
+        areaV.show();
+        areaH.show();
+        listV.FillMonitorNames();
+        listV.CreateMonitorViews(&areaV, true);
+        listH.CreateMonitorViews(&areaH, false);
+        QCoreApplication::processEvents();
+    }
+};
 
 }  // namespace
 
@@ -154,28 +189,18 @@ void TestMonitorScreenDisplay::monitorListNamesAndTiles()
     QCOMPARE(FindMonitorRecord(QStringLiteral("DUMMY2"))->EDID, m_edid2);
     QCOMPARE(FindMonitorRecord(QStringLiteral("DUMMY2"))->DeviceID, QStringLiteral("GBT270D"));
 
-    QScrollArea areaV;
-    QScrollArea areaH;
-    areaV.setGeometry(3300, 50, 300, 700);
-    areaH.setGeometry(3250, 100, 700, 160);
-    areaV.show();
-    areaH.show();
-    TMyMonitorsScreen listV;
-    TMyMonitorsScreen listH;
-    listV.FillMonitorNames();
+    Lists lists;
     QCOMPARE(MonitorNames.Count(), ScreenCount());
     const QStringList names = {QStringLiteral("DUMMY0"), QStringLiteral("DUMMY1"), QStringLiteral("DUMMY2")};
     for (int k = 0; k < 3; ++k) {
         QCOMPARE(MonitorNames.Strings(k), names[k]);
         QCOMPARE(MonitorNames.Objects(k)->Value, ScreenIndexByName(names[k]));
     }
-    listV.CreateMonitorViews(&areaV, true);
-    listH.CreateMonitorViews(&areaH, false);
     const QStringList sizes = {QStringLiteral("1920 x 1080"), QStringLiteral("1280 x 1024"),
                                QStringLiteral("1024 x 768")};
     const QStringList models = {QStringLiteral(" (0)  "), QStringLiteral("Panasonic-TV (2018)  "),
                                 QStringLiteral("M27Q (2020)  ")};
-    for (const TMyMonitorsScreen* list : {&listV, &listH}) {
+    for (const TMyMonitorsScreen* list : {&lists.listV, &lists.listH}) {
         QCOMPARE(list->Count(), 3);
         for (int k = 0; k < 3; ++k) {
             QCOMPARE(list->Tile(k)->L_MonName->text(), names[k]);
@@ -183,40 +208,24 @@ void TestMonitorScreenDisplay::monitorListNamesAndTiles()
             QCOMPARE(list->Tile(k)->L_MonHardwareID->text(), models[k]);
         }
     }
-    QVERIFY(listV.Tile(1)->L_MonHardwareID->toolTip().startsWith(QStringLiteral("DeviceID: MEIA296\n")));
+    QVERIFY(lists.listV.Tile(1)->L_MonHardwareID->toolTip().startsWith(QStringLiteral("DeviceID: MEIA296\n")));
 }
 
 void TestMonitorScreenDisplay::tileShowsItsMonitorAndUncheckBlacksIt()
 {
     FakeHost host;
     SetLiveViewHost(&host);
+    const std::unique_ptr<FakeHost, void (*)(FakeHost*)> unregister(&host, [](FakeHost*) { SetLiveViewHost(nullptr); });
     const auto target = ScreenAt(ScreenIndexByName(QStringLiteral("DUMMY1")));
     QVERIFY(target);
 
-    // A known colour over the whole of DUMMY1.
-    QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-    cover.setAutoFillBackground(true);
-    QPalette pal = cover.palette();
-    pal.setColor(QPalette::Window, kMarkColour);
-    cover.setPalette(pal);
-    cover.setGeometry(target->rect);
-    cover.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&cover));
-
-    QScrollArea areaV;
-    QScrollArea areaH;
-    areaV.setGeometry(3300, 50, 300, 700);
-    areaH.setGeometry(3250, 100, 700, 160);
-    areaV.show();
-    areaH.show();
-    TMyMonitorsScreen listV;
-    TMyMonitorsScreen listH;
+    const auto cover = ShowCover(target->rect);  // a known colour over the whole of DUMMY1
+    QVERIFY(cover);
+    Lists lists;
+    TMyMonitorsScreen& listV = lists.listV;
+    TMyMonitorsScreen& listH = lists.listH;
     host.vertical = &listV;
     host.horizontal = &listH;
-    listV.FillMonitorNames();
-    listV.CreateMonitorViews(&areaV, true);
-    listH.CreateMonitorViews(&areaH, false);
-    QCoreApplication::processEvents();
     QCursor::setPos(3900, 700);
 
     TfMonitorScreen* one = listV.Tile(1);
@@ -240,21 +249,14 @@ void TestMonitorScreenDisplay::tileShowsItsMonitorAndUncheckBlacksIt()
     QVERIFY(zero->chkLiveView->isChecked());
     const qint64 key = zero->Image32->Picture().cacheKey();
     QVERIFY(waitUntil([&] { return zero->Image32->Picture().cacheKey() != key; }, 1000));
-    SetLiveViewHost(nullptr);
 }
 
 void TestMonitorScreenDisplay::shmAndGetImageAgree()
 {
     const auto target = ScreenAt(ScreenIndexByName(QStringLiteral("DUMMY2")));
     QVERIFY(target);
-    QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-    cover.setAutoFillBackground(true);
-    QPalette pal = cover.palette();
-    pal.setColor(QPalette::Window, kMarkColour);
-    cover.setPalette(pal);
-    cover.setGeometry(target->rect.adjusted(100, 100, -200, -200));
-    cover.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    const auto cover = ShowCover(target->rect.adjusted(100, 100, -200, -200));
+    QVERIFY(cover);
     QTest::qWait(50);
 
     auto shm = CreateX11Grabber(CaptureMethod::Shm);
