@@ -258,7 +258,8 @@ void TestEdid::vendorOui_data()
     QTest::newRow("OUI past the window") << edge << 0u;
     QByteArray atEnd = WithCeaBlock(QByteArray(120, char(0x20)) + Bytes({0x63, 0x01, 0x02, 0x03}), 255);
     QTest::newRow("OUI ends at byte 255") << atEnd << 0x030201u;
-    QByteArray longBlock = WithCeaBlock(Bytes({0x7F, 0x11, 0x22, 0x33}), 127);
+    // Header at byte 250 claims 31 bytes: the block runs past the extension's end.
+    QByteArray longBlock = WithCeaBlock(QByteArray(118, char(0x20)) + Bytes({0x7F, 0x11, 0x22, 0x33}), 255);
     QTest::newRow("length runs past the block") << longBlock << 0x332211u;
 }
 
@@ -308,6 +309,7 @@ void TestEdid::corpusAgreesWithEdidDecode()
     const QStringList files = dir.entryList({QStringLiteral("*.bin")}, QDir::Files, QDir::Name);
     QVERIFY2(!files.isEmpty(), qPrintable(QStringLiteral("no *.bin in ") + dir.path()));
 
+    QStringList mismatches;
     static const QRegularExpression manufacturerRe(QStringLiteral("^    Manufacturer: (\\S*)$"),
                                                    QRegularExpression::MultilineOption);
     static const QRegularExpression modelRe(QStringLiteral("^    Model: (\\d+)$"), QRegularExpression::MultilineOption);
@@ -315,7 +317,7 @@ void TestEdid::corpusAgreesWithEdidDecode()
                                              QRegularExpression::MultilineOption);
     static const QRegularExpression weekRe(QStringLiteral("^    Made in: week (\\d+) of (\\d+)$"),
                                            QRegularExpression::MultilineOption);
-    static const QRegularExpression yearRe(QStringLiteral("^    (?:Made in|Model year): (\\d+)$"),
+    static const QRegularExpression yearRe(QStringLiteral("^    (Made in|Model year): (\\d+)$"),
                                            QRegularExpression::MultilineOption);
     static const QRegularExpression nameRe(QStringLiteral("^    (?:    )?Display Product Name: '(.*)'$"),
                                            QRegularExpression::MultilineOption);
@@ -337,27 +339,32 @@ void TestEdid::corpusAgreesWithEdidDecode()
             end = out.indexOf(QStringLiteral("\nChecksum:"), base);
         out = out.mid(base, end < 0 ? -1 : end - base);
 
-        const QString what = file + QStringLiteral(": ");
-        QCOMPARE(r.ManufacturerCode, manufacturerRe.match(out).captured(1));
-        QVERIFY2(modelRe.match(out).hasMatch(), qPrintable(what + QStringLiteral("no model")));
-        QCOMPARE(uint(r.ProductCode), modelRe.match(out).captured(1).toUInt());
+        const auto check = [&](const char* field, const QString& ours, const QString& theirs) {
+            if (ours != theirs)
+                mismatches << QStringLiteral("%1 %2: ours '%3', edid-decode '%4'")
+                                  .arg(file, QLatin1String(field), ours, theirs);
+        };
+        check("Manufacturer", r.ManufacturerCode, manufacturerRe.match(out).captured(1));
+        check("ProductCode", QString::number(r.ProductCode), modelRe.match(out).captured(1));
         const auto serial = serialRe.match(out);
-        QCOMPARE(r.SerialNumber, serial.hasMatch() ? serial.captured(1).toUInt() : 0u);
+        check("SerialNumber", QString::number(r.SerialNumber), serial.hasMatch() ? serial.captured(1) : QStringLiteral("0"));
         if (const auto wk = weekRe.match(out); wk.hasMatch()) {
-            QCOMPARE(uint(r.Week), wk.captured(1).toUInt());
-            QCOMPARE(uint(r.Year), wk.captured(2).toUInt());
+            check("Week", QString::number(r.Week), wk.captured(1));
+            check("Year", QString::number(r.Year), wk.captured(2));
         } else {
+            // "Made in: YYYY" is week 0, "Model year: YYYY" week 255.
             const auto yr = yearRe.match(out);
-            QVERIFY2(yr.hasMatch(), qPrintable(what + QStringLiteral("no year")));
-            QCOMPARE(uint(r.Year), yr.captured(1).toUInt());
-            QVERIFY2(r.Week == 0 || r.Week == 255, qPrintable(what + QString::number(r.Week)));
+            check("Year", QString::number(r.Year), yr.captured(2));
+            check("Week", QString::number(r.Week),
+                  yr.captured(1) == QLatin1String("Model year") ? QStringLiteral("255") : QStringLiteral("0"));
         }
         // Later name descriptors replace earlier ones.
         QString expectedName;
         for (auto it = nameRe.globalMatch(out); it.hasNext();)
             expectedName = Trimmed(it.next().captured(1));
-        QVERIFY2(r.Name == expectedName, qPrintable(what + r.Name + QStringLiteral(" != ") + expectedName));
+        check("Name", r.Name, expectedName);
     }
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestEdid)
