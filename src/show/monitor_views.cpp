@@ -75,7 +75,7 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* Parent, bool Vertical)
     if (!box) {
         auto fresh = std::make_unique<QWidget>();
         fresh->setObjectName(QStringLiteral("LiveViewTiles"));
-        box = new QBoxLayout(Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, fresh.get());
+        box = new QBoxLayout(QBoxLayout::TopToBottom, fresh.get());
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(0);
         box->addStretch(1);
@@ -83,6 +83,7 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* Parent, bool Vertical)
         Parent->setWidget(fresh.release());  // the scroll area owns it
         content = Parent->widget();
     }
+    box->setDirection(Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 
     for (int k = 0; k < MonitorNames.Count(); ++k) {
         auto* tile = new TfMonitorScreen(content);  // owned by the content widget
