@@ -163,8 +163,8 @@ TSettings::~TSettings() = default;
 
 void TSettings::tellOnce(ISettingsMainWindow* mainWindow, const QString& text)
 {
-    if (text == m_reported)
-        return;
+    if (!m_reported.isEmpty() && m_reported.startsWith(text))
+        return;  // told already (a damaged file's text goes on about its copy)
     m_reported = text;
     if (mainWindow)
         mainWindow->ShowSettingsProblem(text);
