@@ -9,6 +9,7 @@ TDM::TDM(QObject* parent)
       LangEnglish(TStringListComponent::FromResource(QStringLiteral(":/lang/LangEnglish.json")))
 {
     setObjectName(QStringLiteral("DM"));
+    SysImageListSmall->setObjectName(QStringLiteral("SysImageListSmall"));
 }
 
 QIcon TDM::VIL_ImageEditor(int index) const

@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -148,7 +149,13 @@ QString JsonStr(const Json& obj, const char* key, const QString& fallback)
 
 QSize ImageHeaderSize(const QString& fileName)
 {
-    QImageReader reader(fileName);
+    QImageReader reader;
+    return ImageHeaderSize(reader, fileName);
+}
+
+QSize ImageHeaderSize(QImageReader& reader, const QString& fileName)
+{
+    reader.setFileName(fileName);
     QSize size = reader.size();  // the header only
     if (!size.isValid())
         return {};
@@ -253,24 +260,26 @@ void TSettings::loadMainWindow(ISettingsMainWindow* mainWindow)
     ISettingsMainWindow::State st;
     if (mainWindow)
         st = mainWindow->SettingsState();
+    // Bounds far beyond any desktop are cut back, so rectangle sums cannot overflow.
+    constexpr int kFar = 1000000;
     if (const auto v = JsonIntOpt(*mw, "Left"))
-        st.bounds.moveLeft(*v);
+        st.bounds.moveLeft(std::clamp(*v, -kFar, kFar));
     if (const auto v = JsonIntOpt(*mw, "Top"))
-        st.bounds.moveTop(*v);
+        st.bounds.moveTop(std::clamp(*v, -kFar, kFar));
     if (const auto v = JsonIntOpt(*mw, "Height"); v && *v > 0)
-        st.bounds.setHeight(*v);
+        st.bounds.setHeight(std::min(*v, kFar));
     if (const auto v = JsonIntOpt(*mw, "Width"); v && *v > 0)
-        st.bounds.setWidth(*v);
+        st.bounds.setWidth(std::min(*v, kFar));
     if (const auto v = JsonBoolOpt(*mw, "ShowMonitorsViewer"))
         FShowMonitorsViewer = *v;
     if (const auto v = JsonIntOpt(*mw, "ShowMonitorsPlace"))
         FShowMonitorsPlace = (*v >= 1 && *v <= 4) ? *v : 2;
     if (const auto v = JsonIntOpt(*mw, "PanelMonitorsLiveViewH"))
         st.panelLiveViewH = *v;
-    st.panelLiveViewH = std::max(st.panelLiveViewH, 100);
+    st.panelLiveViewH = std::clamp(st.panelLiveViewH, 100, kFar);
     if (const auto v = JsonIntOpt(*mw, "PanelMonitorsLiveViewV"))
         st.panelLiveViewV = *v;
-    st.panelLiveViewV = std::max(st.panelLiveViewV, 100);
+    st.panelLiveViewV = std::clamp(st.panelLiveViewV, 100, kFar);
     if (const auto v = JsonStrOpt(*mw, "Language"))
         CurrentLanguage = *v;
     if (mainWindow)
@@ -279,6 +288,7 @@ void TSettings::loadMainWindow(ISettingsMainWindow* mainWindow)
 
 void TSettings::loadProjects(const std::vector<ISettingsProjectEditor*>& editors)
 {
+    QImageReader reader;
     for (ISettingsProjectEditor* ed : editors) {
         ed->ClearFiles();
         const std::string key = "Project_" + ed->MonitorKey().toStdString();
@@ -300,7 +310,7 @@ void TSettings::loadProjects(const std::vector<ISettingsProjectEditor*>& editors
                 d.FileSelectedForShow = JsonBool(el, "FileSelectedForShow");
                 d.PauseTime = JsonInt(el, "PauseTime");
                 if (d.FileType == 0) {
-                    const QSize size = ImageHeaderSize(name);
+                    const QSize size = ImageHeaderSize(reader, name);
                     if (size.isValid()) {
                         d.Width = size.width();
                         d.Height = size.height();

@@ -3,6 +3,7 @@
 
 #include "core/common.h"
 
+#include <QImageReader>
 #include <QRect>
 #include <QString>
 
@@ -104,3 +105,5 @@ std::optional<QString> JsonStrOpt(const nlohmann::ordered_json& obj, const char*
 // Width and height of an image from its header, with its stored orientation applied;
 // the pixels are not decoded. An invalid size when the header cannot be read.
 QSize ImageHeaderSize(const QString& fileName);
+// The same with a reader kept for a series of files.
+QSize ImageHeaderSize(QImageReader& reader, const QString& fileName);

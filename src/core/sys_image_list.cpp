@@ -107,7 +107,6 @@ bool hasExtension(const QString& name)
 
 TSysImageList::TSysImageList(QObject* parent) : QObject(parent)
 {
-    setObjectName(QStringLiteral("SysImageListSmall"));
     ensureIconTheme();
     QIcon plain;
     QString plainName;

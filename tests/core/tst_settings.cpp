@@ -392,8 +392,8 @@ void TestSettings::mainWindowValues_data()
     QTest::newRow("values") << QByteArray(R"({"Maximized":true,"Left":-20,"Top":7.6,"Height":500,"Width":640,
                                  "Language":"Deutsch","ShowMonitorsPlace":1})")
                             << QRect(-20, 8, 640, 500) << 210 << 300 << 1 << true << "Deutsch";
-    QTest::newRow("huge numbers") << QByteArray(R"({"Left":1e300,"Width":99999999999})")
-                                  << QRect(2147483647, 20, 2147483647, 784) << 210 << 300 << 2 << false << "English";
+    QTest::newRow("huge numbers") << QByteArray(R"({"Left":1e300,"Width":99999999999,"PanelMonitorsLiveViewH":-1e300})")
+                                  << QRect(1000000, 20, 1000000, 784) << 100 << 300 << 2 << false << "English";
 }
 
 void TestSettings::mainWindowValues()
