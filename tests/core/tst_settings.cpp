@@ -276,8 +276,38 @@ static QByteArray jpegWithOrientation6(QSize size)
     return jpeg.left(2) + app1 + jpeg.mid(2);
 }
 
+static quint32 crc32(const QByteArray& data)
+{
+    quint32 c = 0xFFFFFFFFu;
+    for (const char ch : data) {
+        c ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+// A PNG whose header claims a picture far too big to decode, with almost no pixel data.
+static QByteArray hugePngHeaderOnly(quint32 w, quint32 h)
+{
+    auto be32 = [](quint32 v) {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(b, 4);
+    };
+    auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
+    };
+    const QByteArray ihdr = be32(w) + be32(h) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+           chunk("IDAT", QByteArray("\x78\x9c", 2)) + chunk("IEND", {});
+}
+
 void TestSettings::imageSizeFromHeaderWithOrientation()
 {
+    // 30000 x 20000 pixels would need 2.4 GB: only a header read can answer.
+    const QString huge = write("huge.png", hugePngHeaderOnly(30000, 20000));
+    QCOMPARE(ImageHeaderSize(huge), QSize(30000, 20000));
+
     const QString rotated = write("rotated.jpg", jpegWithOrientation6(QSize(64, 48)));
     QCOMPARE(ImageHeaderSize(rotated), QSize(48, 64));
     QCOMPARE(ImageHeaderSize(makeImage("plain.png", QSize(64, 48))), QSize(64, 48));
