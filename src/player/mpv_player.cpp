@@ -176,6 +176,11 @@ int TMPVBasePlayer::InitPlayer(const QString& sWinHandle, const QString& sScrSho
     const int closed = ClosePlayer();
     if (closed != 0)
         return closed;
+    {
+        // A new handle numbers its playlist entries from 1 again.
+        std::lock_guard lock(m_cLock);
+        m_nWantedEntry = m_nStartedEntry = m_nLoadedEntry = m_nFailedEntry = 0;
+    }
     mpv_handle* h = mpv_create();
     if (!h)
         return MPV_ERROR_NOMEM;

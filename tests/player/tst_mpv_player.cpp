@@ -252,9 +252,22 @@ void TestMpvPlayer::unloadableFilesEndInError()
     QFETCH(QString, which);
     const QString file = which == "corrupt" ? m_corrupt : m_dir.path() + "/does-not-exist.mp4";
     RecordingPlayer p;
+    std::atomic<int> errors{0};
+    p.SetOnErrorMessage([&](TMPVBasePlayer*, const QString&, int32_t, const QString& msg) {
+        if (msg.size() > 1)
+            ++errors;
+    });
     QCOMPARE(p.Start(), 0);
     QCOMPARE(p.OpenFile(file), 0);
     QVERIFY(reaches(p, S::mpsErr, 5000));
+    QVERIFY(waitUntil([&] { return errors > 0; }, 2000));
+    QVERIFY(p.Lines().contains("I event=EndFile; err=0; ud=0"));
+    bool errorLine = false;
+    for (const QString& l : p.Lines())
+        errorLine = errorLine || (l.startsWith("I MPV: prefix=") && l.contains(", level=error, msg="));
+    QVERIFY(errorLine);
+    for (const QString& l : p.Lines())
+        QVERIFY2(!l.contains("event=PropChg") && !l.contains("event=LogMsg"), qPrintable(l));
     // The player stays usable: the next file plays.
     QCOMPARE(p.OpenFile(m_clip1), 0);
     QVERIFY(reaches(p, S::mpsPlay, 5000));
@@ -422,11 +435,16 @@ void TestMpvPlayer::openCloseCycles()
 {
     RecordingPlayer p;
     for (int i = 0; i < 200; ++i) {
+        // Every handle numbers its files from 1 again: what the old handle saw of its
+        // files must not decide about the new handle's.
+        const bool corrupt = i % 3 == 2;
         QCOMPARE(p.Start(), 0);
-        QCOMPARE(p.OpenFile(i % 3 == 2 ? m_corrupt : m_clip1), 0);
-        if (i % 10 == 0)
-            QVERIFY2(waitUntil([&] { const S s = p.GetState(); return s == S::mpsPlay || s == S::mpsErr; }, 5000),
-                     qPrintable(QString("cycle %1 stuck").arg(i)));
+        QCOMPARE(p.OpenFile(corrupt ? m_corrupt : m_clip1), 0);
+        if (i % 3 != 1) {
+            const S expected = corrupt ? S::mpsErr : S::mpsPlay;
+            QVERIFY2(reaches(p, expected, 5000),
+                     qPrintable(QString("cycle %1: state %2").arg(i).arg(int(p.GetState()))));
+        }
         QCOMPARE(p.ClosePlayer(), 0);
         QVERIFY(!p.EventThreadRunning());
     }
