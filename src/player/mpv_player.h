@@ -66,6 +66,8 @@ QString MPVFloatToStr(double v);
 // The UTF-8 arguments of one command: empty strings are left out without a gap.
 std::vector<QByteArray> MPVCommandArgs(const QStringList& cCmds);
 
+// A derived class that overrides hooks calls ClosePlayer() in its own destructor, so that the
+// event thread has ended before the derived part is gone.
 class TMPVBasePlayer {
 public:
     TMPVBasePlayer();

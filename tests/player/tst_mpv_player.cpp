@@ -58,6 +58,38 @@ private:
     std::vector<S> states;
 };
 
+// A player whose event handling is fed by hand, as the event thread would feed it.
+class InjectingPlayer : public TMPVBasePlayer {
+public:
+    using TMPVBasePlayer::SetState;
+    void Change(MPVUInt64 id, mpv_format fmt, void* data)
+    {
+        mpv_event_property ev{const_cast<char*>("injected"), fmt, data};
+        DoEventPropertyChange(id, &ev);
+    }
+    void Double(MPVUInt64 id, double v) { Change(id, MPV_FORMAT_DOUBLE, &v); }
+    void Flag(MPVUInt64 id, int v) { Change(id, MPV_FORMAT_FLAG, &v); }
+    void None(MPVUInt64 id) { Change(id, MPV_FORMAT_NONE, nullptr); }
+};
+
+// A position that arrives right after the file has loaded, before libmpv's duration change.
+class EarlyPositionPlayer : public TMPVBasePlayer {
+public:
+    std::atomic<int> stateAfterEarlyPosition{-1};
+    ~EarlyPositionPlayer() override { ClosePlayer(); }
+
+protected:
+    int DoEventFileLoaded() override
+    {
+        const int r = TMPVBasePlayer::DoEventFileLoaded();
+        double pos = 0.04;
+        mpv_event_property ev{const_cast<char*>("playback-time"), MPV_FORMAT_DOUBLE, &pos};
+        DoEventPropertyChange(1, &ev);
+        stateAfterEarlyPosition = int(GetState());
+        return r;
+    }
+};
+
 bool reaches(const TMPVBasePlayer& p, S s, int ms = 10000)
 {
     return waitUntil([&] { return p.GetState() == s; }, ms);
@@ -70,6 +102,8 @@ class TestMpvPlayer : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void withoutHandleEveryOperationGivesMinus3();
+    void propertyChangesAsTheEventThreadHandlesThem();
+    void firstPositionAfterLoadDoesNotEndTheFile();
     void optionsKeepTheUsersConfigurationOut();
     void clipPlaysToEndSeeksBackPausesAndResumes();
     void unloadableFilesEndInError_data();
@@ -135,6 +169,96 @@ void TestMpvPlayer::withoutHandleEveryOperationGivesMinus3()
     QCOMPARE(p.States(), (std::vector<S>{S::mpsLoading, S::mpsErr}));
     QCOMPARE(p.ClosePlayer(), 0);
     QCOMPARE(p.ClosePlayer(), 0);
+}
+
+void TestMpvPlayer::propertyChangesAsTheEventThreadHandlesThem()
+{
+    InjectingPlayer p;
+    std::vector<MPVUInt64> changed;
+    S stateInsideProgress = S::mpsUnk;
+    p.SetOnPropertyChanged([&](TMPVBasePlayer*, MPVUInt64 id, mpv_format, void*) { changed.push_back(id); });
+    p.SetOnProgress([&](TMPVBasePlayer* sender, double, double) { stateInsideProgress = sender->GetState(); });
+
+    // Changes without a value: no flag is read, numbers fall to 0, the state stays.
+    p.SetState(S::mpsPause);
+    p.None(2);
+    QCOMPARE(p.GetState(), S::mpsPause);
+    p.Flag(4, 1);
+    QVERIFY(p.Mute());
+    p.None(4);
+    QVERIFY(p.Mute());
+    p.Flag(2, 0);
+    QCOMPARE(p.GetState(), S::mpsPlay);
+
+    // The end threshold follows the duration: duration - 0.05, and back below it by 0.1.
+    p.Double(8, 10);
+    QCOMPARE(p.TotalSeconds(), 10.0);
+    p.Double(1, 9.9);
+    QCOMPARE(p.GetState(), S::mpsPlay);
+    p.Double(1, 9.95);
+    QCOMPARE(stateInsideProgress, S::mpsPlay);  // the callback runs before the transition
+    QCOMPARE(p.GetState(), S::mpsEnd);
+    p.Double(1, 9.85);
+    QCOMPARE(p.GetState(), S::mpsEnd);
+    p.Double(1, 9.84);
+    QCOMPARE(p.GetState(), S::mpsPlay);
+    p.None(1);
+    QCOMPARE(p.CurrentSeconds(), 0.0);
+    QCOMPARE(p.GetState(), S::mpsPlay);
+    // Without a duration no position ends the file.
+    p.None(8);
+    QCOMPARE(p.TotalSeconds(), 0.0);
+    p.Double(1, 1000);
+    QCOMPARE(p.GetState(), S::mpsPlay);
+    // A value of another format than the observed one is not taken.
+    p.Flag(1, 1);
+    QCOMPARE(p.CurrentSeconds(), 1000.0);
+
+    int64_t track = 3;
+    p.Change(5, MPV_FORMAT_INT64, &track);
+    QCOMPARE(p.CurrentAudioTrack(), QString("3"));
+    p.None(5);
+    QCOMPARE(p.CurrentAudioTrack(), QString());
+    char* device = const_cast<char*>("pulse/Lautsprecher");
+    p.Change(14, MPV_FORMAT_STRING, &device);
+    QCOMPARE(p.AudioDevice(), QString("pulse/Lautsprecher"));
+    p.Double(3, 0);
+    QCOMPARE(p.Volume(), 0.0);
+    p.Double(15, 1.5);
+    QCOMPARE(p.PlaybackSpeed(), 1.5);
+
+    // "track-list": only node arrays rebuild the list.
+    mpv_node type{};
+    type.format = MPV_FORMAT_STRING;
+    type.u.string = const_cast<char*>("video");
+    char* key = const_cast<char*>("type");
+    mpv_node_list mapList{1, &type, &key};
+    mpv_node map{};
+    map.format = MPV_FORMAT_NODE_MAP;
+    map.u.list = &mapList;
+    mpv_node_list arrList{1, &map, nullptr};
+    mpv_node arr{};
+    arr.format = MPV_FORMAT_NODE_ARRAY;
+    arr.u.list = &arrList;
+    p.Change(12, MPV_FORMAT_NODE, &arr);
+    QCOMPARE(p.CopyTrackInfoList().size(), size_t(1));
+    p.Change(12, MPV_FORMAT_NODE, &map);
+    QCOMPARE(p.CopyTrackInfoList().size(), size_t(1));
+    QCOMPARE(p.CopyTrackInfoList()[0].TrackType(), TMPVTrackType::trkVideo);
+
+    p.None(99);
+    QCOMPARE(changed.size(), size_t(21));  // every change above, the unknown id too
+    QCOMPARE(changed.back(), MPVUInt64(99));
+}
+
+void TestMpvPlayer::firstPositionAfterLoadDoesNotEndTheFile()
+{
+    EarlyPositionPlayer p;
+    QCOMPARE(p.InitPlayer({}, {}, {}, {}, 0.5), 0);
+    p.OpenFile(m_clip3);
+    QVERIFY(waitUntil([&] { return p.stateAfterEarlyPosition >= 0; }, 5000));
+    QCOMPARE(p.stateAfterEarlyPosition.load(), int(S::mpsPlay));
+    QCOMPARE(p.GetState(), S::mpsPlay);
 }
 
 void TestMpvPlayer::optionsKeepTheUsersConfigurationOut()
