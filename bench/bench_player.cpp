@@ -3,32 +3,18 @@
 // Runs with vo "null" and ao "null" unless VANTRELO_MPV_OPTIONS says otherwise.
 #include "player/mpv_player.h"
 #include "support/clips.h"
+#include "support/measure.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double cpuSeconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
 
 bool waitFor(const TMPVBasePlayer& p, TMPVPlayerState s, int ms)
 {
@@ -78,8 +64,8 @@ int main(int argc, char** argv)
         closeMs.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf("OpenFile -> mpsPlay, 1080p H.264: cold median %.1f ms, warm median %.1f ms (%d runs)\n",
-                median(cold), median(warm), runs);
-    std::printf("ClosePlayer while playing: median %.2f ms, max %.2f ms\n", median(closeMs),
+                testsupport::median(cold), testsupport::median(warm), runs);
+    std::printf("ClosePlayer while playing: median %.2f ms, max %.2f ms\n", testsupport::median(closeMs),
                 *std::max_element(closeMs.begin(), closeMs.end()));
 
     for (const auto& [name, file] : {std::pair{"25 fps", f25}, std::pair{"60 fps", f60}}) {
@@ -90,13 +76,13 @@ int main(int argc, char** argv)
         p.OpenFile(file);
         waitFor(p, TMPVPlayerState::mpsPlay, 10000);
         const int e0 = events;
-        const double c0 = cpuSeconds();
+        const double c0 = testsupport::processCpuSeconds();
         QElapsedTimer t;
         t.start();
         QThread::msleep(3000);
         const double secs = t.nsecsElapsed() / 1e9;
         std::printf("progress at %s: %.1f events/s, CPU %.1f %% of one core (whole process, vo null)\n", name,
-                    (events - e0) / secs, 100.0 * (cpuSeconds() - c0) / secs);
+                    (events - e0) / secs, 100.0 * (testsupport::processCpuSeconds() - c0) / secs);
         p.ClosePlayer();
     }
     return 0;

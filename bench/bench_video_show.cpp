@@ -4,6 +4,7 @@
 #include "core/screens.h"
 #include "player/video_show.h"
 #include "support/clips.h"
+#include "support/measure.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,8 +13,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,19 +46,6 @@ Seen colourAt(const QRect& r)
     if (qBlue(p) > 180 && qRed(p) < 80 && qGreen(p) < 80)
         return Seen::Blue;
     return Seen::Other;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double cpuSeconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
 void serve(int ms)
@@ -116,7 +102,7 @@ int main(int argc, char** argv)
             firstFrame.push_back(t.nsecsElapsed() / 1e6);
         }
         std::printf("start -> first frame on screen, 1080p H.264, vo x11: median %.0f ms (min %.0f, max %.0f, %zu starts)\n",
-                    median(firstFrame), *std::min_element(firstFrame.begin(), firstFrame.end()),
+                    testsupport::median(firstFrame), *std::min_element(firstFrame.begin(), firstFrame.end()),
                     *std::max_element(firstFrame.begin(), firstFrame.end()), firstFrame.size());
 
         // A loop red -> blue -> red ...: the time between the last red frame and the first blue.
@@ -144,7 +130,7 @@ int main(int argc, char** argv)
         }
         std::printf("loop: last frame of one video -> first frame of the next: median %.0f ms (%zu changes, "
                     "screen polled every %.1f ms; each video is left with 1 s still to play)\n",
-                    median(gaps), gaps.size(), double(clock.elapsed()) / std::max(polls, 1));
+                    testsupport::median(gaps), gaps.size(), double(clock.elapsed()) / std::max(polls, 1));
         w.close();
     }
 
@@ -166,12 +152,12 @@ int main(int argc, char** argv)
             continue;
         }
         serve(500);
-        const double c0 = cpuSeconds();
+        const double c0 = testsupport::processCpuSeconds();
         t.restart();
         serve(4000);
         const double secs = t.nsecsElapsed() / 1e9;
         std::printf("CPU for one monitor playing 1080p25 (%s): %.0f %% of one core\n", vo,
-                    100.0 * (cpuSeconds() - c0) / secs);
+                    100.0 * (testsupport::processCpuSeconds() - c0) / secs);
         w.close();
     }
     return 0;
