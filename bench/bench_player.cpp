@@ -5,6 +5,7 @@
 #include "support/clips.h"
 #include "support/measure.h"
 
+#include <clocale>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -33,6 +34,7 @@ bool waitFor(const TMPVBasePlayer& p, TMPVPlayerState s, int ms)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     if (qEnvironmentVariableIsEmpty("VANTRELO_MPV_OPTIONS"))
         qputenv("VANTRELO_MPV_OPTIONS", "vo=null,ao=null");
     QTemporaryDir dir;

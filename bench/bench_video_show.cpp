@@ -6,6 +6,7 @@
 #include "support/clips.h"
 #include "support/measure.h"
 
+#include <clocale>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     QTemporaryDir dir;
     const QSize hd(1920, 1080);
     const QString red = testsupport::makeClip(dir.path(), "red.mp4", "red", 3, hd);

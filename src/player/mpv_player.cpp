@@ -182,8 +182,11 @@ int TMPVBasePlayer::InitPlayer(const QString& sWinHandle, const QString& sScrSho
         m_nWantedEntry = m_nStartedEntry = m_nLoadedEntry = m_nFailedEntry = 0;
     }
     mpv_handle* h = mpv_create();
-    if (!h)
+    if (!h) {
+        // libmpv also refuses to start while LC_NUMERIC is not "C".
+        Log(QStringLiteral("mpv_create=%1").arg(MPV_ERROR_NOMEM), true);
         return MPV_ERROR_NOMEM;
+    }
     m_hMPV = h;
     mpv_request_log_messages(h, "terminal-default");
 

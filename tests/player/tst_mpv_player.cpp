@@ -3,6 +3,7 @@
 #include "support/clips.h"
 #include "support/testsupport.h"
 
+#include <clocale>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -124,6 +125,7 @@ private:
 
 void TestMpvPlayer::initTestCase()
 {
+    std::setlocale(LC_NUMERIC, "C");  // as the program does; libmpv refuses other number formats
     qputenv("VANTRELO_MPV_OPTIONS", "vo=null,ao=null");
     QVERIFY(m_dir.isValid());
     m_clip3 = testsupport::makeClip(m_dir.path(), "red3.mp4", "red", 3, QSize(64, 48), 25, true);

@@ -3,6 +3,7 @@
 #include "support/clips.h"
 #include "support/testsupport.h"
 
+#include <clocale>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -47,6 +48,7 @@ private Q_SLOTS:
 
 void TestMpvPlayerDisplay::initTestCase()
 {
+    std::setlocale(LC_NUMERIC, "C");  // as the program does; libmpv refuses other number formats
     if (qEnvironmentVariableIsEmpty("VANTRELO_MPV_OPTIONS"))
         qputenv("VANTRELO_MPV_OPTIONS", "vo=x11,ao=null");
 }

@@ -4,6 +4,7 @@
 #include "support/clips.h"
 #include "support/testsupport.h"
 
+#include <clocale>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -40,6 +41,7 @@ private:
 
 void TestVideoShow::initTestCase()
 {
+    std::setlocale(LC_NUMERIC, "C");  // as the program does; libmpv refuses other number formats
     qputenv("VANTRELO_MPV_OPTIONS", "vo=null,ao=null");
     QVERIFY(m_dir.isValid());
     m_a = testsupport::makeClip(m_dir.path(), "a.mp4", "red", 1);

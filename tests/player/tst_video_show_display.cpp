@@ -4,6 +4,7 @@
 #include "support/clips.h"
 #include "support/testsupport.h"
 
+#include <clocale>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -85,6 +86,7 @@ private:
 
 void TestVideoShowDisplay::initTestCase()
 {
+    std::setlocale(LC_NUMERIC, "C");  // as the program does; libmpv refuses other number formats
     if (qEnvironmentVariableIsEmpty("VANTRELO_MPV_OPTIONS"))
         qputenv("VANTRELO_MPV_OPTIONS", "vo=x11,ao=null");
     QVERIFY(m_dir.isValid());
