@@ -443,12 +443,6 @@ void TMPVBasePlayer::HandleEvents(const std::atomic<bool>* pTerminated)
         if (!ev || ev->event_id == MPV_EVENT_NONE)
             continue;
         DispatchEvent(ev);
-        if (ev->event_id == MPV_EVENT_SHUTDOWN) {
-            // libmpv answers every later wait at once with another shutdown: the thread
-            // ends here and ClosePlayer destroys the handle.
-            m_bTerminated = true;
-            return;
-        }
     }
 }
 

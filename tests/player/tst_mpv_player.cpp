@@ -480,6 +480,18 @@ void TestMpvPlayer::closeIsQuickSafeTwiceAndRefusedInsideCallback()
     QVERIFY(!p.EventThreadRunning());
     QCOMPARE(p.ClosePlayer(), 0);
     QCOMPARE(p.SetPropertyBool("pause", true), int(MPV_ERROR_UNINITIALIZED));
+
+    // libmpv shutting down by itself ("quit"): the state ends, the shutdown is handled once,
+    // and closing still works.
+    QCOMPARE(p.Start(), 0);
+    p.OpenFile(m_clip3);
+    QVERIFY(reaches(p, S::mpsPlay, 5000));
+    p.ClearRecords();
+    p.CommandStr("quit");
+    QVERIFY(reaches(p, S::mpsEnd, 3000));
+    QTest::qWait(300);
+    QCOMPARE(p.Lines().count("I event=Shutdown; err=0; ud=0"), 1);
+    QCOMPARE(p.ClosePlayer(), 0);
     // A closed player can be started again.
     QCOMPARE(p.Start(), 0);
     p.OpenFile(m_clip1);
