@@ -1,0 +1,166 @@
+// Video show figures on a real X display (run under scripts/virtual-display): time from a
+// start to the first frame on screen for a 1080p H.264 clip, the black gap between two
+// videos of a loop, and CPU per playing monitor with vo "x11" and vo "gpu" (software GL).
+#include "core/screens.h"
+#include "player/video_show.h"
+#include "support/clips.h"
+#include "support/measure.h"
+
+#include <clocale>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+class Project : public QObject, public TVideoShowProject {
+public:
+    QStringList files;
+    QString GetFirstVideoFile() override { return files.value(0); }
+    QString GetNextVideoFile(const QString& cur) override
+    {
+        const qsizetype i = files.indexOf(cur);
+        return i < 0 ? QString() : files.value(i + 1);
+    }
+    void SetVideoControlsVisible(bool) override {}
+    QObject* ProgressReceiver() override { return this; }
+};
+
+enum class Seen { Other, Red, Blue };
+
+Seen colourAt(const QRect& r)
+{
+    const QImage im = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    if (im.isNull())
+        return Seen::Other;
+    const QRgb p = im.pixel(im.width() / 2, im.height() / 2);
+    if (qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80)
+        return Seen::Red;
+    if (qBlue(p) > 180 && qRed(p) < 80 && qGreen(p) < 80)
+        return Seen::Blue;
+    return Seen::Other;
+}
+
+void serve(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::printf("bench_video_show needs an X display (scripts/virtual-display)\n");
+        return 0;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QTemporaryDir dir;
+    const QSize hd(1920, 1080);
+    const QString red = testsupport::makeClip(dir.path(), "red.mp4", "red", 3, hd);
+    const QString blue = testsupport::makeClip(dir.path(), "blue.mp4", "blue", 3, hd);
+    const QString cpuClip = testsupport::makeClip(dir.path(), "cpu.mp4", "0x808080", 8, hd);
+    if (red.isEmpty() || blue.isEmpty() || cpuClip.isEmpty()) {
+        std::fprintf(stderr, "ffmpeg could not make the clips\n");
+        return 1;
+    }
+    const int monitor = ScreenCount() > 1 ? 1 : 0;
+    const QRect rect = ScreenAt(monitor)->rect;
+    const QRect probe(rect.center() - QPoint(8, 8), QSize(16, 16));
+
+    {
+        qputenv("VANTRELO_MPV_OPTIONS", "vo=x11,ao=null");
+        Project project;
+        TfVideoShow w;
+        w.MonitorNum = monitor;
+        w.ParentMonitorProject = &project;
+        w.CreatePlayer();
+        w.show();
+        serve(300);
+        std::vector<double> firstFrame;
+        for (int i = 0; i < 8; ++i) {
+            const QString file = i % 2 ? blue : red;
+            const Seen want = i % 2 ? Seen::Blue : Seen::Red;
+            w.FFileName = file;
+            QElapsedTimer t;
+            t.start();
+            w.StartPlay();
+            while (colourAt(probe) != want && t.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            firstFrame.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("start -> first frame on screen, 1080p H.264, vo x11: median %.0f ms (min %.0f, max %.0f, %zu starts)\n",
+                    testsupport::median(firstFrame), *std::min_element(firstFrame.begin(), firstFrame.end()),
+                    *std::max_element(firstFrame.begin(), firstFrame.end()), firstFrame.size());
+
+        // A loop red -> blue -> red ...: the time between the last red frame and the first blue.
+        project.files = {red, blue};
+        w.FLoop = true;
+        w.FFileName = red;
+        w.StartPlay();
+        std::vector<double> gaps;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastColourAt = 0;
+        int polls = 0;
+        Seen lastColour = Seen::Other;
+        while (gaps.size() < 4 && clock.elapsed() < 20000) {
+            const Seen s = colourAt(probe);
+            const qint64 now = clock.elapsed();
+            if (s != Seen::Other) {
+                if (lastColour != Seen::Other && s != lastColour)
+                    gaps.push_back(double(now - lastColourAt));
+                lastColour = s;
+                lastColourAt = now;
+            }
+            ++polls;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        std::printf("loop: last frame of one video -> first frame of the next: median %.0f ms (%zu changes, "
+                    "screen polled every %.1f ms; each video is left with 1 s still to play)\n",
+                    testsupport::median(gaps), gaps.size(), double(clock.elapsed()) / std::max(polls, 1));
+        w.close();
+    }
+
+    for (const char* vo : {"vo=x11,ao=null", "vo=gpu,gpu-sw=yes,ao=null"}) {
+        qputenv("VANTRELO_MPV_OPTIONS", vo);
+        Project project;
+        TfVideoShow w;
+        w.MonitorNum = monitor;
+        w.ParentMonitorProject = &project;
+        w.CreatePlayer();
+        w.FFileName = cpuClip;
+        w.show();
+        QElapsedTimer t;
+        t.start();
+        while (w.FPlayer->GetState() != TMPVPlayerState::mpsPlay && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (w.FPlayer->GetState() != TMPVPlayerState::mpsPlay) {
+            std::printf("%s: did not play here\n", vo);
+            continue;
+        }
+        serve(500);
+        const double c0 = testsupport::processCpuSeconds();
+        t.restart();
+        serve(4000);
+        const double secs = t.nsecsElapsed() / 1e9;
+        std::printf("CPU for one monitor playing 1080p25 (%s): %.0f %% of one core\n", vo,
+                    100.0 * (testsupport::processCpuSeconds() - c0) / secs);
+        w.close();
+    }
+    return 0;
+}

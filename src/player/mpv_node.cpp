@@ -1,0 +1,298 @@
+#include "player/mpv_node.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+QString FromUtf8(const char* text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+}  // namespace
+
+TMPVNode::TMPVNode() = default;
+
+TMPVNode::~TMPVNode()
+{
+    Clear();
+}
+
+TMPVNode::TMPVNode(const TMPVNode& other)
+{
+    Assign(other);
+}
+
+TMPVNode& TMPVNode::operator=(const TMPVNode& other)
+{
+    if (this != &other)
+        Assign(other);
+    return *this;
+}
+
+void TMPVNode::Clear()
+{
+    m_nFmt = MPV_FORMAT_NONE;
+    m_sVal.clear();
+    m_fVal = 0;
+    m_nVal = 0;
+    m_nVal64 = 0;
+    m_nBytesLen = 0;
+    // Taken out of the field first, so the tree being freed is never reachable from here.
+    std::unique_ptr<TMPVNodeList> children = std::move(m_cNodes);
+    children.reset();
+    m_pBytes.reset();
+}
+
+void TMPVNode::Assign(const TMPVNode& cNode)
+{
+    if (&cNode == this)
+        return;
+    Clear();
+    m_nFmt = cNode.m_nFmt;
+    m_sVal = cNode.m_sVal;
+    m_fVal = cNode.m_fVal;
+    m_nVal = cNode.m_nVal;
+    m_nVal64 = cNode.m_nVal64;
+    if (cNode.m_cNodes) {
+        m_cNodes = std::make_unique<TMPVNodeList>();
+        m_cNodes->Assign(*cNode.m_cNodes);
+    }
+    m_nBytesLen = cNode.m_nBytesLen;
+    if (cNode.m_pBytes && cNode.m_nBytesLen > 0) {
+        m_pBytes = std::make_unique<uint8_t[]>(size_t(cNode.m_nBytesLen));
+        std::memcpy(m_pBytes.get(), cNode.m_pBytes.get(), size_t(cNode.m_nBytesLen));
+    }
+}
+
+bool TMPVNode::LoadFromMPVNode(mpv_node* pNode, bool bFreeNode)
+{
+    if (!pNode)
+        return false;
+    Clear();
+    // Read as a plain number: libmpv may hand formats this program does not know.
+    static_assert(sizeof(pNode->format) == sizeof(int32_t));
+    std::memcpy(&m_nFmt, &pNode->format, sizeof m_nFmt);
+    switch (m_nFmt) {
+    case MPV_FORMAT_STRING:
+    case MPV_FORMAT_OSD_STRING:
+        m_sVal = FromUtf8(pNode->u.string);
+        break;
+    case MPV_FORMAT_FLAG:
+        m_nVal = pNode->u.flag;
+        break;
+    case MPV_FORMAT_INT64:
+        m_nVal64 = pNode->u.int64;
+        break;
+    case MPV_FORMAT_DOUBLE:
+        m_fVal = pNode->u.double_;
+        break;
+    case MPV_FORMAT_NODE_ARRAY:
+    case MPV_FORMAT_NODE_MAP: {
+        m_cNodes = std::make_unique<TMPVNodeList>();
+        const mpv_node_list* list = pNode->u.list;
+        if (!list || !list->values)
+            break;
+        for (int i = 0; i < list->num; ++i) {
+            auto child = std::make_unique<TMPVNode>();
+            child->LoadFromMPVNode(&list->values[i], false);
+            const QString key = list->keys ? FromUtf8(list->keys[i]) : QString();
+            m_cNodes->AddNode(key, std::move(child));
+        }
+        break;
+    }
+    case MPV_FORMAT_BYTE_ARRAY: {
+        const mpv_byte_array* ba = pNode->u.ba;
+        if (ba) {
+            m_nBytesLen = ba->size;
+            if (ba->size > 0 && ba->data) {
+                m_pBytes = std::make_unique<uint8_t[]>(ba->size);
+                std::memcpy(m_pBytes.get(), ba->data, ba->size);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (bFreeNode)
+        mpv_free_node_contents(pNode);
+    return true;
+}
+
+void TMPVNode::SetAsString(const QString& v)
+{
+    m_sVal = v;
+    m_nFmt = MPV_FORMAT_STRING;
+}
+
+void TMPVNode::SetAsBool(bool v)
+{
+    m_nVal = v ? 1 : 0;
+    m_nFmt = MPV_FORMAT_FLAG;
+}
+
+void TMPVNode::SetAsInt64(int64_t v)
+{
+    m_nVal64 = v;
+    m_nFmt = MPV_FORMAT_INT64;
+}
+
+void TMPVNode::SetAsDouble(double v)
+{
+    m_fVal = v;
+    m_nFmt = MPV_FORMAT_DOUBLE;
+}
+
+TMPVNodeList& TMPVNode::Nodes()
+{
+    if (!m_cNodes)
+        m_cNodes = std::make_unique<TMPVNodeList>();
+    return *m_cNodes;
+}
+
+void TMPVNode::SetNodes(const TMPVNodeList& cNodes)
+{
+    m_nFmt = MPV_FORMAT_NODE_ARRAY;
+    for (int i = 0; i < cNodes.Count(); ++i)
+        if (!cNodes.Key(i).isEmpty()) {
+            m_nFmt = MPV_FORMAT_NODE_MAP;
+            break;
+        }
+    if (&cNodes != m_cNodes.get())
+        Nodes().Assign(cNodes);
+}
+
+int TMPVNode::ChildCount() const
+{
+    return m_cNodes ? m_cNodes->Count() : 0;
+}
+
+QVariant TMPVNode::Value() const
+{
+    switch (m_nFmt) {
+    case MPV_FORMAT_FLAG:
+        return QVariant(int(m_nVal));
+    case MPV_FORMAT_INT64:
+        return QVariant(qint64(m_nVal64));
+    case MPV_FORMAT_DOUBLE:
+        return QVariant(m_fVal);
+    case MPV_FORMAT_NODE:
+    case MPV_FORMAT_NODE_ARRAY:
+    case MPV_FORMAT_NODE_MAP:
+        return QVariant(QStringLiteral("nodes[%1]").arg(ChildCount()));
+    case MPV_FORMAT_BYTE_ARRAY:
+        return QVariant(QStringLiteral("bytes[%1]").arg(m_nBytesLen));
+    default:
+        return QVariant(m_sVal);
+    }
+}
+
+int TMPVNodeList::AddNode(const QString& sKey, std::unique_ptr<TMPVNode> cNode)
+{
+    if (!cNode)
+        return -1;
+    try {
+        m_items.emplace_back(sKey, std::move(cNode));
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return int(m_items.size()) - 1;
+}
+
+void TMPVNodeList::Assign(const TMPVNodeList& source)
+{
+    if (&source == this) {
+        // Appending copies of itself: copy the current entries first.
+        const int n = Count();
+        for (int i = 0; i < n; ++i)
+            AddNode(Key(i), std::make_unique<TMPVNode>(*GetNode(i)));
+        return;
+    }
+    for (int i = 0; i < source.Count(); ++i)
+        AddNode(source.Key(i), std::make_unique<TMPVNode>(*source.GetNode(i)));
+}
+
+QVariant MPVDataToVariant(mpv_format nFmt, void* pData)
+{
+    if (!pData)
+        return {};
+    switch (nFmt) {
+    case MPV_FORMAT_STRING:
+    case MPV_FORMAT_OSD_STRING:
+        return QVariant(FromUtf8(*static_cast<char**>(pData)));
+    case MPV_FORMAT_FLAG:
+        return QVariant(int(*static_cast<int*>(pData)));
+    case MPV_FORMAT_INT64:
+        return QVariant(qint64(*static_cast<int64_t*>(pData)));
+    case MPV_FORMAT_DOUBLE:
+        return QVariant(*static_cast<double*>(pData));
+    case MPV_FORMAT_NODE: {
+        TMPVNode node;
+        node.LoadFromMPVNode(static_cast<mpv_node*>(pData), false);
+        return node.Value();
+    }
+    default:
+        return {};
+    }
+}
+
+void TMPVTrackInfo::Clear()
+{
+    *this = TMPVTrackInfo();
+}
+
+bool TMPVTrackInfo::LoadFromNode(const TMPVNode& cNode)
+{
+    if (cNode.Fmt() != MPV_FORMAT_NODE_MAP)
+        return false;
+    Clear();
+    const TMPVNodeList* children = cNode.NodeList();
+    for (int i = 0; children && i < children->Count(); ++i) {
+        const QString& key = children->Key(i);
+        const TMPVNode& v = *children->GetNode(i);
+        if (key == QLatin1String("id")) {
+            m_nTrkID = v.AsInt64();
+        } else if (key == QLatin1String("type")) {
+            const QString t = v.AsString().toLower();
+            m_eTrkType = t == QLatin1String("video")   ? TMPVTrackType::trkVideo
+                         : t == QLatin1String("audio") ? TMPVTrackType::trkAudio
+                         : t == QLatin1String("sub")   ? TMPVTrackType::trkSub
+                                                       : TMPVTrackType::trkUnknown;
+        } else if (key == QLatin1String("src-id")) {
+            m_nSrcID = v.AsInt64();
+        } else if (key == QLatin1String("title")) {
+            m_sTitle = v.AsString();
+        } else if (key == QLatin1String("lang")) {
+            m_sLang = v.AsString();
+        } else if (key == QLatin1String("codec")) {
+            m_sCodec = v.AsString();
+        } else if (key == QLatin1String("default")) {
+            m_bDefault = v.AsBool();
+        } else if (key == QLatin1String("demux-w") || key == QLatin1String("demux-channel-count")) {
+            m_nVal1 = v.AsInt64();
+        } else if (key == QLatin1String("demux-h") || key == QLatin1String("demux-samplerate")) {
+            m_nVal2 = v.AsInt64();
+        } else if (key == QLatin1String("demux-fps")) {
+            m_fVal3 = v.AsDouble();
+        } else if (key == QLatin1String("demux-bitrate")) {
+            m_nBitrate = v.AsInt64();
+        }
+    }
+    return true;
+}
+
+bool TMPVTrackList::LoadFromNode(const TMPVNode& cNode)
+{
+    if (cNode.Fmt() != MPV_FORMAT_NODE_ARRAY)
+        return false;
+    m_items.clear();
+    const TMPVNodeList* children = cNode.NodeList();
+    for (int i = 0; children && i < children->Count(); ++i) {
+        auto info = std::make_unique<TMPVTrackInfo>();
+        if (info->LoadFromNode(*children->GetNode(i)))
+            m_items.push_back(std::move(info));
+    }
+    return true;
+}

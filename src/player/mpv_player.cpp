@@ -1,0 +1,1001 @@
+#include "player/mpv_player.h"
+
+#include "core/common.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr MPVUInt64 kIdPlaybackTime = 1;
+constexpr MPVUInt64 kIdPause = 2;
+constexpr MPVUInt64 kIdVolume = 3;
+constexpr MPVUInt64 kIdMute = 4;
+constexpr MPVUInt64 kIdAid = 5;
+constexpr MPVUInt64 kIdVid = 6;
+constexpr MPVUInt64 kIdSid = 7;
+constexpr MPVUInt64 kIdDuration = 8;
+constexpr MPVUInt64 kIdTrackList = 12;
+constexpr MPVUInt64 kIdAudioDevice = 14;
+constexpr MPVUInt64 kIdSpeed = 15;
+constexpr MPVUInt64 kIdAudioDeviceList = 36;
+
+QString FromUtf8(const char* text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// Stores a double change into `out`: its value, 0 for a change without a value; false (out
+// untouched) for any other format.
+bool DoubleOf(const mpv_event_property* p, double& out)
+{
+    if (p->format == MPV_FORMAT_NONE) {
+        out = 0;
+        return true;
+    }
+    if (p->format == MPV_FORMAT_DOUBLE && p->data) {
+        out = *static_cast<const double*>(p->data);
+        return true;
+    }
+    return false;
+}
+
+bool FlagOf(const mpv_event_property* p, bool& out)
+{
+    if (p->format != MPV_FORMAT_FLAG || !p->data)
+        return false;
+    out = *static_cast<const int*>(p->data) != 0;
+    return true;
+}
+
+}  // namespace
+
+namespace MPVState {
+
+TMPVPlayerState OnPosition(TMPVPlayerState s, double fCurSec, double fLenMax)
+{
+    if (!std::isfinite(fLenMax) || std::isnan(fCurSec))
+        return s;
+    if (s == TMPVPlayerState::mpsPlay && fCurSec >= fLenMax)
+        return TMPVPlayerState::mpsEnd;
+    if (s == TMPVPlayerState::mpsEnd && fCurSec < fLenMax - 0.1)
+        return TMPVPlayerState::mpsPlay;
+    return s;
+}
+
+TMPVPlayerState OnPause(TMPVPlayerState s, bool bPaused)
+{
+    if (bPaused)
+        return TMPVPlayerState::mpsPause;
+    return s == TMPVPlayerState::mpsPause ? TMPVPlayerState::mpsPlay : s;
+}
+
+TMPVPlayerState OnFileLoaded(TMPVPlayerState s, bool bCurrent)
+{
+    return bCurrent ? TMPVPlayerState::mpsPlay : s;
+}
+
+TMPVPlayerState OnEndFile(TMPVPlayerState s, bool bCurrent, bool bFailed)
+{
+    if (!bCurrent)
+        return s;
+    if (s == TMPVPlayerState::mpsLoading)
+        return bFailed ? TMPVPlayerState::mpsErr : s;
+    if (s == TMPVPlayerState::mpsEnd || s == TMPVPlayerState::mpsErr)
+        return s;
+    return TMPVPlayerState::mpsEnd;
+}
+
+double EndThreshold(double fDuration)
+{
+    return fDuration > 0 ? fDuration - 0.05 : std::numeric_limits<double>::infinity();
+}
+
+}  // namespace MPVState
+
+QString MPVFloatToStr(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NAN");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (v == 0)
+        return QStringLiteral("0");
+    // 15 significant digits in exponent form, which std::to_chars writes without a locale.
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    const std::string sci(buf, res.ptr);
+    const bool negative = sci[0] == '-';
+    const size_t ePos = sci.find('e');
+    std::string digits;
+    for (size_t i = negative ? 1 : 0; i < ePos; ++i)
+        if (sci[i] != '.')
+            digits += sci[i];
+    const int exponent = std::stoi(sci.substr(ePos + 1));
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+
+    std::string out = negative ? "-" : "";
+    if (exponent < -5 || exponent >= 15) {
+        out += digits[0];
+        if (digits.size() > 1)
+            out += '.' + digits.substr(1);
+        out += 'E' + std::to_string(exponent);
+    } else if (exponent < 0) {
+        out += "0." + std::string(size_t(-exponent - 1), '0') + digits;
+    } else {
+        const size_t intLen = size_t(exponent) + 1;
+        if (digits.size() <= intLen) {
+            out += digits + std::string(intLen - digits.size(), '0');
+        } else {
+            out += digits.substr(0, intLen) + '.' + digits.substr(intLen);
+        }
+    }
+    return QString::fromLatin1(out.c_str());
+}
+
+std::vector<QByteArray> MPVCommandArgs(const QStringList& cCmds)
+{
+    std::vector<QByteArray> args;
+    args.reserve(size_t(cCmds.size()));
+    for (const QString& s : cCmds)
+        if (!s.isEmpty())
+            args.push_back(s.toUtf8());
+    return args;
+}
+
+TMPVBasePlayer::TMPVBasePlayer() = default;
+
+TMPVBasePlayer::~TMPVBasePlayer()
+{
+    if (std::this_thread::get_id() == m_nEventThreadId.load())
+        qFatal("A player was destroyed from one of its own callbacks");
+    ClosePlayer();
+}
+
+QString TMPVBasePlayer::DefaultConfigDir()
+{
+    // A folder of the program's own: libmpv then reads no user configuration, scripts or
+    // key bindings. The work space when it is known, else beside the program.
+    if (!Program_WorkSpace.isEmpty())
+        return Program_WorkSpace + QStringLiteral("mpv");
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/mpv");
+}
+
+int TMPVBasePlayer::InitPlayer(const QString& sWinHandle, const QString& sScrShotDir, const QString& sConfigDir,
+                               const QString& sLogFile, double fEventWait)
+{
+    if (!MPVLibraryLoaded())
+        return MPV_ERROR_LOADING_FAILED;
+    const int closed = ClosePlayer();
+    if (closed != 0)
+        return closed;
+    {
+        // A new handle numbers its playlist entries from 1 again.
+        std::lock_guard lock(m_cLock);
+        m_nWantedEntry = m_nStartedEntry = m_nLoadedEntry = m_nFailedEntry = 0;
+    }
+    mpv_handle* h = mpv_create();
+    if (!h) {
+        // libmpv also refuses to start while LC_NUMERIC is not "C".
+        Log(QStringLiteral("mpv_create=%1").arg(MPV_ERROR_NOMEM), true);
+        return MPV_ERROR_NOMEM;
+    }
+    m_hMPV = h;
+    mpv_request_log_messages(h, "terminal-default");
+
+    SetPropertyString(QStringLiteral("screenshot-directory"), sScrShotDir);
+    if (!sLogFile.isEmpty())
+        SetPropertyString(QStringLiteral("log-file"), sLogFile);
+    SetPropertyString(QStringLiteral("wid"), sWinHandle);
+    SetPropertyString(QStringLiteral("osc"), QStringLiteral("yes"));
+    SetPropertyString(QStringLiteral("force-window"), QStringLiteral("yes"));
+    SetPropertyString(QStringLiteral("config-dir"), sConfigDir.isEmpty() ? DefaultConfigDir() : sConfigDir);
+    SetPropertyString(QStringLiteral("config"), QStringLiteral("yes"));
+    SetPropertyBool(QStringLiteral("keep-open"), true);
+    SetPropertyBool(QStringLiteral("keep-open-pause"), false);
+    SetPropertyBool(QStringLiteral("input-default-bindings"), true);
+    SetPropertyBool(QStringLiteral("input-builtin-bindings"), false);
+    SetPropertyString(QStringLiteral("input-vo-keyboard"), QStringLiteral("no"));
+    SetPropertyString(QStringLiteral("reset-on-next-file"),
+                      QStringLiteral("speed,video-aspect-override,af,sub-visibility,audio-delay,pause"));
+    // Video and audio outputs for displays without a GPU or sound card (tests, virtual
+    // displays); real desktops keep libmpv's choice.
+    const QString extra = qEnvironmentVariable("VANTRELO_MPV_OPTIONS");
+    for (const QString& item : extra.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            SetPropertyString(item.left(eq).trimmed(), item.mid(eq + 1).trimmed());
+    }
+
+    ProcessCmdLine(true);
+    const int r = CheckError(mpv_initialize(h), QStringLiteral("mpv_initialize"));
+    if (r != 0)
+        return r;
+    m_fEventWait = fEventWait > 0 ? fEventWait : 0.5;
+    m_bTerminated = false;
+    m_cEventThrd = std::thread([this] { EventThreadMain(); });
+    m_nEventThreadId = m_cEventThrd.get_id();
+
+    ObserveProperty(QStringLiteral("pause"), kIdPause, MPV_FORMAT_FLAG);
+    ObserveProperty(QStringLiteral("mute"), kIdMute, MPV_FORMAT_FLAG);
+    ObserveProperty(QStringLiteral("sid"), kIdSid, MPV_FORMAT_INT64);
+    ObserveProperty(QStringLiteral("aid"), kIdAid, MPV_FORMAT_INT64);
+    ObserveProperty(QStringLiteral("vid"), kIdVid, MPV_FORMAT_INT64);
+    ObserveProperty(QStringLiteral("duration"), kIdDuration, MPV_FORMAT_DOUBLE);
+    ObserveProperty(QStringLiteral("playback-time"), kIdPlaybackTime, MPV_FORMAT_DOUBLE);
+    ObserveProperty(QStringLiteral("speed"), kIdSpeed, MPV_FORMAT_DOUBLE);
+    ObserveProperty(QStringLiteral("volume"), kIdVolume, MPV_FORMAT_DOUBLE);
+    ObserveProperty(QStringLiteral("track-list"), kIdTrackList, MPV_FORMAT_NODE);
+    ObserveProperty(QStringLiteral("audio-device"), kIdAudioDevice, MPV_FORMAT_STRING);
+    ProcessCmdLine(false);
+    return 0;
+}
+
+int TMPVBasePlayer::ClosePlayer()
+{
+    if (std::this_thread::get_id() == m_nEventThreadId.load()) {
+        Log(QStringLiteral("ClosePlayer on the event thread refused"), true);
+        return MPV_ERROR_INVALID_PARAMETER;
+    }
+    if (m_cEventThrd.joinable()) {
+        m_bTerminated = true;
+        if (mpv_handle* h = m_hMPV.load())
+            mpv_wakeup(h);
+        m_cEventThrd.join();
+        m_nEventThreadId = std::thread::id();
+    }
+    if (mpv_handle* h = m_hMPV.exchange(nullptr))
+        mpv_terminate_destroy(h);
+    return 0;
+}
+
+void TMPVBasePlayer::NotifyFree()
+{
+    m_bTerminated = true;
+    if (mpv_handle* h = m_hMPV.load())
+        mpv_wakeup(h);
+    std::lock_guard lock(m_cLock);
+    m_eOnFileOpen = nullptr;
+    m_eOnProgress = nullptr;
+    m_eOnPropChged = nullptr;
+    m_eOnErrMsg = nullptr;
+    m_eOnStateChged = nullptr;
+}
+
+TMPVPlayerState TMPVBasePlayer::GetState() const
+{
+    std::lock_guard lock(m_cLock);
+    return m_eState;
+}
+
+template <class T> T TMPVBasePlayer::Locked(const T& field) const
+{
+    std::lock_guard lock(m_cLock);
+    return field;
+}
+
+TMPVFileOpen TMPVBasePlayer::OnFileOpen() const { return Locked(m_eOnFileOpen); }
+TMPVProgressEvent TMPVBasePlayer::OnProgress() const { return Locked(m_eOnProgress); }
+TMPVPropertyChangedEvent TMPVBasePlayer::OnPropertyChanged() const { return Locked(m_eOnPropChged); }
+TMPVErrorMessage TMPVBasePlayer::OnErrorMessage() const { return Locked(m_eOnErrMsg); }
+TMPVStateChanged TMPVBasePlayer::OnStateChged() const { return Locked(m_eOnStateChged); }
+
+void TMPVBasePlayer::SetOnFileOpen(TMPVFileOpen e)
+{
+    std::lock_guard lock(m_cLock);
+    m_eOnFileOpen = std::move(e);
+}
+
+void TMPVBasePlayer::SetOnProgress(TMPVProgressEvent e)
+{
+    std::lock_guard lock(m_cLock);
+    m_eOnProgress = std::move(e);
+}
+
+void TMPVBasePlayer::SetOnPropertyChanged(TMPVPropertyChangedEvent e)
+{
+    std::lock_guard lock(m_cLock);
+    m_eOnPropChged = std::move(e);
+}
+
+void TMPVBasePlayer::SetOnErrorMessage(TMPVErrorMessage e)
+{
+    std::lock_guard lock(m_cLock);
+    m_eOnErrMsg = std::move(e);
+}
+
+void TMPVBasePlayer::SetOnStateChged(TMPVStateChanged e)
+{
+    std::lock_guard lock(m_cLock);
+    m_eOnStateChged = std::move(e);
+}
+
+QString TMPVBasePlayer::FileName() const { return Locked(m_sFileName); }
+QString TMPVBasePlayer::CurrentVideoTrack() const { return Locked(m_sCurVTrk); }
+QString TMPVBasePlayer::CurrentAudioTrack() const { return Locked(m_sCurATrk); }
+QString TMPVBasePlayer::CurrentSubtitle() const { return Locked(m_sCurSTrk); }
+QString TMPVBasePlayer::AudioDevice() const { return Locked(m_sAudioDev); }
+QString TMPVBasePlayer::AudioDeviceList() const { return Locked(m_sAudioDevList); }
+
+std::vector<TMPVTrackInfo> TMPVBasePlayer::CopyTrackInfoList() const
+{
+    std::lock_guard lock(m_cLock);
+    std::vector<TMPVTrackInfo> out;
+    for (int i = 0; i < m_cTrackList.Count(); ++i)
+        out.push_back(*m_cTrackList.GetItem(i));
+    return out;
+}
+
+void TMPVBasePlayer::SetPlaybackSpeed(double v)
+{
+    if (v > 0 && v <= 100)
+        SetPropertyDouble(QStringLiteral("speed"), v);
+}
+
+void TMPVBasePlayer::SetVolume(double v)
+{
+    if (v >= 0 && v <= 1000)
+        SetPropertyDouble(QStringLiteral("volume"), v);
+}
+
+QString TMPVBasePlayer::EventName(int nID)
+{
+    switch (nID) {
+    case MPV_EVENT_NONE: return QStringLiteral("None");
+    case MPV_EVENT_SHUTDOWN: return QStringLiteral("Shutdown");
+    case MPV_EVENT_LOG_MESSAGE: return QStringLiteral("LogMsg");
+    case MPV_EVENT_GET_PROPERTY_REPLY: return QStringLiteral("GetPropReply");
+    case MPV_EVENT_SET_PROPERTY_REPLY: return QStringLiteral("SetPropReply");
+    case MPV_EVENT_COMMAND_REPLY: return QStringLiteral("CmdReply");
+    case MPV_EVENT_START_FILE: return QStringLiteral("StartFile");
+    case MPV_EVENT_END_FILE: return QStringLiteral("EndFile");
+    case MPV_EVENT_FILE_LOADED: return QStringLiteral("FileLoaded");
+    case 11: return QStringLiteral("Idle");
+    case 14: return QStringLiteral("Tick");
+    case MPV_EVENT_CLIENT_MESSAGE: return QStringLiteral("ClientMsg");
+    case MPV_EVENT_VIDEO_RECONFIG: return QStringLiteral("VideoRecfg");
+    case MPV_EVENT_AUDIO_RECONFIG: return QStringLiteral("AudioRecfg");
+    case MPV_EVENT_SEEK: return QStringLiteral("Seek");
+    case MPV_EVENT_PLAYBACK_RESTART: return QStringLiteral("PlayRestart");
+    case MPV_EVENT_PROPERTY_CHANGE: return QStringLiteral("PropChg");
+    case MPV_EVENT_QUEUE_OVERFLOW: return QStringLiteral("QueOverflow");
+    case MPV_EVENT_HOOK: return QStringLiteral("Hook");
+    default: return QString::number(nID);
+    }
+}
+
+void TMPVBasePlayer::Log(const QString&, bool) {}
+
+int TMPVBasePlayer::CheckError(int nResult, const QString& sLabel, bool bRaise)
+{
+    if (nResult != 0) {
+        const QString text = QStringLiteral("%1=%2").arg(sLabel).arg(nResult);
+        Log(text, true);
+        if (bRaise)
+            throw TMPVException(text.toStdString());
+    }
+    return nResult;
+}
+
+template <class Rule> void TMPVBasePlayer::Transition(Rule rule)
+{
+    bool changed = false;
+    {
+        std::lock_guard lock(m_cLock);
+        const TMPVPlayerState next = rule(m_eState);
+        changed = next != m_eState;
+        m_eState = next;
+    }
+    if (changed)
+        DoStateChanged();
+}
+
+void TMPVBasePlayer::SetState(TMPVPlayerState eState)
+{
+    Transition([eState](TMPVPlayerState) { return eState; });
+}
+
+void TMPVBasePlayer::DoStateChanged()
+{
+    TMPVStateChanged cb;
+    TMPVPlayerState state;
+    {
+        std::lock_guard lock(m_cLock);
+        cb = m_eOnStateChged;
+        state = m_eState;
+    }
+    double pos = m_fCurSec;
+    if (GetPropertyDouble(QStringLiteral("time-pos"), pos, false) == 0)
+        m_fCurSec = pos;
+    if (cb) {
+        try {
+            cb(this, state);
+        } catch (...) {
+        }
+    }
+}
+
+// ---------------------------------------------------------------- event thread
+
+void TMPVBasePlayer::EventThreadMain()
+{
+    while (!m_bTerminated.load()) {
+        HandleEvents(&m_bTerminated);
+        if (!m_hMPV.load())
+            break;
+    }
+}
+
+void TMPVBasePlayer::HandleEvents(const std::atomic<bool>* pTerminated)
+{
+    mpv_handle* h = m_hMPV.load();
+    if (!h)
+        return;
+    while (!pTerminated->load()) {
+        mpv_event* ev = mpv_wait_event(h, m_fEventWait);
+        if (!ev || ev->event_id == MPV_EVENT_NONE)
+            continue;
+        DispatchEvent(ev);
+    }
+}
+
+void TMPVBasePlayer::DispatchEvent(mpv_event* ev)
+{
+    const mpv_event_id id = ev->event_id;
+    if (id != MPV_EVENT_LOG_MESSAGE && id != MPV_EVENT_SEEK && id != MPV_EVENT_PLAYBACK_RESTART
+        && id != MPV_EVENT_PROPERTY_CHANGE)
+        Log(QStringLiteral("event=%1; err=%2; ud=%3")
+                .arg(EventName(id))
+                .arg(ev->error)
+                .arg(quint64(ev->reply_userdata)),
+            false);
+    switch (id) {
+    case MPV_EVENT_SHUTDOWN:
+        SetState(TMPVPlayerState::mpsEnd);
+        CheckError(DoEventShutdown(), QStringLiteral("DoEventShutdown"));
+        break;
+    case MPV_EVENT_LOG_MESSAGE:
+        CheckError(DoEventLogMsg(static_cast<mpv_event_log_message*>(ev->data)), QStringLiteral("DoEventLogMsg"));
+        break;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        CheckError(DoEventGetPropertyReply(ev->error, ev->reply_userdata, ev->data),
+                   QStringLiteral("DoEventGetPropertyReply"));
+        break;
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+        CheckError(DoEventSetPropertyReply(ev->error, ev->reply_userdata), QStringLiteral("DoEventSetPropertyReply"));
+        break;
+    case MPV_EVENT_COMMAND_REPLY:
+        CheckError(DoEventCommandReply(ev->error, ev->reply_userdata, ev->data),
+                   QStringLiteral("DoEventCommandReply"));
+        break;
+    case MPV_EVENT_START_FILE: {
+        if (const auto* sf = static_cast<mpv_event_start_file*>(ev->data)) {
+            std::lock_guard lock(m_cLock);
+            m_nStartedEntry = sf->playlist_entry_id;
+        }
+        CheckError(DoEventStartFile(ev->data), QStringLiteral("DoEventStartFile"));
+        break;
+    }
+    case MPV_EVENT_END_FILE: {
+        const auto* ef = static_cast<mpv_event_end_file*>(ev->data);
+        const bool failed = ef && ef->reason == MPV_END_FILE_REASON_ERROR;
+        const int64_t entry = ef ? ef->playlist_entry_id : 0;
+        Transition([&](TMPVPlayerState s) {
+            if (failed)
+                m_nFailedEntry = entry;
+            const bool current = m_nWantedEntry == 0 || m_nWantedEntry == entry;
+            return MPVState::OnEndFile(s, current, failed);
+        });
+        CheckError(DoEventEndFile(ev->data), QStringLiteral("DoEventEndFile"));
+        break;
+    }
+    case MPV_EVENT_FILE_LOADED:
+        Transition([&](TMPVPlayerState s) {
+            m_nLoadedEntry = m_nStartedEntry;
+            const bool current = m_nWantedEntry == 0 || m_nWantedEntry == m_nStartedEntry;
+            return MPVState::OnFileLoaded(s, current);
+        });
+        CheckError(DoEventFileLoaded(), QStringLiteral("DoEventFileLoaded"));
+        break;
+    case MPV_EVENT_CLIENT_MESSAGE:
+        CheckError(DoEventClientMsg(static_cast<mpv_event_client_message*>(ev->data)),
+                   QStringLiteral("DoEventClientMsg"));
+        break;
+    case MPV_EVENT_VIDEO_RECONFIG:
+        CheckError(DoEventVideoReconfig(), QStringLiteral("DoEventVideoReconfig"));
+        break;
+    case MPV_EVENT_SEEK:
+        CheckError(DoEventSeek(), QStringLiteral("DoEventSeek"));
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        CheckError(DoEventRestart(), QStringLiteral("DoEventRestart"));
+        break;
+    case MPV_EVENT_PROPERTY_CHANGE:
+        CheckError(DoEventPropertyChange(ev->reply_userdata, static_cast<mpv_event_property*>(ev->data)),
+                   QStringLiteral("DoEventPropertyChange"));
+        break;
+    default:
+        break;
+    }
+}
+
+int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pData)
+{
+    if (!pData)
+        return 0;
+    switch (nID) {
+    case kIdPlaybackTime: {
+        double pos = m_fCurSec;
+        const bool stored = DoubleOf(pData, pos);
+        const bool isPosition = stored && pData->format == MPV_FORMAT_DOUBLE;
+        TMPVProgressEvent cb;
+        {
+            std::lock_guard lock(m_cLock);
+            if (stored)
+                m_fCurSec = pos;
+            cb = m_eOnProgress;
+        }
+        if (cb) {
+            try {
+                cb(this, m_fCurSec, m_fLenInSec);
+            } catch (...) {
+            }
+        }
+        // Worked out from the state as it is now, not as it was before the callback: an
+        // OpenFile of the owning thread in between must not be overwritten.
+        if (isPosition)
+            Transition([&](TMPVPlayerState s) { return MPVState::OnPosition(s, pos, m_fLenMax); });
+        break;
+    }
+    case kIdPause: {
+        bool paused = false;
+        if (FlagOf(pData, paused))
+            Transition([&](TMPVPlayerState s) { return MPVState::OnPause(s, paused); });
+        break;
+    }
+    case kIdVolume: {
+        double v = 0;
+        if (DoubleOf(pData, v)) {
+            std::lock_guard lock(m_cLock);
+            m_fVol = v;
+        }
+        break;
+    }
+    case kIdMute: {
+        bool muted = false;
+        if (FlagOf(pData, muted)) {
+            std::lock_guard lock(m_cLock);
+            m_bMute = muted;
+        }
+        break;
+    }
+    case kIdAid:
+    case kIdVid:
+    case kIdSid: {
+        if (pData->format != MPV_FORMAT_NONE && pData->format != MPV_FORMAT_INT64)
+            break;
+        const QString text = MPVDataToVariant(pData->format, pData->data).toString();
+        std::lock_guard lock(m_cLock);
+        (nID == kIdAid ? m_sCurATrk : nID == kIdVid ? m_sCurVTrk : m_sCurSTrk) = text;
+        break;
+    }
+    case kIdDuration: {
+        double d = 0;
+        if (DoubleOf(pData, d)) {
+            std::lock_guard lock(m_cLock);
+            m_fLenInSec = d;
+            m_fLenMax = MPVState::EndThreshold(d);
+        }
+        break;
+    }
+    case kIdTrackList: {
+        if (pData->format != MPV_FORMAT_NODE || !pData->data)
+            break;
+        TMPVNode node;
+        node.LoadFromMPVNode(static_cast<mpv_node*>(pData->data), false);
+        std::lock_guard lock(m_cLock);
+        try {
+            m_cTrackList.LoadFromNode(node);
+        } catch (...) {
+        }
+        break;
+    }
+    case kIdAudioDevice:
+    case kIdAudioDeviceList: {
+        if (pData->format != MPV_FORMAT_NONE && pData->format != MPV_FORMAT_STRING)
+            break;
+        const QString text = MPVDataToVariant(pData->format, pData->data).toString();
+        std::lock_guard lock(m_cLock);
+        (nID == kIdAudioDevice ? m_sAudioDev : m_sAudioDevList) = text;
+        break;
+    }
+    case kIdSpeed: {
+        double v = 0;
+        if (DoubleOf(pData, v)) {
+            std::lock_guard lock(m_cLock);
+            m_fSpeed = v;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    TMPVPropertyChangedEvent cb = OnPropertyChanged();
+    if (cb) {
+        try {
+            cb(this, nID, pData->format, pData->data);
+        } catch (...) {
+        }
+    }
+    return 0;
+}
+
+int TMPVBasePlayer::DoEventFileLoaded()
+{
+    m_fSpeed = 1.0;
+    m_fLenInSec = -1;
+    double duration = -1;
+    if (GetPropertyDouble(QStringLiteral("duration"), duration) == 0)
+        m_fLenInSec = duration;
+    {
+        // The end threshold follows the duration just read; with 0 the first position
+        // would count as the end.
+        std::lock_guard lock(m_cLock);
+        m_fLenMax = MPVState::EndThreshold(m_fLenInSec);
+    }
+    QString path;
+    GetPropertyString(QStringLiteral("path"), path);
+    {
+        std::lock_guard lock(m_cLock);
+        m_sFileName = path;
+    }
+    int64_t w = m_nX, hgt = m_nY;
+    if (GetPropertyInt64(QStringLiteral("width"), w) == 0)
+        m_nX = w;
+    if (GetPropertyInt64(QStringLiteral("height"), hgt) == 0)
+        m_nY = hgt;
+    DoVideoSizeChanged();
+    TMPVFileOpen cb = OnFileOpen();
+    if (cb) {
+        try {
+            cb(this, path);
+        } catch (...) {
+        }
+    }
+    return 0;
+}
+
+int TMPVBasePlayer::DoEventLogMsg(mpv_event_log_message* pData)
+{
+    if (!pData)
+        return 0;
+    const QString text = FromUtf8(pData->text);
+    const QString level = FromUtf8(pData->level);
+    if (text.size() <= 1 || level == QLatin1String("warn"))
+        return 0;
+    const QString prefix = FromUtf8(pData->prefix);
+    Log(QStringLiteral("MPV: prefix=%1, loglevel=%2, level=%3, msg=%4")
+            .arg(prefix)
+            .arg(int(pData->log_level))
+            .arg(level, text),
+        false);
+    if (level == QLatin1String("error")) {
+        TMPVErrorMessage cb = OnErrorMessage();
+        if (cb) {
+            try {
+                cb(this, prefix, int32_t(pData->log_level), text);
+            } catch (...) {
+            }
+        }
+    }
+    return 0;
+}
+
+int TMPVBasePlayer::DoEventClientMsg(mpv_event_client_message* pData)
+{
+    if (!pData)
+        return 0;
+    for (int i = 0; i < pData->num_args; ++i)
+        Log(QStringLiteral("MPV clientmsg[%1]=%2").arg(i).arg(FromUtf8(pData->args[i])), false);
+    return 0;
+}
+
+int TMPVBasePlayer::DoEventVideoReconfig()
+{
+    int64_t w = 0, hgt = 0;
+    if (GetPropertyInt64(QStringLiteral("dwidth"), w, false) != 0)
+        return 0;
+    m_nX = w;
+    if (GetPropertyInt64(QStringLiteral("dheight"), hgt) != 0)
+        return 0;
+    m_nY = hgt;
+    DoVideoSizeChanged();
+    return 0;
+}
+
+// ---------------------------------------------------------------- commands and properties
+
+int TMPVBasePlayer::RunCommand(const QStringList& cCmds, MPVUInt64 nID, int64_t* pEntryId)
+{
+    mpv_handle* h = m_hMPV.load();
+    if (!h)
+        return MPV_ERROR_UNINITIALIZED;
+    if (cCmds.isEmpty())
+        return MPV_ERROR_INVALID_PARAMETER;
+    std::vector<QByteArray> args;
+    std::vector<const char*> argv;
+    try {
+        args = MPVCommandArgs(cCmds);
+        argv.reserve(args.size() + 1);
+        for (const QByteArray& a : args)
+            argv.push_back(a.constData());
+        argv.push_back(nullptr);
+    } catch (const std::bad_alloc&) {
+        return MPV_ERROR_NOMEM;
+    }
+    if (nID != 0)
+        return CheckError(mpv_command_async(h, nID, argv.data()), QStringLiteral("mpv_command_async"));
+    if (!pEntryId)
+        return CheckError(mpv_command(h, argv.data()), QStringLiteral("mpv_command"));
+    mpv_node result{};
+    const int r = CheckError(mpv_command_ret(h, argv.data(), &result), QStringLiteral("mpv_command"));
+    if (r == 0) {
+        if (result.format == MPV_FORMAT_NODE_MAP && result.u.list)
+            for (int i = 0; i < result.u.list->num; ++i)
+                if (std::strcmp(result.u.list->keys[i], "playlist_entry_id") == 0
+                    && result.u.list->values[i].format == MPV_FORMAT_INT64)
+                    *pEntryId = result.u.list->values[i].u.int64;
+        mpv_free_node_contents(&result);
+    }
+    return r;
+}
+
+int TMPVBasePlayer::CommandList(const QStringList& cCmds, MPVUInt64 nID)
+{
+    return RunCommand(cCmds, nID, nullptr);
+}
+
+int TMPVBasePlayer::Command(const QStringList& yCmds, MPVUInt64 nID)
+{
+    return CommandList(yCmds, nID);
+}
+
+int TMPVBasePlayer::CommandStr(const QString& sCmd)
+{
+    mpv_handle* h = m_hMPV.load();
+    if (!h)
+        return MPV_ERROR_UNINITIALIZED;
+    return CheckError(mpv_command_string(h, sCmd.toUtf8().constData()), QStringLiteral("mpv_command_string"));
+}
+
+int TMPVBasePlayer::GetPropertyDouble(const QString& sName, double& Value, bool bLogError)
+{
+    mpv_handle* h = m_hMPV.load();
+    if (!h)
+        return MPV_ERROR_UNINITIALIZED;
+    double v = 0;
+    const int r = mpv_get_property(h, sName.toUtf8().constData(), MPV_FORMAT_DOUBLE, &v);
+    if (r == 0)
+        Value = v;
+    else if (bLogError)
+        CheckError(r, QStringLiteral("mpv_get_property(dbl):") + sName);
+    return r;
+}
+
+int TMPVBasePlayer::GetPropertyInt64(const QString& sName, int64_t& Value, bool bLogError)
+{
+    mpv_handle* h = m_hMPV.load();
+    if (!h)
+        return MPV_ERROR_UNINITIALIZED;
+    int64_t v = 0;
+    const int r = mpv_get_property(h, sName.toUtf8().constData(), MPV_FORMAT_INT64, &v);
+    if (r == 0)
+        Value = v;
+    else if (bLogError)
+        CheckError(r, QStringLiteral("mpv_get_property(i64):") + sName);
+    return r;
+}
+
+int TMPVBasePlayer::GetPropertyString(const QString& sName, QString& Value, bool bLogError)
+{
+    mpv_handle* h = m_hMPV.load();
+    if (!h)
+        return MPV_ERROR_UNINITIALIZED;
+    char* text = nullptr;
+    const int r = mpv_get_property(h, sName.toUtf8().constData(), MPV_FORMAT_STRING, &text);
+    if (r == 0 && text)
+        Value = QString::fromUtf8(text);
+    if (text)
+        mpv_free(text);
+    if (r != 0 && bLogError)
+        CheckError(r, QStringLiteral("mpv_get_property(str):") + sName);
+    return r;
+}
+
+namespace {
+
+template <class T>
+int SetProp(mpv_handle* h, const QString& sName, mpv_format fmt, T value, MPVUInt64 nID)
+{
+    const QByteArray name = sName.toUtf8();
+    return nID == 0 ? mpv_set_property(h, name.constData(), fmt, &value)
+                    : mpv_set_property_async(h, nID, name.constData(), fmt, &value);
+}
+
+QString SetLabel(const char* kind, MPVUInt64 nID)
+{
+    return QStringLiteral("%1(%2)").arg(nID == 0 ? "mpv_set_property" : "mpv_set_property_async", kind);
+}
+
+}  // namespace
+
+int TMPVBasePlayer::SetPropertyBool(const QString& sName, bool Value, MPVUInt64 nID)
+{
+    mpv_handle* h = m_hMPV.load();
+    if (!h)
+        return MPV_ERROR_UNINITIALIZED;
+    return CheckError(SetProp<int>(h, sName, MPV_FORMAT_FLAG, Value ? 1 : 0, nID), SetLabel("bool", nID));
+}
+
+int TMPVBasePlayer::SetPropertyInt64(const QString& sName, int64_t Value, MPVUInt64 nID)
+{
+    mpv_handle* h = m_hMPV.load();
+    if (!h)
+        return MPV_ERROR_UNINITIALIZED;
+    return CheckError(SetProp<int64_t>(h, sName, MPV_FORMAT_INT64, Value, nID), SetLabel("i64", nID));
+}
+
+int TMPVBasePlayer::SetPropertyDouble(const QString& sName, double Value, MPVUInt64 nID)
+{
+    mpv_handle* h = m_hMPV.load();
+    if (!h)
+        return MPV_ERROR_UNINITIALIZED;
+    return CheckError(SetProp<double>(h, sName, MPV_FORMAT_DOUBLE, Value, nID), SetLabel("dbl", nID));
+}
+
+int TMPVBasePlayer::SetPropertyString(const QString& sName, const QString& sValue, MPVUInt64 nID)
+{
+    mpv_handle* h = m_hMPV.load();
+    if (!h)
+        return MPV_ERROR_UNINITIALIZED;
+    const QByteArray value = sValue.toUtf8();
+    return CheckError(SetProp<const char*>(h, sName, MPV_FORMAT_STRING, value.constData(), nID),
+                      SetLabel("str", nID));
+}
+
+int TMPVBasePlayer::ObserveProperty(const QString& sName, MPVUInt64 nID, mpv_format nFmt)
+{
+    mpv_handle* h = m_hMPV.load();
+    if (!h)
+        return MPV_ERROR_UNINITIALIZED;
+    return CheckError(mpv_observe_property(h, nID, sName.toUtf8().constData(), nFmt),
+                      QStringLiteral("mpv_observe_property"));
+}
+
+int TMPVBasePlayer::ObservePropertyBool(const QString& sName, MPVUInt64 nID)
+{
+    return ObserveProperty(sName, nID, MPV_FORMAT_FLAG);
+}
+
+int TMPVBasePlayer::ObservePropertyInt64(const QString& sName, MPVUInt64 nID)
+{
+    return ObserveProperty(sName, nID, MPV_FORMAT_INT64);
+}
+
+int TMPVBasePlayer::ObservePropertyDouble(const QString& sName, MPVUInt64 nID)
+{
+    return ObserveProperty(sName, nID, MPV_FORMAT_DOUBLE);
+}
+
+int TMPVBasePlayer::ObservePropertyString(const QString& sName, MPVUInt64 nID)
+{
+    return ObserveProperty(sName, nID, MPV_FORMAT_STRING);
+}
+
+int TMPVBasePlayer::OpenFile(const QString& sFullName)
+{
+    Transition([this](TMPVPlayerState) {
+        m_nWantedEntry = -1;  // known once the command returns
+        return TMPVPlayerState::mpsLoading;
+    });
+    int64_t entry = 0;
+    const int r = RunCommand({QStringLiteral("loadfile"), sFullName}, 0, &entry);
+    Transition([&](TMPVPlayerState s) {
+        if (m_nWantedEntry != -1 || s != TMPVPlayerState::mpsLoading)
+            return s;  // a later OpenFile (from a callback) took over
+        if (r != 0) {
+            m_nWantedEntry = 0;
+            return TMPVPlayerState::mpsErr;
+        }
+        m_nWantedEntry = entry;
+        // The event thread may have seen the file load or fail before the id was known.
+        if (entry != 0 && m_nFailedEntry == entry)
+            return TMPVPlayerState::mpsErr;
+        if (entry != 0 && m_nLoadedEntry == entry)
+            return TMPVPlayerState::mpsPlay;
+        return s;
+    });
+    if (r == 0)
+        SetPropertyBool(QStringLiteral("pause"), false);
+    return r;
+}
+
+int TMPVBasePlayer::Seek(double fPos, bool bRelative)
+{
+    if (!bRelative && !(fPos >= 0))
+        fPos = 0;  // libmpv counts a negative absolute position from the end
+    const int r = Command({QStringLiteral("seek"), MPVFloatToStr(fPos),
+                           bRelative ? QStringLiteral("relative") : QStringLiteral("absolute")});
+    double pos = m_fCurSec;
+    if (GetPropertyDouble(QStringLiteral("time-pos"), pos, false) == 0)
+        m_fCurSec = pos;
+    return r;
+}
+
+int TMPVBasePlayer::Stop()
+{
+    return CommandStr(QStringLiteral("stop"));
+}
+
+int TMPVBasePlayer::SelectTrack(TMPVTrackType eType, const QString& sID, const QString& sProp)
+{
+    bool isNumber = false;
+    int n = sID.toInt(&isNumber);
+    if (!isNumber)
+        n = -2;
+    int64_t found = -1;
+    {
+        std::lock_guard lock(m_cLock);
+        for (int i = 0; i < m_cTrackList.Count(); ++i) {
+            const TMPVTrackInfo* t = m_cTrackList.GetItem(i);
+            if (t->TrackType() == eType && (t->Title() == sID || t->TrackID() == n)) {
+                found = t->TrackID();
+                break;
+            }
+        }
+    }
+    if (found >= 0)
+        return SetPropertyInt64(sProp, found);
+    return SetPropertyString(sProp, sID);
+}
+
+int TMPVBasePlayer::SetVideoTrack(const QString& sID)
+{
+    return SelectTrack(TMPVTrackType::trkVideo, sID, QStringLiteral("vid"));
+}
+
+int TMPVBasePlayer::SetAudioTrack(const QString& sID)
+{
+    return SelectTrack(TMPVTrackType::trkAudio, sID, QStringLiteral("aid"));
+}
+
+int TMPVBasePlayer::SetSubTitle(const QString& sIDFile, bool bExternal, const QString& sFlags,
+                                const QString& sTitle, const QString& sLang)
+{
+    if (!bExternal)
+        return SelectTrack(TMPVTrackType::trkSub, sIDFile, QStringLiteral("sid"));
+    if (!QFileInfo(sIDFile).isFile())
+        return MPV_ERROR_INVALID_PARAMETER;
+    QStringList cmd{QStringLiteral("sub-add"), sIDFile};
+    if (!sFlags.isEmpty()) {
+        cmd << sFlags;
+        if (!sTitle.isEmpty()) {
+            cmd << sTitle;
+            if (!sLang.isEmpty())
+                cmd << sLang;
+        }
+    }
+    return CommandList(cmd);
+}
+
+int TMPVBasePlayer::SetMute(bool bMute)
+{
+    return SetPropertyBool(QStringLiteral("mute"), bMute);
+}

@@ -1,0 +1,225 @@
+// One embedded libmpv player: life cycle, event thread, playback states, commands and
+// properties. Every operation returns 0 or a libmpv error code and never throws.
+#pragma once
+
+#include "player/mpv_node.h"
+
+#include <mpv/client.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using MPVUInt64 = uint64_t;
+
+enum class TMPVPlayerState {
+    mpsUnk = 0,   // created; no file asked for yet
+    mpsLoading,   // a file was asked for and has not finished loading
+    mpsPlay,      // loaded and playing: not paused, position not at the end
+    mpsStep,      // declared; never entered
+    mpsPause,     // paused
+    mpsStop,      // declared; never entered
+    mpsEnd,       // at the end of the file, the file ended, or the player shut down
+    mpsErr        // the file asked for could not be loaded
+};
+
+class TMPVBasePlayer;
+
+using TMPVFileOpen = std::function<void(TMPVBasePlayer* cSender, const QString& sPath)>;
+using TMPVProgressEvent = std::function<void(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec)>;
+using TMPVPropertyChangedEvent =
+    std::function<void(TMPVBasePlayer* cSender, MPVUInt64 nID, mpv_format nFmt, void* pData)>;
+using TMPVErrorMessage =
+    std::function<void(TMPVBasePlayer* cSender, const QString& sPrefix, int32_t nLevel, const QString& sMsg)>;
+using TMPVStateChanged = std::function<void(TMPVBasePlayer* cSender, TMPVPlayerState eState)>;
+
+class TMPVException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The playback state machine as pure rules; the player applies each one under its lock.
+namespace MPVState {
+// A new position: play -> end at or past the threshold, end -> play well before it.
+TMPVPlayerState OnPosition(TMPVPlayerState s, double fCurSec, double fLenMax);
+// A change of "pause" to the given flag.
+TMPVPlayerState OnPause(TMPVPlayerState s, bool bPaused);
+// A file finished loading; bCurrent: it is the file the last OpenFile asked for.
+TMPVPlayerState OnFileLoaded(TMPVPlayerState s, bool bCurrent);
+// A file ended; bFailed: it could not be loaded or played.
+TMPVPlayerState OnEndFile(TMPVPlayerState s, bool bCurrent, bool bFailed);
+// End threshold of the position for a duration: duration - 0.05; none (infinity) while
+// the duration is unknown (0 or less), so such a file never counts as ended by position.
+double EndThreshold(double fDuration);
+}  // namespace MPVState
+
+// A number as libmpv reads it, whatever the C locale: decimal point, at most 15 significant
+// digits, no trailing zeros, exponent form only below 0.00001 and from 1E15 on.
+QString MPVFloatToStr(double v);
+// The UTF-8 arguments of one command: empty strings are left out without a gap.
+std::vector<QByteArray> MPVCommandArgs(const QStringList& cCmds);
+
+// A derived class that overrides hooks calls ClosePlayer() in its own destructor, so that the
+// event thread has ended before the derived part is gone.
+class TMPVBasePlayer {
+public:
+    TMPVBasePlayer();
+    virtual ~TMPVBasePlayer();
+    TMPVBasePlayer(const TMPVBasePlayer&) = delete;
+    TMPVBasePlayer& operator=(const TMPVBasePlayer&) = delete;
+
+    // Creates, configures and starts the player drawing into the native window given as a
+    // decimal handle. An empty sConfigDir means DefaultConfigDir(), never the user's mpv
+    // configuration. Extra options for test displays come from VANTRELO_MPV_OPTIONS
+    // ("vo=x11,ao=null"); without it libmpv's defaults stay.
+    virtual int InitPlayer(const QString& sWinHandle, const QString& sScrShotDir, const QString& sConfigDir,
+                           const QString& sLogFile, double fEventWait);
+    // Ends the event thread at once and destroys the handle; safe to call again. Refused
+    // (MPV_ERROR_INVALID_PARAMETER) on the player's own event thread, i.e. from a callback.
+    virtual int ClosePlayer();
+    // Asks the event thread to end without waiting and clears every callback.
+    void NotifyFree();
+    TMPVPlayerState GetState() const;
+    bool HasHandle() const { return m_hMPV.load() != nullptr; }
+    bool EventThreadRunning() const { return m_cEventThrd.joinable(); }
+
+    TMPVFileOpen OnFileOpen() const;
+    void SetOnFileOpen(TMPVFileOpen e);
+    TMPVProgressEvent OnProgress() const;
+    void SetOnProgress(TMPVProgressEvent e);
+    TMPVPropertyChangedEvent OnPropertyChanged() const;
+    void SetOnPropertyChanged(TMPVPropertyChangedEvent e);
+    TMPVErrorMessage OnErrorMessage() const;
+    void SetOnErrorMessage(TMPVErrorMessage e);
+    TMPVStateChanged OnStateChged() const;
+    void SetOnStateChged(TMPVStateChanged e);
+
+    // Commands and properties; nID 0 is a synchronous call, any other id an asynchronous one.
+    int CommandList(const QStringList& cCmds, MPVUInt64 nID = 0);
+    int Command(const QStringList& yCmds, MPVUInt64 nID = 0);
+    int CommandStr(const QString& sCmd);
+    int GetPropertyDouble(const QString& sName, double& Value, bool bLogError = true);
+    int GetPropertyInt64(const QString& sName, int64_t& Value, bool bLogError = true);
+    int GetPropertyString(const QString& sName, QString& Value, bool bLogError = true);
+    int SetPropertyBool(const QString& sName, bool Value, MPVUInt64 nID = 0);
+    int SetPropertyInt64(const QString& sName, int64_t Value, MPVUInt64 nID = 0);
+    int SetPropertyDouble(const QString& sName, double Value, MPVUInt64 nID = 0);
+    int SetPropertyString(const QString& sName, const QString& sValue, MPVUInt64 nID = 0);
+    int ObservePropertyBool(const QString& sName, MPVUInt64 nID);
+    int ObservePropertyInt64(const QString& sName, MPVUInt64 nID);
+    int ObservePropertyDouble(const QString& sName, MPVUInt64 nID);
+    int ObservePropertyString(const QString& sName, MPVUInt64 nID);
+
+    // The state becomes mpsLoading at once; a file that cannot be loaded, or a load that
+    // cannot be asked for, ends in mpsErr.
+    int OpenFile(const QString& sFullName);
+    // An absolute position below 0 seeks to the start.
+    int Seek(double fPos, bool bRelative);
+    int Stop();
+    int SetVideoTrack(const QString& sID);
+    int SetAudioTrack(const QString& sID);
+    int SetSubTitle(const QString& sIDFile, bool bExternal, const QString& sFlags = {},
+                    const QString& sTitle = {}, const QString& sLang = {});
+    int SetMute(bool bMute);
+
+    // Stored values, as the event thread last saw them.
+    QString FileName() const;
+    QString CurrentVideoTrack() const;
+    QString CurrentAudioTrack() const;
+    QString CurrentSubtitle() const;
+    double PlaybackSpeed() const { return m_fSpeed; }
+    void SetPlaybackSpeed(double v);  // 0 < v <= 100, else ignored
+    double TotalSeconds() const { return m_fLenInSec; }
+    double CurrentSeconds() const { return m_fCurSec; }
+    void SetCurrentSeconds(double v) { Seek(v, false); }
+    int64_t VideoWidth() const { return m_nX; }
+    int64_t VideoHeight() const { return m_nY; }
+    double Volume() const { return m_fVol; }
+    void SetVolume(double v);  // 0 <= v <= 1000, else ignored
+    bool Mute() const { return m_bMute; }
+    QString AudioDevice() const;
+    void SetAudioDevice(const QString& v) { SetPropertyString(QStringLiteral("audio-device"), v); }
+    QString AudioDeviceList() const;
+    std::vector<TMPVTrackInfo> CopyTrackInfoList() const;
+
+    static bool MPVLibraryLoaded() { return true; }
+    static QString EventName(int nID);
+    // The player's own configuration folder (it need not exist).
+    static QString DefaultConfigDir();
+
+protected:
+    virtual void HandleEvents(const std::atomic<bool>* pTerminated);
+    virtual int DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pData);
+    virtual int DoEventFileLoaded();
+    virtual int DoEventLogMsg(mpv_event_log_message* pData);
+    virtual int DoEventClientMsg(mpv_event_client_message* pData);
+    virtual int DoEventVideoReconfig();
+    virtual int DoEventSeek() { return 0; }
+    virtual int DoEventRestart() { return 0; }
+    virtual int DoEventStartFile(void*) { return 0; }
+    virtual int DoEventEndFile(void*) { return 0; }
+    virtual int DoEventShutdown() { return 0; }
+    virtual int DoEventGetPropertyReply(int, MPVUInt64, void*) { return 0; }
+    virtual int DoEventSetPropertyReply(int, MPVUInt64) { return 0; }
+    virtual int DoEventCommandReply(int, MPVUInt64, void*) { return 0; }
+    virtual void DoVideoSizeChanged() {}
+    virtual void ProcessCmdLine(bool) {}
+    // Every log line of the player; the base class drops them all.
+    virtual void Log(const QString& sMsg, bool bError);
+
+    int CheckError(int nResult, const QString& sLabel, bool bRaise = false);
+    void SetState(TMPVPlayerState eState);
+    void DoStateChanged();
+
+private:
+    void EventThreadMain();
+    void DispatchEvent(mpv_event* ev);
+    // Applies `rule` to the state and stores the result under one hold of the lock.
+    template <class Rule> void Transition(Rule rule);
+    int RunCommand(const QStringList& cCmds, MPVUInt64 nID, int64_t* pEntryId);
+    int ObserveProperty(const QString& sName, MPVUInt64 nID, mpv_format nFmt);
+    int SelectTrack(TMPVTrackType eType, const QString& sID, const QString& sProp);
+    template <class T> T Locked(const T& field) const;
+
+    mutable std::mutex m_cLock;
+    std::thread m_cEventThrd;
+    std::atomic<bool> m_bTerminated{false};
+    std::atomic<std::thread::id> m_nEventThreadId{};
+    double m_fEventWait = 0.5;
+    TMPVFileOpen m_eOnFileOpen;
+    TMPVProgressEvent m_eOnProgress;
+    TMPVPropertyChangedEvent m_eOnPropChged;
+    TMPVErrorMessage m_eOnErrMsg;
+    TMPVStateChanged m_eOnStateChged;
+    std::atomic<mpv_handle*> m_hMPV{nullptr};
+    std::atomic<double> m_fLenInSec{0};
+    std::atomic<double> m_fCurSec{0};
+    double m_fLenMax = 0;  // under the lock
+    std::atomic<double> m_fSpeed{0};
+    std::atomic<double> m_fVol{0};
+    std::atomic<bool> m_bMute{false};
+    std::atomic<int64_t> m_nX{0};
+    std::atomic<int64_t> m_nY{0};
+    QString m_sAudioDev;
+    QString m_sAudioDevList;
+    QString m_sFileName;
+    TMPVPlayerState m_eState = TMPVPlayerState::mpsUnk;
+    TMPVTrackList m_cTrackList;
+    QString m_sCurVTrk;
+    QString m_sCurATrk;
+    QString m_sCurSTrk;
+    // Playlist entries, under the lock: the one the last OpenFile asked for (-1 while its
+    // command is on its way, 0 when none), the one that started last, and the last entries
+    // that loaded and that failed (for an answer that comes before the command returns).
+    int64_t m_nWantedEntry = 0;
+    int64_t m_nStartedEntry = 0;
+    int64_t m_nLoadedEntry = 0;
+    int64_t m_nFailedEntry = 0;
+};

@@ -1,0 +1,351 @@
+#include "player/video_show.h"
+
+#include "core/common.h"
+#include "core/events.h"
+#include "core/screens.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <cmath>
+
+namespace {
+
+// One word: 8 bits of generation, then the duration (centiseconds + 1, 0 while unknown) and
+// the position (centiseconds), 28 bits each.
+constexpr int kGenShift = 56;
+constexpr int kTotalShift = 28;
+constexpr uint64_t kField = (uint64_t(1) << 28) - 1;
+
+uint64_t Centis(double seconds)
+{
+    if (!(seconds > 0))
+        return 0;
+    const double cs = std::round(seconds * 100);
+    return cs >= double(kField - 1) ? kField - 1 : uint64_t(cs);
+}
+
+constexpr int kWaitPlayMs = 5000;
+constexpr int kFailedRetryMs = 1000;
+
+}  // namespace
+
+void TVideoProgress::Reset()
+{
+    uint64_t old = m_word.load();
+    while (!m_word.compare_exchange_weak(old, ((old >> kGenShift) + 1) << kGenShift)) {
+    }
+}
+
+bool TVideoProgress::Report(Ticket t, double fCurSec, double fTotalSec)
+{
+    const uint64_t gen = t >> kGenShift;
+    const uint64_t total = fTotalSec > 0 ? Centis(fTotalSec) + 1 : 0;
+    const uint64_t word = (gen << kGenShift) | (total << kTotalShift) | Centis(fCurSec);
+    uint64_t expected = m_word.load();
+    while ((expected >> kGenShift) == gen) {
+        if (m_word.compare_exchange_weak(expected, word))
+            return true;
+    }
+    return false;
+}
+
+double TVideoProgress::CurSec() const
+{
+    return double(m_word.load() & kField) / 100.0;
+}
+
+double TVideoProgress::TotalSec() const
+{
+    const uint64_t total = (m_word.load() >> kTotalShift) & kField;
+    return total == 0 ? 0.0 : double(total - 1) / 100.0;
+}
+
+bool TVideoProgress::FileEnded(double fCurSec, double fTotalSec, bool bPlayerAtEnd)
+{
+    if (bPlayerAtEnd)
+        return true;
+    return fTotalSec > 2 && fTotalSec - fCurSec <= 1 + 1e-9;
+}
+
+TVideoProgressEvent::TVideoProgressEvent(std::shared_ptr<std::atomic<bool>> pending)
+    : QEvent(WM_VIDEO_PROGRESS), m_pending(std::move(pending))
+{
+}
+
+TVideoProgressEvent::~TVideoProgressEvent()
+{
+    // Handled or dropped: the next report may post again.
+    m_pending->store(false);
+}
+
+TfVideoShow::TfVideoShow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("fVideoShow"));
+    resize(640, 400);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    PanelVideoMPV = new QWidget(this);
+    PanelVideoMPV->setObjectName(QStringLiteral("PanelVideoMPV"));
+    PanelVideoMPV->setAttribute(Qt::WA_NativeWindow);
+    PanelVideoMPV->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    PanelVideoMPV->setPalette(pal);
+    PanelVideoMPV->setAutoFillBackground(true);
+
+    TimerStartPlay = new QTimer(this);
+    TimerStartPlay->setObjectName(QStringLiteral("TimerStartPlay"));
+    TimerStartPlay->setInterval(50);
+    connect(TimerStartPlay, &QTimer::timeout, this, &TfVideoShow::TimerStartPlayTimer);
+    TimerShowStatus = new QTimer(this);
+    TimerShowStatus->setObjectName(QStringLiteral("TimerShowStatus"));
+    TimerShowStatus->setInterval(100);
+    connect(TimerShowStatus, &QTimer::timeout, this, &TfVideoShow::TimerShowStatusTimer);
+    TimerWaitPlay = new QTimer(this);
+    TimerWaitPlay->setObjectName(QStringLiteral("TimerWaitPlay"));
+    TimerWaitPlay->setInterval(10);
+    connect(TimerWaitPlay, &QTimer::timeout, this, &TfVideoShow::TimerWaitPlayTimer);
+
+    FormCreate();
+}
+
+TfVideoShow::~TfVideoShow()
+{
+    FormDestroy();
+}
+
+void TfVideoShow::FormCreate()
+{
+    FShown = false;
+    FLoop = false;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(PanelVideoMPV);
+    FSpeed = 1.0;
+    FRotate = 0;
+    FAudioDevice.clear();
+    FMute = false;
+}
+
+int TfVideoShow::FCurSec() const
+{
+    return int(RoundHalfEven(m_progress.CurSec()));
+}
+
+int TfVideoShow::FTotalSec() const
+{
+    return int(RoundHalfEven(m_progress.TotalSec()));
+}
+
+void TfVideoShow::CreatePlayer()
+{
+    if (FPlayer)
+        return;
+    FPlayer = std::make_unique<TMPVBasePlayer>();
+    FPlayer->InitPlayer(QString::number(quintptr(PanelVideoMPV->winId())), QString(),
+                        TMPVBasePlayer::DefaultConfigDir(), QString(), 0.5);
+    FPlayer->SetOnProgress(
+        [this](TMPVBasePlayer* sender, double cur, double total) { PlayerProgress(sender, cur, total); });
+    FPlayer->SetPropertyString(QStringLiteral("osc"), QStringLiteral("no"));
+    FPlayer->SetPropertyBool(QStringLiteral("sub-visibility"), false);
+    FPlayer->SetPropertyBool(QStringLiteral("secondary-sub-visibility"), false);
+}
+
+void TfVideoShow::StartPlay()
+{
+    if (!FShown || FFileName.isEmpty() || !QFileInfo(FFileName).isFile())
+        return;
+    // The end test pauses until the new file plays (or has had its time to start).
+    TimerShowStatus->stop();
+    TimerWaitPlay->stop();
+    TimerStartPlay->start();
+}
+
+void TfVideoShow::PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec)
+{
+    // Event thread. Reports of a file being replaced (or that failed) are not the current
+    // file's; the ticket drops one that raced with a new start.
+    const TVideoProgress::Ticket ticket = m_progress.Current();
+    const TMPVPlayerState state = cSender->GetState();
+    if (state == TMPVPlayerState::mpsLoading || state == TMPVPlayerState::mpsErr
+        || state == TMPVPlayerState::mpsUnk)
+        return;
+    if (!m_progress.Report(ticket, fCurSec, fTotalSec))
+        return;
+    QObject* receiver = m_progressReceiver.load();
+    if (receiver && !m_progressPending->exchange(true))
+        QCoreApplication::postEvent(receiver, new TVideoProgressEvent(m_progressPending));
+}
+
+bool TfVideoShow::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        // FormKeyDown: every key is discarded; shows are driven from the project editor.
+        e->accept();
+        return true;
+    default:
+        return QWidget::event(e);
+    }
+}
+
+void TfVideoShow::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TfVideoShow::closeEvent(QCloseEvent* e)
+{
+    // Also a close asked for by the window manager.
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    FormClose();
+    e->accept();
+}
+
+void TfVideoShow::FormShow()
+{
+    FShown = true;
+    if (const auto screen = ScreenAt(MonitorNum)) {
+        if (QWindow* w = windowHandle())
+            w->setScreen(ScreenPtr(MonitorNum));
+        setGeometry(screen->rect);
+        setWindowState(windowState() | Qt::WindowFullScreen);
+    }
+    if (ParentMonitorProject)
+        ParentMonitorProject->SetVideoControlsVisible(true);
+    StartPlay();
+}
+
+void TfVideoShow::FormClose()
+{
+    TimerShowStatus->stop();
+    TimerStartPlay->stop();
+    TimerWaitPlay->stop();
+    if (ParentMonitorProject)
+        ParentMonitorProject->SetVideoControlsVisible(false);
+    if (FPlayer)
+        FPlayer->Stop();
+    m_progress.Reset();
+    m_bStartFailed = false;
+    m_nFailsInRow = 0;
+}
+
+void TfVideoShow::FormDestroy()
+{
+    TimerShowStatus->stop();
+    TimerStartPlay->stop();
+    TimerWaitPlay->stop();
+    if (FPlayer) {
+        FPlayer->Stop();
+        FPlayer.reset();  // ends the event thread and the libmpv handle before the panel goes
+    }
+}
+
+void TfVideoShow::TimerStartPlayTimer()
+{
+    TimerStartPlay->stop();
+    CreatePlayer();
+    if (!FPlayer)
+        return;
+    FPlayer->SetPropertyDouble(QStringLiteral("speed"), FSpeed);
+    FPlayer->SetPropertyInt64(QStringLiteral("video-rotate"), FRotate);
+    if (!FAudioDevice.isEmpty())
+        FPlayer->SetPropertyString(QStringLiteral("audio-device"), FAudioDevice);
+    FPlayer->SetMute(FMute);
+    m_progressReceiver = ParentMonitorProject ? ParentMonitorProject->ProgressReceiver() : nullptr;
+    m_bStartFailed = false;
+    const int r = FPlayer->OpenFile(FFileName);
+    m_progress.Reset();
+    m_waitClock.start();
+    if (r != 0 || FPlayer->GetState() == TMPVPlayerState::mpsErr) {
+        StartFailed();
+        return;
+    }
+    // Waiting for playback polls on a timer: the program goes on meanwhile.
+    TimerWaitPlay->start();
+}
+
+void TfVideoShow::TimerWaitPlayTimer()
+{
+    const TMPVPlayerState state = FPlayer ? FPlayer->GetState() : TMPVPlayerState::mpsErr;
+    if (state == TMPVPlayerState::mpsErr) {
+        TimerWaitPlay->stop();
+        StartFailed();
+        return;
+    }
+    const bool begun = state != TMPVPlayerState::mpsLoading && state != TMPVPlayerState::mpsUnk;
+    if (!begun && m_waitClock.elapsed() < kWaitPlayMs)
+        return;
+    TimerWaitPlay->stop();
+    if (begun) {
+        m_nFailsInRow = 0;
+        // The player puts "speed" back to its value from the previous file's start when
+        // that file ends, which undoes a speed chosen in between.
+        double speed = FSpeed;
+        if (FPlayer->GetPropertyDouble(QStringLiteral("speed"), speed, false) == 0 && speed != FSpeed)
+            FPlayer->SetPropertyDouble(QStringLiteral("speed"), FSpeed);
+    }
+    TimerShowStatus->start();
+}
+
+void TfVideoShow::StartFailed()
+{
+    m_bStartFailed = true;
+    ++m_nFailsInRow;
+    m_lastFailedStart.start();
+    TimerShowStatus->start();
+}
+
+void TfVideoShow::TimerShowStatusTimer()
+{
+    if (!FPlayer)
+        return;
+    const TMPVPlayerState state = FPlayer->GetState();
+    if (!m_bStartFailed && state == TMPVPlayerState::mpsErr)
+        StartFailed();  // failed after the wait for playback had given up
+    if (m_bStartFailed) {
+        // A single video that cannot be played stays black; a loop goes on to the next
+        // video, and when one failure follows another, at most once a second.
+        if (!FLoop)
+            return;
+        if (m_nFailsInRow > 1 && m_lastFailedStart.elapsed() < kFailedRetryMs)
+            return;
+        GoOn();
+        return;
+    }
+    if (!TVideoProgress::FileEnded(m_progress.CurSec(), m_progress.TotalSec(), state == TMPVPlayerState::mpsEnd))
+        return;
+    GoOn();
+}
+
+void TfVideoShow::GoOn()
+{
+    if (FLoop) {
+        QString next;
+        if (ParentMonitorProject) {
+            next = ParentMonitorProject->GetNextVideoFile(FFileName);
+            if (next.isEmpty())
+                next = ParentMonitorProject->GetFirstVideoFile();
+        }
+        if (next.isEmpty())
+            return;  // nothing to show now; the test repeats at the next tick
+        FFileName = next;
+    }
+    StartPlay();
+}

@@ -1,0 +1,122 @@
+// The full-screen video window of one monitor, hosting one embedded player.
+#pragma once
+
+#include "player/mpv_player.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QString>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class QTimer;
+
+// What the video show window needs of its monitor's project editor.
+class TVideoShowProject {
+public:
+    virtual ~TVideoShowProject() = default;
+    // First video entry whose file exists, or empty; selects it in the editor's list.
+    virtual QString GetFirstVideoFile() = 0;
+    // First existing video entry after the entry of sCurrent, or empty (also when sCurrent is
+    // no longer listed); selects it in the editor's list.
+    virtual QString GetNextVideoFile(const QString& sCurrent) = 0;
+    // Shows or hides the editor's PanelVideoControls.
+    virtual void SetVideoControlsVisible(bool bVisible) = 0;
+    // The window that repaints the progress bar on WM_VIDEO_PROGRESS; it must outlive the
+    // video show window.
+    virtual QObject* ProgressReceiver() = 0;
+};
+
+// Position and duration of the file being shown, written by the player's event thread and
+// read on the main thread, kept as one atomic word so that a reader always sees one
+// consistent pair. Reset() starts a new file: a report that began before it is dropped.
+class TVideoProgress {
+public:
+    using Ticket = uint64_t;
+    void Reset();
+    Ticket Current() const { return m_word.load(); }
+    // Stores the pair unless a Reset() came after `t` was taken; false when dropped.
+    bool Report(Ticket t, double fCurSec, double fTotalSec);
+    double CurSec() const;
+    double TotalSec() const;  // 0 while unknown
+    // A file counts as ended when the player says so, or when at most one second of it is
+    // left and its duration is known and longer than 2 seconds. Shorter clips play to
+    // their end.
+    static bool FileEnded(double fCurSec, double fTotalSec, bool bPlayerAtEnd);
+
+private:
+    std::atomic<uint64_t> m_word{0};
+};
+
+// Posted to the editor's progress receiver; at most one is pending per window.
+class TVideoProgressEvent : public QEvent {
+public:
+    explicit TVideoProgressEvent(std::shared_ptr<std::atomic<bool>> pending);
+    ~TVideoProgressEvent() override;
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_pending;
+};
+
+class TfVideoShow : public QWidget {
+    Q_OBJECT
+public:
+    // A top-level window without owner; frameless and black.
+    TfVideoShow();
+    ~TfVideoShow() override;
+
+    bool FShown = false;
+    QString FFileName;
+    bool FLoop = false;
+    int MonitorNum = 0;
+    TVideoShowProject* ParentMonitorProject = nullptr;
+    std::unique_ptr<TMPVBasePlayer> FPlayer;
+    int FRotate = 0;
+    double FSpeed = 1.0;
+    QString FAudioDevice;
+    bool FMute = false;
+
+    // Position and duration of the current file in whole seconds (halves to even), from
+    // the player's last report for that file; 0 until its first report.
+    int FCurSec() const;
+    int FTotalSec() const;
+    const TVideoProgress& Progress() const { return m_progress; }
+
+    void CreatePlayer();
+    void StartPlay();
+    void PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec);
+
+    QWidget* PanelVideoMPV = nullptr;
+    QTimer* TimerStartPlay = nullptr;
+    QTimer* TimerShowStatus = nullptr;
+    // Polls the player's state after a start until it plays, fails or 5 s have passed.
+    QTimer* TimerWaitPlay = nullptr;
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery() { return true; }
+    void FormClose();
+    void FormDestroy();
+    void TimerStartPlayTimer();
+    void TimerWaitPlayTimer();
+    void TimerShowStatusTimer();
+    void StartFailed();
+    void GoOn();
+
+    TVideoProgress m_progress;
+    std::atomic<QObject*> m_progressReceiver{nullptr};
+    std::shared_ptr<std::atomic<bool>> m_progressPending = std::make_shared<std::atomic<bool>>(false);
+    QElapsedTimer m_waitClock;   // since the last OpenFile
+    bool m_bStartFailed = false;
+    int m_nFailsInRow = 0;
+    QElapsedTimer m_lastFailedStart;
+};

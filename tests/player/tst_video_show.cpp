@@ -1,0 +1,310 @@
+// The video show window with a real player (video and audio to "null") on the offscreen
+// platform: end test, restarts, loops, failed starts, closing and progress messages.
+#include "fake_project.h"
+#include "support/clips.h"
+#include "support/testsupport.h"
+
+#include <clocale>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+using testsupport::waitUntil;
+
+class TestVideoShow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void endTest_data();
+    void endTest();
+    void progressPairIsResetAndDropsReportsOfTheOldFile();
+    void formDefaultsAndLayout();
+    void singleVideoRepeats_data();
+    void singleVideoRepeats();
+    void loopStepsThroughExistingVideosAndWraps();
+    void corruptVideoInLoopIsPassedOver();
+    void failedStartsAreNotRetriedInATightLoop_data();
+    void failedStartsAreNotRetriedInATightLoop();
+    void chosenSpeedHoldsForEveryStart();
+    void closeStopsHidesControlsAndNextShowStartsFromTheBeginning();
+    void progressMessagesAreCoalesced();
+    void destroyingDuringPlaybackIsQuick();
+
+private:
+    void showOn(TfVideoShow& w, FakeProject& project, const QString& file, bool loop);
+    QTemporaryDir m_dir;
+    QString m_a, m_b, m_c3, m_bad, m_bad2;
+};
+
+void TestVideoShow::initTestCase()
+{
+    std::setlocale(LC_NUMERIC, "C");  // as the program does; libmpv refuses other number formats
+    qputenv("VANTRELO_MPV_OPTIONS", "vo=null,ao=null");
+    QVERIFY(m_dir.isValid());
+    m_a = testsupport::makeClip(m_dir.path(), "a.mp4", "red", 1);
+    m_b = testsupport::makeClip(m_dir.path(), "b.mp4", "blue", 1);
+    m_c3 = testsupport::makeClip(m_dir.path(), "c3.mp4", "green", 3);
+    m_bad = testsupport::makeCorruptFile(m_dir.path(), "bad.mp4");
+    m_bad2 = testsupport::makeCorruptFile(m_dir.path(), "bad2.mp4");
+    QVERIFY2(!m_a.isEmpty() && !m_b.isEmpty() && !m_c3.isEmpty(), "ffmpeg could not make the test clips");
+}
+
+void TestVideoShow::showOn(TfVideoShow& w, FakeProject& project, const QString& file, bool loop)
+{
+    w.MonitorNum = 1;
+    w.ParentMonitorProject = &project;
+    w.FFileName = file;
+    w.FLoop = loop;
+    w.StartPlay();  // as the show buttons do before showing: nothing happens yet
+    QVERIFY(!w.TimerStartPlay->isActive());
+    w.show();
+}
+
+void TestVideoShow::endTest_data()
+{
+    QTest::addColumn<double>("cur");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<bool>("playerAtEnd");
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("59.5 s at 58.4") << 58.4 << 59.5 << false << false;
+    QTest::newRow("59.5 s at 58.5: one second left") << 58.5 << 59.5 << false << true;
+    QTest::newRow("59.5 s at 58.6") << 58.6 << 59.5 << false << true;
+    QTest::newRow("3 s at 1.9") << 1.9 << 3.0 << false << false;
+    QTest::newRow("3 s at 2.0") << 2.0 << 3.0 << false << true;
+    QTest::newRow("2 s plays to its end") << 1.5 << 2.0 << false << false;
+    QTest::newRow("2 s at its last frame") << 1.96 << 2.0 << false << false;
+    QTest::newRow("2 s, player at the end") << 1.96 << 2.0 << true << true;
+    QTest::newRow("1 s just started") << 0.0 << 1.0 << false << false;
+    QTest::newRow("unknown duration") << 500.0 << 0.0 << false << false;
+    QTest::newRow("duration not read") << 500.0 << -1.0 << false << false;
+    QTest::newRow("zero duration, player at the end") << 0.0 << 0.0 << true << true;
+    QTest::newRow("new file before its first report") << 0.0 << 0.0 << false << false;
+}
+
+void TestVideoShow::endTest()
+{
+    QFETCH(double, cur);
+    QFETCH(double, total);
+    QFETCH(bool, playerAtEnd);
+    QFETCH(bool, ended);
+    QCOMPARE(TVideoProgress::FileEnded(cur, total, playerAtEnd), ended);
+}
+
+void TestVideoShow::progressPairIsResetAndDropsReportsOfTheOldFile()
+{
+    TVideoProgress p;
+    QCOMPARE(p.TotalSec(), 0.0);
+    QVERIFY(p.Report(p.Current(), 58.5, 59.5));
+    QCOMPARE(p.CurSec(), 58.5);
+    QCOMPARE(p.TotalSec(), 59.5);
+    QVERIFY(TVideoProgress::FileEnded(p.CurSec(), p.TotalSec(), false));
+
+    // A report of the old file that began before the new file was opened.
+    const auto oldTicket = p.Current();
+    p.Reset();
+    QVERIFY(!p.Report(oldTicket, 59.0, 59.5));
+    QCOMPARE(p.CurSec(), 0.0);
+    QCOMPARE(p.TotalSec(), 0.0);
+    QVERIFY(!TVideoProgress::FileEnded(p.CurSec(), p.TotalSec(), false));
+    QVERIFY(p.Report(p.Current(), 0.04, -1));  // duration not known yet
+    QCOMPARE(p.TotalSec(), 0.0);
+    // Many resets (the generation wraps) keep working; large values are held.
+    for (int i = 0; i < 300; ++i)
+        p.Reset();
+    QVERIFY(p.Report(p.Current(), 36000.25, 36001));
+    QCOMPARE(p.CurSec(), 36000.25);
+    QCOMPARE(p.TotalSec(), 36001.0);
+}
+
+void TestVideoShow::formDefaultsAndLayout()
+{
+    TfVideoShow w;
+    QVERIFY(!w.FShown);
+    QVERIFY(!w.FLoop);
+    QCOMPARE(w.FSpeed, 1.0);
+    QCOMPARE(w.FRotate, 0);
+    QVERIFY(w.FAudioDevice.isEmpty());
+    QVERIFY(!w.FMute);
+    QVERIFY(!w.FPlayer);
+    QVERIFY(w.isWindow() && !w.parentWidget());
+    QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(w.findChild<QWidget*>("PanelVideoMPV"), w.PanelVideoMPV);
+    QVERIFY(w.PanelVideoMPV->testAttribute(Qt::WA_NativeWindow));
+    QCOMPARE(w.TimerStartPlay->interval(), 50);
+    QCOMPARE(w.TimerShowStatus->interval(), 100);
+    QVERIFY(!w.TimerStartPlay->isActive() && !w.TimerShowStatus->isActive());
+    w.CreatePlayer();
+    TMPVBasePlayer* first = w.FPlayer.get();
+    QVERIFY(first && first->HasHandle());
+    w.CreatePlayer();
+    QCOMPARE(w.FPlayer.get(), first);  // made once, reused
+    QString osc;
+    first->GetPropertyString("osc", osc);
+    QCOMPARE(osc, QString("no"));
+}
+
+void TestVideoShow::singleVideoRepeats_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<int>("minGapMs");
+    QTest::addColumn<int>("maxGapMs");
+    // A 3 s clip starts again when one second is left; a 1 s clip plays to its end.
+    QTest::newRow("3 s") << "c3" << 1800 << 2800;
+    QTest::newRow("1 s") << "a" << 950 << 1900;
+}
+
+void TestVideoShow::singleVideoRepeats()
+{
+    QFETCH(QString, clip);
+    QFETCH(int, minGapMs);
+    QFETCH(int, maxGapMs);
+    const QString file = clip == "c3" ? m_c3 : m_a;
+    FakeProject project;
+    TfVideoShow w;
+    StartRecorder rec(w);
+    showOn(w, project, file, false);
+    QVERIFY(project.controlsVisible);
+    QVERIFY(waitUntil([&] { return rec.Loaded().size() >= 3; }, 10000));
+    QVERIFY(rec.Loaded().count(file) == rec.Loaded().size());
+    const auto times = rec.LoadTimes();
+    for (int i = 1; i < times.size(); ++i) {
+        const qint64 gap = times[i] - times[i - 1];
+        QVERIFY2(gap >= minGapMs && gap <= maxGapMs, qPrintable(QString("gap %1 ms").arg(gap)));
+    }
+    QVERIFY(project.progressEvents > 0);
+}
+
+void TestVideoShow::loopStepsThroughExistingVideosAndWraps()
+{
+    FakeProject project;
+    project.files = {m_a, m_b, m_dir.path() + "/missing.mp4"};
+    TfVideoShow w;
+    StartRecorder rec(w);
+    showOn(w, project, m_a, true);
+    QVERIFY(waitUntil([&] { return rec.Loaded().size() >= 3; }, 10000));
+    QCOMPARE(rec.Loaded().mid(0, 3), (QStringList{m_a, m_b, m_a}));
+    QCOMPARE(rec.Attempts().mid(0, 3), (QStringList{m_a, m_b, m_a}));
+}
+
+void TestVideoShow::corruptVideoInLoopIsPassedOver()
+{
+    FakeProject project;
+    project.files = {m_a, m_bad, m_b};
+    TfVideoShow w;
+    StartRecorder rec(w);
+    showOn(w, project, m_a, true);
+    QVERIFY(waitUntil([&] { return rec.Loaded().size() >= 3; }, 10000));
+    QCOMPARE(rec.Loaded().mid(0, 3), (QStringList{m_a, m_b, m_a}));
+    QCOMPARE(rec.Attempts().mid(0, 4), (QStringList{m_a, m_bad, m_b, m_a}));
+}
+
+void TestVideoShow::failedStartsAreNotRetriedInATightLoop_data()
+{
+    QTest::addColumn<bool>("loop");
+    QTest::addColumn<int>("minAttempts");
+    QTest::addColumn<int>("maxAttempts");
+    // Over 3.5 s: a single video is tried once; a loop of failing videos goes on to the next
+    // at once, then at most once a second.
+    QTest::newRow("single") << false << 1 << 1;
+    QTest::newRow("loop") << true << 3 << 6;
+}
+
+void TestVideoShow::failedStartsAreNotRetriedInATightLoop()
+{
+    QFETCH(bool, loop);
+    QFETCH(int, minAttempts);
+    QFETCH(int, maxAttempts);
+    FakeProject project;
+    project.files = {m_bad, m_bad2};
+    TfVideoShow w;
+    StartRecorder rec(w);
+    showOn(w, project, m_bad, loop);
+    QTest::qWait(3500);
+    const QStringList attempts = rec.Attempts();
+    QVERIFY2(attempts.size() >= minAttempts && attempts.size() <= maxAttempts,
+             qPrintable(QString("%1 attempts").arg(attempts.size())));
+    if (loop)
+        QCOMPARE(attempts.mid(0, 3), (QStringList{m_bad, m_bad2, m_bad}));
+    QVERIFY(rec.Loaded().isEmpty());
+    QCOMPARE(w.FPlayer->GetState(), TMPVPlayerState::mpsErr);
+}
+
+void TestVideoShow::chosenSpeedHoldsForEveryStart()
+{
+    FakeProject project;
+    TfVideoShow w;
+    StartRecorder rec(w);
+    showOn(w, project, m_c3, false);
+    QVERIFY(waitUntil([&] { return rec.Loaded().size() == 1 && w.TimerShowStatus->isActive(); }, 5000));
+    // The speed buttons: the window's speed and the player's.
+    w.FSpeed = 2.0;
+    w.FPlayer->SetPropertyDouble("speed", 2.0);
+    QVERIFY(waitUntil([&] { return rec.Loaded().size() == 2 && w.TimerShowStatus->isActive(); }, 5000));
+    double speed = 0;
+    QCOMPARE(w.FPlayer->GetPropertyDouble("speed", speed), 0);
+    QCOMPARE(speed, 2.0);
+}
+
+void TestVideoShow::closeStopsHidesControlsAndNextShowStartsFromTheBeginning()
+{
+    FakeProject project;
+    TfVideoShow w;
+    StartRecorder rec(w);
+    showOn(w, project, m_c3, false);
+    QVERIFY(waitUntil([&] { return w.Progress().CurSec() >= 1.2; }, 5000));
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
+    QVERIFY(!project.controlsVisible);
+    QVERIFY(!w.TimerShowStatus->isActive());
+    QVERIFY(waitUntil([&] { return w.FPlayer->GetState() == TMPVPlayerState::mpsEnd; }, 3000));
+    const double stoppedAt = w.FPlayer->CurrentSeconds();
+    QTest::qWait(300);
+    QCOMPARE(rec.Loaded().size(), 1);  // nothing restarts a closed window
+    QCOMPARE(w.FPlayer->CurrentSeconds(), stoppedAt);
+
+    w.FFileName = m_c3;
+    w.StartPlay();
+    w.show();
+    QVERIFY(project.controlsVisible);
+    QVERIFY(waitUntil([&] { return rec.Loaded().size() == 2; }, 5000));
+    QVERIFY(waitUntil([&] { return w.Progress().TotalSec() > 0; }, 3000));
+    QVERIFY2(w.Progress().CurSec() < 0.5, qPrintable(QString::number(w.Progress().CurSec())));
+    QCOMPARE(w.FTotalSec(), 3);
+}
+
+void TestVideoShow::progressMessagesAreCoalesced()
+{
+    FakeProject project;
+    TfVideoShow w;
+    StartRecorder rec(w);
+    showOn(w, project, m_c3, false);
+    QVERIFY(waitUntil([&] { return project.progressEvents > 0; }, 5000));
+    // The main thread is busy for half a second while the player reports some 12 times.
+    const double before = w.Progress().CurSec();
+    QThread::msleep(500);
+    QVERIFY(w.Progress().CurSec() > before + 0.3);
+    const int count = project.progressEvents;
+    QCoreApplication::sendPostedEvents(&project, WM_VIDEO_PROGRESS);
+    QCOMPARE(project.progressEvents, count + 1);
+    QVERIFY(waitUntil([&] { return project.progressEvents > count + 2; }, 2000));
+}
+
+void TestVideoShow::destroyingDuringPlaybackIsQuick()
+{
+    FakeProject project;
+    auto w = std::make_unique<TfVideoShow>();
+    StartRecorder rec(*w);
+    showOn(*w, project, m_c3, false);
+    QVERIFY(waitUntil([&] { return w->FPlayer->GetState() == TMPVPlayerState::mpsPlay; }, 5000));
+    QElapsedTimer t;
+    t.start();
+    w.reset();
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString("%1 ms").arg(t.elapsed())));
+    QTest::qWait(100);  // no progress message may reach a freed window's project afterwards
+}
+
+QTEST_MAIN(TestVideoShow)
+#include "tst_video_show.moc"

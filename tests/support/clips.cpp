@@ -1,0 +1,62 @@
+#include "support/clips.h"
+
+#include <QFile>
+#include <QProcess>
+
+namespace testsupport {
+
+namespace {
+
+bool hasLibx264()
+{
+    static const bool has = [] {
+        QProcess p;
+        p.start("ffmpeg", {"-hide_banner", "-encoders"});
+        p.waitForFinished(20000);
+        return p.readAllStandardOutput().contains("libx264");
+    }();
+    return has;
+}
+
+}  // namespace
+
+QString makeClip(const QString& dir, const QString& name, const QString& colour, double seconds, QSize size,
+                 int fps, bool withAudio)
+{
+    const QString path = dir + "/" + name;
+    QStringList args{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                     QString("color=c=%1:s=%2x%3:r=%4:d=%5")
+                         .arg(colour)
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(fps)
+                         .arg(seconds)};
+    if (withAudio)
+        args << "-f" << "lavfi" << "-i" << QString("anullsrc=r=44100:cl=stereo") << "-t" << QString::number(seconds)
+             << "-c:a" << "aac";
+    if (hasLibx264())
+        args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p";
+    else
+        args << "-c:v" << "mpeg4" << "-q:v" << "2";
+    args << path;
+    QProcess p;
+    p.start("ffmpeg", args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return path;
+}
+
+QString makeCorruptFile(const QString& dir, const QString& name)
+{
+    const QString path = dir + "/" + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk.append(char((i * 7919 + 13) % 251));
+    f.write(junk);
+    return path;
+}
+
+}  // namespace testsupport

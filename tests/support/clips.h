@@ -1,0 +1,17 @@
+// Video fixtures made by the tests with ffmpeg.
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+namespace testsupport {
+
+// A clip of one solid colour (ffmpeg colour name or 0xRRGGBB) in `dir`: H.264 when ffmpeg
+// has libx264, else MPEG-4 part 2, with a silent audio track when `withAudio`. Returns the
+// full path, or an empty string when ffmpeg failed.
+QString makeClip(const QString& dir, const QString& name, const QString& colour, double seconds,
+                 QSize size = QSize(64, 48), int fps = 25, bool withAudio = false);
+// A file with a video name and content no demuxer accepts.
+QString makeCorruptFile(const QString& dir, const QString& name);
+
+}  // namespace testsupport

@@ -1,0 +1,12 @@
+// Small helpers for the figures the benchmarks print.
+#pragma once
+
+#include <vector>
+
+namespace testsupport {
+
+double median(std::vector<double> values);
+// CPU time of the whole process so far (user + system), seconds.
+double processCpuSeconds();
+
+}  // namespace testsupport
