@@ -47,7 +47,8 @@ QByteArray OutputProperty(xcb_connection_t* c, xcb_randr_output_t output, xcb_at
         c, xcb_randr_get_output_property(c, output, atom, XCB_ATOM_ANY, 0, 4096, 0, 0), nullptr));
     if (!r || r->format == 0)
         return {};
-    const int bytes = xcb_randr_get_output_property_data_length(r.get()) * (r->format / 8);
+    // The data length is already counted in bytes (items times bytes per item).
+    const int bytes = xcb_randr_get_output_property_data_length(r.get());
     return QByteArray(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(r.get())), bytes);
 }
 
@@ -108,7 +109,7 @@ QString FindDrmConnector(const QString& drmRoot, const QString& outputName, int6
     return byEdid.isEmpty() ? byName : byEdid;
 }
 
-std::vector<RandrOutput> ListRandrOutputs()
+std::vector<RandrOutput> ListRandrOutputs(const QString& drmRoot)
 {
     std::vector<RandrOutput> result;
     int screenNum = 0;
@@ -179,7 +180,6 @@ std::vector<RandrOutput> ListRandrOutputs()
 
     const xcb_atom_t edidAtom = InternAtom(c, "EDID");
     const xcb_atom_t connectorAtom = InternAtom(c, "CONNECTOR_ID");
-    const QString drmRoot = QStringLiteral("/sys/class/drm");
     const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(res.get());
     const int count = xcb_randr_get_screen_resources_current_outputs_length(res.get());
     for (int k = 0; k < count; ++k) {
