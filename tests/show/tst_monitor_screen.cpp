@@ -356,12 +356,15 @@ void TestMonitorScreen::uncheckTurnsBlackWithinOnePass()
     QVERIFY(WaitForPasses(t, 1));
     QCOMPARE(t->Image32->Picture().size(), QSize(1024, 768));
     QCOMPARE(t->Image32->Picture().pixel(512, 384), kCaptured);
+    const int grabsAtClick = g_stats.grabs;
     t->chkLiveView->click();
     QVERIFY(!rig.tile(true, QStringLiteral("DP-2"))->chkLiveView->isChecked());
     QImage black(1024, 768, QImage::Format_RGB32);
     black.fill(Qt::black);
-    // One pass: at most the capture in flight (50 ms + its step) and the clearing step.
-    QVERIFY(waitUntil([&] { return t->Image32->Picture() == black; }, 500));
+    // Within one pass: the picture turns black with at most the capture that was already
+    // under way at the click (counted in captures, so a slow machine does not matter).
+    QVERIFY(waitUntil([&] { return t->Image32->Picture() == black; }, 5000));
+    QVERIFY(g_stats.grabs - grabsAtClick <= 1);
     const int grabs = g_stats.grabs;
     QTest::qWait(600);
     QCOMPARE(t->Image32->Picture(), black);  // stays black, nothing captured meanwhile
@@ -413,14 +416,15 @@ void TestMonitorScreen::minimizedStopsCapturing()
     t->Start_ScreenUpdate_Task();
     QVERIFY(WaitForPasses(t, 2));
     rig.host.minimized = true;
-    QTest::qWait(150);  // a capture already under way may end
     const int grabs = g_stats.grabs;
     const qint64 picture = t->Image32->Picture().cacheKey();
-    QTest::qWait(700);
-    QCOMPARE(g_stats.grabs.load(), grabs);
+    QTest::qWait(700);  // two minimized passes; about ten while capturing
+    // Only a capture already under way at the moment of minimizing may still end.
+    QVERIFY(g_stats.grabs - grabs <= 1);
     QCOMPARE(t->Image32->Picture().cacheKey(), picture);  // the last picture stays
+    const int grabsMinimized = g_stats.grabs;
     rig.host.minimized = false;
-    QVERIFY(waitUntil([&] { return g_stats.grabs > grabs; }, 1000));
+    QVERIFY(waitUntil([&] { return g_stats.grabs > grabsMinimized; }, 3000));
     QVERIFY(WaitForPasses(t, 1));
 }
 

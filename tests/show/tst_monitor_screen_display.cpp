@@ -289,9 +289,22 @@ void TestMonitorScreenDisplay::tileShowsItsMonitorAndUncheckBlacksIt()
     const QImage shown = one->Image32->grab().toImage();
     QCOMPARE(shown.pixelColor(shown.rect().center()), kMarkColour);
 
+    // Within one pass: at most the capture under way at the click is shown before black.
+    int shownAfterClick = 0;
+    qint64 lastKey = one->Image32->Picture().cacheKey();
     one->chkLiveView->click();
     QVERIFY(!listH.Tile(1)->chkLiveView->isChecked());
-    QVERIFY(waitUntil([&] { return ShareOf(one->Image32->Picture(), Qt::black) == 1.0; }, 600));
+    QVERIFY(waitUntil([&] {
+        const QImage& p = one->Image32->Picture();
+        if (p.cacheKey() == lastKey)
+            return false;
+        lastKey = p.cacheKey();
+        if (ShareOf(p, Qt::black) == 1.0)
+            return true;
+        ++shownAfterClick;
+        return false;
+    }, 5000));
+    QVERIFY(shownAfterClick <= 1);
     QCOMPARE(one->Image32->Picture().size(), QSize(1280, 1024));
     // The other tile goes on capturing.
     QVERIFY(zero->chkLiveView->isChecked());
