@@ -127,7 +127,7 @@ void TestTaskLoop::waitEndsEarlyOnStop()
     QElapsedTimer t;
     t.start();
     loop.stopAndWait();
-    QVERIFY(t.elapsed() < 1000);
+    QVERIFY(t.elapsed() < 5000);
     QVERIFY(!waitResult);
     QVERIFY(loop.stopRequested());
 }

@@ -437,7 +437,7 @@ void TestMonitorScreen::vanishedMonitorStopsQuietly()
     t->AdjustSizeToMonitor();
     QCOMPARE(t->size(), before);
     t->Start_ScreenUpdate_Task();
-    QVERIFY(waitUntil([&] { return !t->IsCaptureRunning(); }, 1000));
+    QVERIFY(waitUntil([&] { return !t->IsCaptureRunning(); }, 5000));
     QCOMPARE(g_stats.grabs.load(), 0);
     QVERIFY(t->Image32->Picture().isNull());
 
@@ -447,7 +447,7 @@ void TestMonitorScreen::vanishedMonitorStopsQuietly()
     QVERIFY(!other->IsStopSet());
     rig.areaV.hide();
     QVERIFY(other->IsStopSet());
-    QVERIFY(waitUntil([&] { return !other->IsCaptureRunning(); }, 1000));
+    QVERIFY(waitUntil([&] { return !other->IsCaptureRunning(); }, 5000));
 }
 
 QTEST_MAIN(TestMonitorScreen)

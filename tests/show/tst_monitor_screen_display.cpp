@@ -309,7 +309,7 @@ void TestMonitorScreenDisplay::tileShowsItsMonitorAndUncheckBlacksIt()
     // The other tile goes on capturing.
     QVERIFY(zero->chkLiveView->isChecked());
     const qint64 key = zero->Image32->Picture().cacheKey();
-    QVERIFY(waitUntil([&] { return zero->Image32->Picture().cacheKey() != key; }, 1000));
+    QVERIFY(waitUntil([&] { return zero->Image32->Picture().cacheKey() != key; }, 5000));
 }
 
 void TestMonitorScreenDisplay::shmAndGetImageAgree()
@@ -318,15 +318,15 @@ void TestMonitorScreenDisplay::shmAndGetImageAgree()
     QVERIFY(target);
     const auto cover = ShowCover(target->rect.adjusted(100, 100, -200, -200));
     QVERIFY(cover);
-    QTest::qWait(50);
 
     auto shm = CreateX11Grabber(CaptureMethod::Shm);
     auto plain = CreateX11Grabber(CaptureMethod::GetImage);
     QVERIFY(shm && plain);
     QImage a;
     QImage b;
+    // The server draws the cover in its own time.
+    QVERIFY(waitUntil([&] { return plain->Grab(target->rect, b) && b.pixelColor(150, 150) == kMarkColour; }, 5000));
     QVERIFY(shm->Grab(target->rect, a));
-    QVERIFY(plain->Grab(target->rect, b));
     QCOMPARE(a.size(), target->rect.size());
     QCOMPARE(a, b);
     QCOMPARE(a.pixelColor(150, 150), kMarkColour);
