@@ -162,6 +162,7 @@ private Q_SLOTS:
     void restartDuringLongWaitLeavesOneLoop();
     void destroyingTileWaitsForItsLoop();
     void minimizedStopsCapturing();
+    void minimizingTheWindowKeepsTheLoop();
     void vanishedMonitorStopsQuietly();
 };
 
@@ -425,6 +426,26 @@ void TestMonitorScreen::minimizedStopsCapturing()
     const int grabsMinimized = g_stats.grabs;
     rig.host.minimized = false;
     QVERIFY(waitUntil([&] { return g_stats.grabs > grabsMinimized; }, 3000));
+    QVERIFY(WaitForPasses(t, 1));
+}
+
+// Minimizing hides every child of the window for a while (spontaneous hide and show
+// events); the tiles' loops go on and capture again once the window is back.
+void TestMonitorScreen::minimizingTheWindowKeepsTheLoop()
+{
+    Rig rig;
+    TfMonitorScreen* t = rig.tile(true, QStringLiteral("DP-1"));
+    t->Start_ScreenUpdate_Task();
+    QVERIFY(WaitForPasses(t, 1));
+    rig.host.minimized = true;
+    rig.areaV.showMinimized();
+    QVERIFY(waitUntil([&] { return rig.areaV.isMinimized(); }, 5000));
+    QVERIFY(!t->testAttribute(Qt::WA_Mapped));  // the tile was hidden with the window
+    QVERIFY(!t->IsStopSet());
+    rig.areaV.showNormal();
+    rig.host.minimized = false;
+    QVERIFY(waitUntil([&] { return t->testAttribute(Qt::WA_Mapped); }, 5000));
+    QVERIFY(!t->IsStopSet());
     QVERIFY(WaitForPasses(t, 1));
 }
 
