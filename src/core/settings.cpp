@@ -219,7 +219,7 @@ bool TSettings::readDocument(const QString& fileName, Json& out, QString& proble
     if (m_reported.startsWith(problem))
         return false;  // told and copied already
     // Keep the damaged file for the user; an earlier copy is only ever replaced by a whole one.
-    const QString badName = fileName + QStringLiteral(".bad");
+    const QString badName = fileName + kBadSuffix;
     QSaveFile bad(badName);
     if (bad.open(QIODevice::WriteOnly) && bad.write(bytes) == bytes.size() && bad.commit())
         problem += QStringLiteral("A copy of it was kept as %1.\n").arg(badName);

@@ -172,6 +172,21 @@ int TSysImageList::ImageIndexOf(const QString& path, bool openIcon)
 {
     if (path.isEmpty())
         return 0;
+    // Every painted row asks again: answer from memory, so painting never waits on a disk.
+    auto& known = m_byPath[openIcon ? 1 : 0];
+    {
+        QMutexLocker locker(&m_lock);
+        if (const auto it = known.find(path); it != known.end())
+            return it->second;
+    }
+    const int index = lookUp(path, openIcon);
+    QMutexLocker locker(&m_lock);
+    known.emplace(path, index);
+    return index;
+}
+
+int TSysImageList::lookUp(const QString& path, bool openIcon)
+{
     if (const QString special = SpecialFolderIconName(path); !special.isEmpty()) {
         const QStringList names = openIcon ? QStringList{special, QStringLiteral("folder-open"),
                                                          QStringLiteral("folder")}

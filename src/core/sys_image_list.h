@@ -18,8 +18,9 @@ public:
 
     // Index of the icon for `path`: a special folder (desktop, home, documents, ...) gets its
     // own icon, an existing file or folder the icon of its type, a missing file the icon of
-    // its extension. 0, the plain file icon, when nothing better is found. One stat per call;
-    // the file's content is never read and no file is made. Main thread only.
+    // its extension. 0, the plain file icon, when nothing better is found. The path is looked
+    // at (one stat) on its first lookup only and its answer kept; the file's content is never
+    // read and no file is made. Main thread only.
     int ImageIndexOf(const QString& path, bool openIcon = false);
     QIcon Icon(int index) const;
     // Theme name of the icon at `index` (empty for the style's own fallback icon).
@@ -40,11 +41,13 @@ public:
     static bool IsMissingFileWithExt(const QString& fileName);
 
 private:
+    int lookUp(const QString& path, bool openIcon);
     int indexForNames(const QString& key, const QStringList& names);
 
     TIconSize m_iconSize = isSmallIcons;
     mutable QMutex m_lock;
     std::map<QString, int> m_byKey;  // MIME type or special-folder icon -> index
+    std::map<QString, int> m_byPath[2];  // path -> index, without and with the open form
     struct Entry {
         QString name;
         QIcon icon;

@@ -1,5 +1,7 @@
 #include "platform/randr_outputs.h"
 
+#include "platform/xcb_util.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -13,26 +15,16 @@
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
-struct ConnectionDeleter {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-
 xcb_atom_t InternAtom(xcb_connection_t* c, const char* name)
 {
-    Reply<xcb_intern_atom_reply_t> r(
+    XcbReply<xcb_intern_atom_reply_t> r(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr));
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 QString AtomName(xcb_connection_t* c, xcb_atom_t atom)
 {
-    Reply<xcb_get_atom_name_reply_t> r(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
+    XcbReply<xcb_get_atom_name_reply_t> r(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
     if (!r)
         return {};
     return QString::fromLatin1(xcb_get_atom_name_name(r.get()), xcb_get_atom_name_name_length(r.get()));
@@ -43,11 +35,12 @@ QByteArray OutputProperty(xcb_connection_t* c, xcb_randr_output_t output, xcb_at
 {
     if (atom == XCB_ATOM_NONE)
         return {};
-    Reply<xcb_randr_get_output_property_reply_t> r(xcb_randr_get_output_property_reply(
+    XcbReply<xcb_randr_get_output_property_reply_t> r(xcb_randr_get_output_property_reply(
         c, xcb_randr_get_output_property(c, output, atom, XCB_ATOM_ANY, 0, 4096, 0, 0), nullptr));
     if (!r || r->format == 0)
         return {};
-    const int bytes = xcb_randr_get_output_property_data_length(r.get()) * (r->format / 8);
+    // The data length is already counted in bytes (items times bytes per item).
+    const int bytes = xcb_randr_get_output_property_data_length(r.get());
     return QByteArray(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(r.get())), bytes);
 }
 
@@ -108,31 +101,25 @@ QString FindDrmConnector(const QString& drmRoot, const QString& outputName, int6
     return byEdid.isEmpty() ? byName : byEdid;
 }
 
-std::vector<RandrOutput> ListRandrOutputs()
+std::vector<RandrOutput> ListRandrOutputs(const QString& drmRoot)
 {
     std::vector<RandrOutput> result;
-    int screenNum = 0;
-    std::unique_ptr<xcb_connection_t, ConnectionDeleter> conn(xcb_connect(nullptr, &screenNum));
-    xcb_connection_t* c = conn.get();
-    if (xcb_connection_has_error(c))
+    const XcbDisplay display = ConnectDefaultDisplay();
+    xcb_connection_t* c = display.conn.get();
+    if (!c)
         return result;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
     if (!ext || !ext->present)
         return result;
-    Reply<xcb_randr_query_version_reply_t> version(
+    XcbReply<xcb_randr_query_version_reply_t> version(
         xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
     if (!version || (version->major_version == 1 && version->minor_version < 2))
         return result;
     const int minor = version->major_version > 1 ? 99 : int(version->minor_version);
 
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNum && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem)
-        return result;
-    const xcb_window_t root = it.data->root;
+    const xcb_window_t root = display.screen->root;
 
-    Reply<xcb_randr_get_screen_resources_current_reply_t> res(xcb_randr_get_screen_resources_current_reply(
+    XcbReply<xcb_randr_get_screen_resources_current_reply_t> res(xcb_randr_get_screen_resources_current_reply(
         c, xcb_randr_get_screen_resources_current(c, root), nullptr));
     if (!res)
         return result;
@@ -140,7 +127,7 @@ std::vector<RandrOutput> ListRandrOutputs()
     // Output -> RandR 1.5 monitor name (the name Qt gives the screen).
     std::map<xcb_randr_output_t, QString> monitorOf;
     if (minor >= 5) {
-        Reply<xcb_randr_get_monitors_reply_t> mons(
+        XcbReply<xcb_randr_get_monitors_reply_t> mons(
             xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
         if (mons) {
             for (auto m = xcb_randr_get_monitors_monitors_iterator(mons.get()); m.rem;
@@ -157,13 +144,13 @@ std::vector<RandrOutput> ListRandrOutputs()
     // Output -> provider name (RandR 1.4).
     std::map<xcb_randr_output_t, QString> providerOf;
     if (minor >= 4) {
-        Reply<xcb_randr_get_providers_reply_t> provs(
+        XcbReply<xcb_randr_get_providers_reply_t> provs(
             xcb_randr_get_providers_reply(c, xcb_randr_get_providers(c, root), nullptr));
         if (provs) {
             const xcb_randr_provider_t* p = xcb_randr_get_providers_providers(provs.get());
             const int n = xcb_randr_get_providers_providers_length(provs.get());
             for (int k = 0; k < n; ++k) {
-                Reply<xcb_randr_get_provider_info_reply_t> info(xcb_randr_get_provider_info_reply(
+                XcbReply<xcb_randr_get_provider_info_reply_t> info(xcb_randr_get_provider_info_reply(
                     c, xcb_randr_get_provider_info(c, p[k], res->config_timestamp), nullptr));
                 if (!info)
                     continue;
@@ -179,11 +166,10 @@ std::vector<RandrOutput> ListRandrOutputs()
 
     const xcb_atom_t edidAtom = InternAtom(c, "EDID");
     const xcb_atom_t connectorAtom = InternAtom(c, "CONNECTOR_ID");
-    const QString drmRoot = QStringLiteral("/sys/class/drm");
     const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(res.get());
     const int count = xcb_randr_get_screen_resources_current_outputs_length(res.get());
     for (int k = 0; k < count; ++k) {
-        Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
+        XcbReply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
             c, xcb_randr_get_output_info(c, outputs[k], res->config_timestamp), nullptr));
         RandrOutput out;
         out.id = outputs[k];

@@ -18,8 +18,9 @@ struct RandrOutput {
 };
 
 // Every output of the default display's screen, in the server's order. Empty when no
-// X server can be reached. Opens and closes its own connection.
-std::vector<RandrOutput> ListRandrOutputs();
+// X server can be reached. Opens and closes its own connection. Kernel connectors are
+// looked for under `drmRoot`.
+std::vector<RandrOutput> ListRandrOutputs(const QString& drmRoot = QStringLiteral("/sys/class/drm"));
 
 // The kernel connector folder under `drmRoot` that belongs to an output: by connector
 // id when both sides know it, else by identical EDID, else by name (HDMI-A-1, HDMI-1 and

@@ -1,5 +1,7 @@
 #include "platform/screen_capture.h"
 
+#include "platform/xcb_util.h"
+
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -11,26 +13,18 @@
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
 class X11Grabber final : public TScreenGrabber {
 public:
-    X11Grabber(xcb_connection_t* c, xcb_window_t root, CaptureMethod method)
-        : m_conn(c), m_root(root), m_method(method)
+    X11Grabber(XcbConnection conn, xcb_window_t root, CaptureMethod method)
+        : m_conn(std::move(conn)), m_root(root), m_method(method)
     {
         if (m_method != CaptureMethod::GetImage) {
-            const xcb_query_extension_reply_t* ext = xcb_get_extension_data(m_conn, &xcb_shm_id);
+            const xcb_query_extension_reply_t* ext = xcb_get_extension_data(m_conn.get(), &xcb_shm_id);
             m_shmUsable = ext && ext->present;
         }
     }
 
-    ~X11Grabber() override
-    {
-        releaseSegment();
-        xcb_disconnect(m_conn);
-    }
+    ~X11Grabber() override { releaseSegment(); }
 
     bool Grab(const QRect& rect, QImage& target) override
     {
@@ -51,8 +45,8 @@ private:
     void releaseSegment()
     {
         if (m_segAttached) {
-            xcb_shm_detach(m_conn, m_seg);
-            xcb_flush(m_conn);
+            xcb_shm_detach(m_conn.get(), m_seg);
+            xcb_flush(m_conn.get());
             m_segAttached = false;
         }
         if (m_shmAddr) {
@@ -75,8 +69,8 @@ private:
             shmctl(id, IPC_RMID, nullptr);
             return false;
         }
-        m_seg = xcb_generate_id(m_conn);
-        xcb_generic_error_t* err = xcb_request_check(m_conn, xcb_shm_attach_checked(m_conn, m_seg, uint32_t(id), 0));
+        m_seg = xcb_generate_id(m_conn.get());
+        xcb_generic_error_t* err = xcb_request_check(m_conn.get(), xcb_shm_attach_checked(m_conn.get(), m_seg, uint32_t(id), 0));
         // The segment goes away once both sides have detached.
         shmctl(id, IPC_RMID, nullptr);
         if (err) {
@@ -109,9 +103,9 @@ private:
             return false;
         }
         xcb_generic_error_t* err = nullptr;
-        std::unique_ptr<xcb_shm_get_image_reply_t, FreeDeleter> reply(xcb_shm_get_image_reply(
-            m_conn,
-            xcb_shm_get_image(m_conn, m_root, int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),
+        XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+            m_conn.get(),
+            xcb_shm_get_image(m_conn.get(), m_root, int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),
                               uint16_t(r.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_seg, 0),
             &err));
         if (err || !reply || (reply->depth != 24 && reply->depth != 32)) {
@@ -125,9 +119,9 @@ private:
     bool grabGetImage(const QRect& r, QImage& target)
     {
         xcb_generic_error_t* err = nullptr;
-        std::unique_ptr<xcb_get_image_reply_t, FreeDeleter> reply(xcb_get_image_reply(
-            m_conn,
-            xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(r.x()), int16_t(r.y()),
+        XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+            m_conn.get(),
+            xcb_get_image(m_conn.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(r.x()), int16_t(r.y()),
                           uint16_t(r.width()), uint16_t(r.height()), ~0u),
             &err));
         if (err || !reply || (reply->depth != 24 && reply->depth != 32)) {
@@ -141,7 +135,7 @@ private:
         return true;
     }
 
-    xcb_connection_t* m_conn;
+    XcbConnection m_conn;
     xcb_window_t m_root;
     CaptureMethod m_method;
     bool m_shmUsable = false;
@@ -168,19 +162,9 @@ bool PixelsMatchRgb32(const xcb_setup_t* setup, const xcb_screen_t* screen)
 
 std::unique_ptr<TScreenGrabber> CreateX11Grabber(CaptureMethod method)
 {
-    int screenNum = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screenNum);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
+    XcbDisplay display = ConnectDefaultDisplay();
+    if (!display.conn || !PixelsMatchRgb32(xcb_get_setup(display.conn.get()), display.screen))
         return nullptr;
-    }
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screenNum && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem || !PixelsMatchRgb32(setup, it.data)) {
-        xcb_disconnect(c);
-        return nullptr;
-    }
-    return std::make_unique<X11Grabber>(c, it.data->root, method);
+    const xcb_window_t root = display.screen->root;
+    return std::make_unique<X11Grabber>(std::move(display.conn), root, method);
 }

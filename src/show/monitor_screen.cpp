@@ -417,17 +417,22 @@ void TfMonitorScreen::chkLiveViewClick()
     }
 }
 
+// Minimizing and restoring the window hides and shows every child with spontaneous events:
+// that is neither a hiding nor a new showing of the tile, and its loop goes on (it waits
+// while the main window is minimized).
 void TfMonitorScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    SetStop();
+    if (!event->spontaneous())
+        SetStop();
     AdjustSizeToMonitor();
 }
 
 void TfMonitorScreen::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    SetStop();
+    if (!event->spontaneous())
+        SetStop();
 }
 
 void TfMonitorScreen::resizeEvent(QResizeEvent* event)

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void missingFilesByExtension();
     void noTemporaryFiles();
     void cachedByType();
+    void pathLookedAtOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -158,6 +159,24 @@ void TestSysImageList::cachedByType()
     const int b = list.ImageIndexOf("/nowhere/b.bmp");
     if (list.IconName(a) == list.IconName(b))
         QCOMPARE(a, b);
+}
+
+void TestSysImageList::pathLookedAtOnce()
+{
+    if (!QIcon::hasThemeIcon("folder"))
+        QSKIP("no icon theme installed");
+    TSysImageList list;
+    const QString path = m_dir.path() + "/was a folder.png";
+    QVERIFY(QDir().mkpath(path));
+    const int asFolder = list.ImageIndexOf(path);
+    QCOMPARE(list.IconName(asFolder), QStringLiteral("folder"));
+    // Every repaint of the row asks again and is answered from memory, without the disk:
+    // the folder has gone meanwhile, but the answer stays.
+    QVERIFY(QDir().rmdir(path));
+    QCOMPARE(list.ImageIndexOf(path), asFolder);
+    // A list that has not seen the path looks at it: now a missing PNG.
+    TSysImageList fresh;
+    QVERIFY(fresh.IconName(fresh.ImageIndexOf(path)) != QStringLiteral("folder"));
 }
 
 QTEST_MAIN(TestSysImageList)

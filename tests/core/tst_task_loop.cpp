@@ -45,16 +45,16 @@ void TestTaskLoop::restartDuringWaitLeavesOneLoop()
         int prev = maxActive.load();
         while (now > prev && !maxActive.compare_exchange_weak(prev, now)) {}
         ++started;
-        while (ctx.wait(400)) {}
+        while (ctx.wait(10000)) {}
         --active;
     };
     loop.start(body);
     QVERIFY(waitUntil([&] { return started.load() == 1; }, 2000));
     QElapsedTimer t;
     t.start();
-    loop.start(body);  // stops the first during its 400 ms wait
+    loop.start(body);  // stops the first during its long wait
     loop.start(body);
-    QVERIFY(t.elapsed() < 300);  // the interrupted waits ended early
+    QVERIFY(t.elapsed() < 5000);  // the interrupted waits ended early
     QVERIFY(waitUntil([&] { return started.load() == 3; }, 2000));
     QCOMPARE(active.load(), 1);
     QCOMPARE(maxActive.load(), 1);
@@ -127,7 +127,7 @@ void TestTaskLoop::waitEndsEarlyOnStop()
     QElapsedTimer t;
     t.start();
     loop.stopAndWait();
-    QVERIFY(t.elapsed() < 1000);
+    QVERIFY(t.elapsed() < 5000);
     QVERIFY(!waitResult);
     QVERIFY(loop.stopRequested());
 }

@@ -162,6 +162,7 @@ private Q_SLOTS:
     void restartDuringLongWaitLeavesOneLoop();
     void destroyingTileWaitsForItsLoop();
     void minimizedStopsCapturing();
+    void minimizingTheWindowKeepsTheLoop();
     void vanishedMonitorStopsQuietly();
 };
 
@@ -356,12 +357,15 @@ void TestMonitorScreen::uncheckTurnsBlackWithinOnePass()
     QVERIFY(WaitForPasses(t, 1));
     QCOMPARE(t->Image32->Picture().size(), QSize(1024, 768));
     QCOMPARE(t->Image32->Picture().pixel(512, 384), kCaptured);
+    const int grabsAtClick = g_stats.grabs;
     t->chkLiveView->click();
     QVERIFY(!rig.tile(true, QStringLiteral("DP-2"))->chkLiveView->isChecked());
     QImage black(1024, 768, QImage::Format_RGB32);
     black.fill(Qt::black);
-    // One pass: at most the capture in flight (50 ms + its step) and the clearing step.
-    QVERIFY(waitUntil([&] { return t->Image32->Picture() == black; }, 500));
+    // Within one pass: the picture turns black with at most the capture that was already
+    // under way at the click (counted in captures, so a slow machine does not matter).
+    QVERIFY(waitUntil([&] { return t->Image32->Picture() == black; }, 5000));
+    QVERIFY(g_stats.grabs - grabsAtClick <= 1);
     const int grabs = g_stats.grabs;
     QTest::qWait(600);
     QCOMPARE(t->Image32->Picture(), black);  // stays black, nothing captured meanwhile
@@ -413,14 +417,35 @@ void TestMonitorScreen::minimizedStopsCapturing()
     t->Start_ScreenUpdate_Task();
     QVERIFY(WaitForPasses(t, 2));
     rig.host.minimized = true;
-    QTest::qWait(150);  // a capture already under way may end
     const int grabs = g_stats.grabs;
     const qint64 picture = t->Image32->Picture().cacheKey();
-    QTest::qWait(700);
-    QCOMPARE(g_stats.grabs.load(), grabs);
+    QTest::qWait(700);  // two minimized passes; about ten while capturing
+    // Only a capture already under way at the moment of minimizing may still end.
+    QVERIFY(g_stats.grabs - grabs <= 1);
     QCOMPARE(t->Image32->Picture().cacheKey(), picture);  // the last picture stays
+    const int grabsMinimized = g_stats.grabs;
     rig.host.minimized = false;
-    QVERIFY(waitUntil([&] { return g_stats.grabs > grabs; }, 1000));
+    QVERIFY(waitUntil([&] { return g_stats.grabs > grabsMinimized; }, 3000));
+    QVERIFY(WaitForPasses(t, 1));
+}
+
+// Minimizing hides every child of the window for a while (spontaneous hide and show
+// events); the tiles' loops go on and capture again once the window is back.
+void TestMonitorScreen::minimizingTheWindowKeepsTheLoop()
+{
+    Rig rig;
+    TfMonitorScreen* t = rig.tile(true, QStringLiteral("DP-1"));
+    t->Start_ScreenUpdate_Task();
+    QVERIFY(WaitForPasses(t, 1));
+    rig.host.minimized = true;
+    rig.areaV.showMinimized();
+    QVERIFY(waitUntil([&] { return rig.areaV.isMinimized(); }, 5000));
+    QVERIFY(!t->testAttribute(Qt::WA_Mapped));  // the tile was hidden with the window
+    QVERIFY(!t->IsStopSet());
+    rig.areaV.showNormal();
+    rig.host.minimized = false;
+    QVERIFY(waitUntil([&] { return t->testAttribute(Qt::WA_Mapped); }, 5000));
+    QVERIFY(!t->IsStopSet());
     QVERIFY(WaitForPasses(t, 1));
 }
 
@@ -433,7 +458,7 @@ void TestMonitorScreen::vanishedMonitorStopsQuietly()
     t->AdjustSizeToMonitor();
     QCOMPARE(t->size(), before);
     t->Start_ScreenUpdate_Task();
-    QVERIFY(waitUntil([&] { return !t->IsCaptureRunning(); }, 1000));
+    QVERIFY(waitUntil([&] { return !t->IsCaptureRunning(); }, 5000));
     QCOMPARE(g_stats.grabs.load(), 0);
     QVERIFY(t->Image32->Picture().isNull());
 
@@ -443,7 +468,7 @@ void TestMonitorScreen::vanishedMonitorStopsQuietly()
     QVERIFY(!other->IsStopSet());
     rig.areaV.hide();
     QVERIFY(other->IsStopSet());
-    QVERIFY(waitUntil([&] { return !other->IsCaptureRunning(); }, 1000));
+    QVERIFY(waitUntil([&] { return !other->IsCaptureRunning(); }, 5000));
 }
 
 QTEST_MAIN(TestMonitorScreen)

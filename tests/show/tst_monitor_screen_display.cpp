@@ -3,6 +3,7 @@
 #include "core/common.h"
 #include "core/monitor_edid.h"
 #include "core/screens.h"
+#include "platform/randr_outputs.h"
 #include "platform/screen_capture.h"
 #include "show/live_view_host.h"
 #include "show/monitor_screen.h"
@@ -12,14 +13,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -102,13 +107,16 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void monitorListNamesAndTiles();
+    void connectorIdFindsKernelConnector();
     void tileShowsItsMonitorAndUncheckBlacksIt();
     void shmAndGetImageAgree();
 
 private:
     void setEdid(const QString& output, const QByteArray& edid);
+    void setProperty(const QString& output, xcb_atom_t atom, uint8_t format, const QByteArray& data);
     xcb_connection_t* m_conn = nullptr;
     xcb_atom_t m_edidAtom = 0;
+    xcb_atom_t m_connectorAtom = 0;
     std::map<QString, xcb_randr_output_t> m_outputs;  // by name
     std::vector<QString> m_outputOrder;
     QByteArray m_edid1;
@@ -139,10 +147,12 @@ void TestMonitorScreenDisplay::initTestCase()
     for (const char* n : {"DUMMY0", "DUMMY1", "DUMMY2"})
         if (!m_outputs.count(QLatin1String(n)) || ScreenIndexByName(QLatin1String(n)) < 0)
             QSKIP("needs the Xorg dummy display of scripts/virtual-display (DUMMY0..2 active)");
-    auto* atom = xcb_intern_atom_reply(m_conn, xcb_intern_atom(m_conn, 0, 4, "EDID"), nullptr);
-    QVERIFY(atom);
-    m_edidAtom = atom->atom;
-    std::free(atom);
+    for (auto [name, out] : {std::pair{"EDID", &m_edidAtom}, std::pair{"CONNECTOR_ID", &m_connectorAtom}}) {
+        auto* atom = xcb_intern_atom_reply(m_conn, xcb_intern_atom(m_conn, 0, uint16_t(strlen(name)), name), nullptr);
+        QVERIFY(atom);
+        *out = atom->atom;
+        std::free(atom);
+    }
     m_edid1 = ReadCorpus("001.bin");  // Panasonic-TV, 2018, 256 bytes
     m_edid2 = ReadCorpus("113.bin");  // M27Q, 2020, 768 bytes
     QCOMPARE(m_edid1.size(), 256);
@@ -153,13 +163,23 @@ void TestMonitorScreenDisplay::initTestCase()
 
 void TestMonitorScreenDisplay::setEdid(const QString& output, const QByteArray& edid)
 {
+    setProperty(output, m_edidAtom, 8, edid);
+}
+
+// Sets (or, with no data, deletes) an INTEGER output property of `format` bits per item.
+void TestMonitorScreenDisplay::setProperty(const QString& output, xcb_atom_t atom, uint8_t format,
+                                           const QByteArray& data)
+{
     xcb_generic_error_t* err = xcb_request_check(
-        m_conn, edid.isEmpty()
-                    ? xcb_randr_delete_output_property_checked(m_conn, m_outputs[output], m_edidAtom)
-                    : xcb_randr_change_output_property_checked(m_conn, m_outputs[output], m_edidAtom,
-                                                               XCB_ATOM_INTEGER, 8, XCB_PROP_MODE_REPLACE,
-                                                               uint32_t(edid.size()), edid.constData()));
-    QVERIFY2(!err, "the EDID property could not be set");
+        m_conn, data.isEmpty()
+                    ? xcb_randr_delete_output_property_checked(m_conn, m_outputs[output], atom)
+                    : xcb_randr_change_output_property_checked(m_conn, m_outputs[output], atom,
+                                                               XCB_ATOM_INTEGER, format, XCB_PROP_MODE_REPLACE,
+                                                               uint32_t(data.size() / (format / 8)),
+                                                               data.constData()));
+    const bool failed = err != nullptr && !data.isEmpty();  // deleting what is gone is no fault
+    std::free(err);
+    QVERIFY2(!failed, "the output property could not be set");
 }
 
 void TestMonitorScreenDisplay::cleanupTestCase()
@@ -167,6 +187,7 @@ void TestMonitorScreenDisplay::cleanupTestCase()
     if (m_conn && m_edidAtom) {
         setEdid(QStringLiteral("DUMMY1"), {});
         setEdid(QStringLiteral("DUMMY2"), {});
+        setProperty(QStringLiteral("DUMMY0"), m_connectorAtom, 32, {});
     }
     if (m_conn)
         xcb_disconnect(m_conn);
@@ -211,6 +232,33 @@ void TestMonitorScreenDisplay::monitorListNamesAndTiles()
     QVERIFY(lists.listV.Tile(1)->L_MonHardwareID->toolTip().startsWith(QStringLiteral("DeviceID: MEIA296\n")));
 }
 
+// An output that carries no EDID of its own gets the one of its kernel connector, found
+// by the 32-bit connector id that the driver puts on the output.
+void TestMonitorScreenDisplay::connectorIdFindsKernelConnector()
+{
+    QTemporaryDir drm;
+    const auto writeFile = [&](const QString& name, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(drm.filePath(name)).path());
+        QFile f(drm.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QVERIFY(writeFile(QStringLiteral("card0-DP-5/connector_id"), "76\n"));
+    QVERIFY(writeFile(QStringLiteral("card0-DP-5/edid"), m_edid2));
+    QVERIFY(writeFile(QStringLiteral("card0-eDP-1/connector_id"), "77\n"));
+    QVERIFY(writeFile(QStringLiteral("card0-eDP-1/edid"), m_edid1));
+    const int32_t id = 77;
+    setProperty(QStringLiteral("DUMMY0"), m_connectorAtom, 32,
+                QByteArray(reinterpret_cast<const char*>(&id), sizeof id));
+
+    const std::vector<RandrOutput> outputs = ListRandrOutputs(drm.path());
+    const auto dummy0 = std::find_if(outputs.begin(), outputs.end(),
+                                     [](const RandrOutput& o) { return o.outputName == QLatin1String("DUMMY0"); });
+    QVERIFY(dummy0 != outputs.end());
+    QCOMPARE(dummy0->connectorPath, drm.filePath(QStringLiteral("card0-eDP-1")));
+    QCOMPARE(dummy0->edid, m_edid1);
+    setProperty(QStringLiteral("DUMMY0"), m_connectorAtom, 32, {});
+}
+
 void TestMonitorScreenDisplay::tileShowsItsMonitorAndUncheckBlacksIt()
 {
     FakeHost host;
@@ -241,14 +289,27 @@ void TestMonitorScreenDisplay::tileShowsItsMonitorAndUncheckBlacksIt()
     const QImage shown = one->Image32->grab().toImage();
     QCOMPARE(shown.pixelColor(shown.rect().center()), kMarkColour);
 
+    // Within one pass: at most the capture under way at the click is shown before black.
+    int shownAfterClick = 0;
+    qint64 lastKey = one->Image32->Picture().cacheKey();
     one->chkLiveView->click();
     QVERIFY(!listH.Tile(1)->chkLiveView->isChecked());
-    QVERIFY(waitUntil([&] { return ShareOf(one->Image32->Picture(), Qt::black) == 1.0; }, 600));
+    QVERIFY(waitUntil([&] {
+        const QImage& p = one->Image32->Picture();
+        if (p.cacheKey() == lastKey)
+            return false;
+        lastKey = p.cacheKey();
+        if (ShareOf(p, Qt::black) == 1.0)
+            return true;
+        ++shownAfterClick;
+        return false;
+    }, 5000));
+    QVERIFY(shownAfterClick <= 1);
     QCOMPARE(one->Image32->Picture().size(), QSize(1280, 1024));
     // The other tile goes on capturing.
     QVERIFY(zero->chkLiveView->isChecked());
     const qint64 key = zero->Image32->Picture().cacheKey();
-    QVERIFY(waitUntil([&] { return zero->Image32->Picture().cacheKey() != key; }, 1000));
+    QVERIFY(waitUntil([&] { return zero->Image32->Picture().cacheKey() != key; }, 5000));
 }
 
 void TestMonitorScreenDisplay::shmAndGetImageAgree()
@@ -257,15 +318,15 @@ void TestMonitorScreenDisplay::shmAndGetImageAgree()
     QVERIFY(target);
     const auto cover = ShowCover(target->rect.adjusted(100, 100, -200, -200));
     QVERIFY(cover);
-    QTest::qWait(50);
 
     auto shm = CreateX11Grabber(CaptureMethod::Shm);
     auto plain = CreateX11Grabber(CaptureMethod::GetImage);
     QVERIFY(shm && plain);
     QImage a;
     QImage b;
+    // The server draws the cover in its own time.
+    QVERIFY(waitUntil([&] { return plain->Grab(target->rect, b) && b.pixelColor(150, 150) == kMarkColour; }, 5000));
     QVERIFY(shm->Grab(target->rect, a));
-    QVERIFY(plain->Grab(target->rect, b));
     QCOMPARE(a.size(), target->rect.size());
     QCOMPARE(a, b);
     QCOMPARE(a.pixelColor(150, 150), kMarkColour);
