@@ -6,11 +6,13 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 QString SingleInstanceGuard::DefaultLockPath()
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
+    if (dir.isEmpty())  // a shared folder: the user's id keeps other users' copies apart
+        return QDir::tempPath() + QStringLiteral("/Vantrelo-%1.lock").arg(::getuid());
     return dir + QStringLiteral("/Vantrelo.lock");
 }
 
