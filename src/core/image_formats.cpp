@@ -501,7 +501,8 @@ public:
             handler = new TPcxHandler;
         // QImageReader takes ownership of the handler it asked for.
         handler->setDevice(device);
-        handler->setFormat(format);
+        if (!f.isEmpty())
+            handler->setFormat(f);
         return handler;
     }
 };

@@ -24,7 +24,8 @@ QSize uprightSize(QImageReader& reader)
 // Formats whose decoders scale while decoding and so never hold the full picture.
 bool decodesScaled(const QByteArray& format)
 {
-    return format == "jpeg" || format == "jpg" || format == "jp2" || format == "j2k";
+    return format == "jpeg" || format == "jpg" || format == "jp2" || format == "j2k" || format == "jpc" ||
+           format == "j2c";
 }
 
 QImage readOnce(const QString& fileName, bool byContent, QSize box, Qt::AspectRatioMode mode,

@@ -38,6 +38,19 @@ public:
 
     FakeProject() { clock.start(); }
 
+    // Wires the window to this project, as the main window and the editor do, and loads
+    // the first picture when one is given.
+    void attach(TfImageShow& w, int monitor, uint64_t pauseSec, const QString& first = {})
+    {
+        window = &w;
+        w.ParentMonitorProject = this;
+        w.MonitorNum = monitor;
+        w.FPauseSec = pauseSec;
+        w.FFileName = first;
+        if (!first.isEmpty())
+            w.LoadCurrentImage();
+    }
+
     QString GetFirstImageFile() override
     {
         for (const QString& f : files)
@@ -138,12 +151,7 @@ void TestImageShow::missingMonitorKeepsWindowHidden()
 {
     TfImageShow w;
     FakeProject project;
-    project.window = &w;
-    w.ParentMonitorProject = &project;
-    w.MonitorNum = 7;
-    w.FFileName = m_red;
-    w.FPauseSec = 1;
-    w.LoadCurrentImage();  // no crash; decodes to the window's own size
+    project.attach(w, 7, 1, m_red);  // loading needs no monitor either
     w.show();
     QVERIFY(!w.isVisible());
     QVERIFY(!w.IsLoopRunning());
@@ -187,13 +195,8 @@ void TestImageShow::loopFollowsEditorOrderAndWraps()
 {
     TfImageShow w;
     FakeProject project;
-    project.window = &w;
     project.files = {m_red, m_dir.filePath("missing.png"), m_green, m_blue};
-    w.ParentMonitorProject = &project;
-    w.MonitorNum = 2;
-    w.FPauseSec = 1;
-    w.FFileName = m_red;
-    w.LoadCurrentImage();
+    project.attach(w, 2, 1, m_red);
     project.clock.restart();
     w.show();
     QVERIFY(w.IsLoopRunning());
@@ -216,13 +219,8 @@ void TestImageShow::pauseZeroStartsNoLoop()
 {
     TfImageShow w;
     FakeProject project;
-    project.window = &w;
     project.files = {m_red, m_green};
-    w.ParentMonitorProject = &project;
-    w.MonitorNum = 1;
-    w.FFileName = m_red;
-    w.FPauseSec = 1;
-    w.LoadCurrentImage();
+    project.attach(w, 1, 1, m_red);
     w.show();
     QVERIFY(w.IsLoopRunning());
     // The editor shows a single picture on the visible window: the loop ends.
@@ -244,10 +242,7 @@ void TestImageShow::restartDuringWaitLeavesOneLoop()
     // With no image in the project, one loop asks the editor every 200 ms.
     TfImageShow w;
     FakeProject project;
-    project.window = &w;
-    w.ParentMonitorProject = &project;
-    w.MonitorNum = 1;
-    w.FPauseSec = 1;
+    project.attach(w, 1, 1);
     w.show();
     QVERIFY(waitUntil([&] { return project.asked >= 1; }, 2000));
     for (int i = 0; i < 3; ++i) {
@@ -266,13 +261,8 @@ void TestImageShow::closeEndsLoopQuicklyAndWindowCanBeFreed()
 {
     auto w = std::make_unique<TfImageShow>();
     FakeProject project;
-    project.window = w.get();
     project.files = {m_red, m_green};
-    w->ParentMonitorProject = &project;
-    w->MonitorNum = 1;
-    w->FPauseSec = 30;
-    w->FFileName = m_red;
-    w->LoadCurrentImage();
+    project.attach(*w, 1, 30, m_red);
     w->show();
     QTest::qWait(300);  // the loop is inside its wait now
     QVERIFY(w->IsLoopRunning());
@@ -288,10 +278,7 @@ void TestImageShow::closeEndsLoopQuicklyAndWindowCanBeFreed()
 
     // Freed while the loop runs: the destructor ends the loop first.
     auto w2 = std::make_unique<TfImageShow>();
-    project.window = w2.get();
-    w2->ParentMonitorProject = &project;
-    w2->MonitorNum = 1;
-    w2->FPauseSec = 1;
+    project.attach(*w2, 1, 1);
     w2->show();
     QTest::qWait(100);
     w2.reset();
@@ -313,13 +300,8 @@ void TestImageShow::corruptFileIsPassedOver()
     }
     TfImageShow w;
     FakeProject project;
-    project.window = &w;
     project.files = {m_red, broken, empty, m_blue};
-    w.ParentMonitorProject = &project;
-    w.MonitorNum = 2;
-    w.FPauseSec = 1;
-    w.FFileName = m_red;
-    w.LoadCurrentImage();
+    project.attach(w, 2, 1, m_red);
     w.show();
     QVERIFY(waitUntil([&] { return project.shown.size() >= 4; }, 8000));
     QCOMPARE(project.shown[0].file, broken);
@@ -337,14 +319,9 @@ void TestImageShow::failingEditorDoesNotEndLoop()
 {
     TfImageShow w;
     FakeProject project;
-    project.window = &w;
     project.files = {m_red, m_green};
     project.failNext = true;
-    w.ParentMonitorProject = &project;
-    w.MonitorNum = 1;
-    w.FPauseSec = 1;
-    w.FFileName = m_red;
-    w.LoadCurrentImage();
+    project.attach(w, 1, 1, m_red);
     w.show();
     QVERIFY(waitUntil([&] { return project.asked >= 3; }, 3000));
     QVERIFY(w.IsLoopRunning());
@@ -362,13 +339,8 @@ void TestImageShow::loopDecodesOffTheMainThread()
     const QString big = writeSolid(m_dir.filePath("big.png"), kGreen, {5000, 4000});
     TfImageShow w;
     FakeProject project;
-    project.window = &w;
     project.files = {m_red, big};
-    w.ParentMonitorProject = &project;
-    w.MonitorNum = 0;
-    w.FPauseSec = 1;
-    w.FFileName = m_red;
-    w.LoadCurrentImage();
+    project.attach(w, 0, 1, m_red);
 
     // The same picture read on the main thread, for comparison.
     QElapsedTimer direct;
