@@ -11,9 +11,10 @@
 #include <openjpeg.h>
 
 #include <algorithm>
-#include <array>
+#include <limits>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 

@@ -105,6 +105,7 @@ private Q_SLOTS:
     void pauseZeroStartsNoLoop();
     void restartDuringWaitLeavesOneLoop();
     void closeEndsLoopQuicklyAndWindowCanBeFreed();
+    void applicationQuitIsNotBlocked();
     void corruptFileIsPassedOver();
     void failingEditorDoesNotEndLoop();
     void loopDecodesOffTheMainThread();
@@ -283,6 +284,23 @@ void TestImageShow::closeEndsLoopQuicklyAndWindowCanBeFreed()
     QTest::qWait(100);
     w2.reset();
     QTest::qWait(300);
+}
+
+void TestImageShow::applicationQuitIsNotBlocked()
+{
+    // The window refuses the window manager's close, but not the program's own ending.
+    TfImageShow w;
+    FakeProject project;
+    project.attach(w, 1, 30, m_red);
+    w.show();
+    QTimer::singleShot(50, qApp, &QCoreApplication::quit);
+    QTimer watchdog;  // ends the event loop if the quit was refused
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    watchdog.start(3000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!w.isVisible());
+    QVERIFY(waitUntil([&] { return !w.IsLoopRunning(); }, 1000));
 }
 
 void TestImageShow::corruptFileIsPassedOver()
