@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -212,6 +213,8 @@ private Q_SLOTS:
     void headerSizeWithoutDecoding_data();
     void headerSizeWithoutDecoding();
     void decompressionBombRefused();
+    void scaledDecodingNeverHoldsTheFullPicture_data();
+    void scaledDecodingNeverHoldsTheFullPicture();
     void unreadableFilesGiveNullAndReason_data();
     void unreadableFilesGiveNullAndReason();
     void coverCropRect_data();
@@ -361,6 +364,37 @@ void TestImageIo::decompressionBombRefused()
     QVERIFY(ReadImage(path, {1920, 1080}, Qt::KeepAspectRatioByExpanding).isNull());
     QVERIFY(LoadImageToCover(path, {1920, 1080}, 0).isNull());
     QVERIFY(t.elapsed() < 2000);
+}
+
+void TestImageIo::scaledDecodingNeverHoldsTheFullPicture_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("limitMB");
+    QTest::addColumn<QSize>("box");
+    // Each picture decoded in full needs more than the limit; reduced it fits well inside.
+    QTest::newRow("jpeg, DCT scaling") << "big.jpg" << encode(halves({2048, 2048}, kRed, kBlue), "jpeg") << 8
+                                       << QSize(512, 512);
+    QTest::newRow("jpeg 2000, reduce levels") << "big.j2k" << readAll(fixture("redblue512.j2k")) << 1
+                                              << QSize(128, 128);
+}
+
+void TestImageIo::scaledDecodingNeverHoldsTheFullPicture()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, limitMB);
+    QFETCH(QSize, box);
+    const QString path = write(fileName, bytes);
+    InitImageReading();
+    QImageReader::setAllocationLimit(limitMB);
+    const QImage full = ReadImage(path);
+    const QImage reduced = ReadImage(path, box);
+    QImageReader::setAllocationLimit(kImageAllocationLimitMB);
+    QVERIFY(full.isNull());
+    QCOMPARE(reduced.size(), box);
+    QVERIFY(near(reduced.pixel(4, box.height() / 2), kRed, 40));
+    QVERIFY(near(reduced.pixel(box.width() - 5, box.height() / 2), kBlue, 40));
 }
 
 void TestImageIo::unreadableFilesGiveNullAndReason_data()

@@ -7,6 +7,9 @@ ff() { ffmpeg -hide_banner -loglevel error -y -filter_complex "$src" -frames:v 1
 ff -pix_fmt rgb8 -c:v gif redblue.gif
 ff -pix_fmt rgb24 -c:v libopenjpeg -numresolution 3 -format jp2 redblue.jp2
 ff -pix_fmt rgb24 -c:v libopenjpeg -numresolution 3 -format j2k -f image2 redblue.j2k
+ffmpeg -hide_banner -loglevel error -y \
+  -filter_complex 'color=c=red:s=256x512[a];color=c=blue:s=256x512[b];[a][b]hstack' \
+  -frames:v 1 -pix_fmt rgb24 -c:v libopenjpeg -numresolution 5 -format j2k -f image2 redblue512.j2k
 ff -pix_fmt rgb24 -c:v pcx redblue24.pcx
 ff -pix_fmt pal8 -c:v pcx redblue8.pcx
 ffmpeg -hide_banner -loglevel error -y \
