@@ -1,3 +1,4 @@
+#include "core/data_module.h"
 #include "core/msgbox.h"
 #include "core/workspace.h"
 #include "platform/single_instance.h"
@@ -35,7 +36,12 @@ int main(int argc, char* argv[])
                                             "Settings will not be saved.")
                                  .arg(failed.join(QLatin1Char('\n'))));
 
+    auto dataModule = std::make_unique<TDM>();
+    DM = dataModule.get();
     auto mainWindow = std::make_unique<TfMain>();
     mainWindow->show();
-    return QApplication::exec();
+    const int rc = QApplication::exec();
+    mainWindow.reset();
+    DM = nullptr;
+    return rc;
 }

@@ -1,11 +1,16 @@
 #include "core/common.h"
 
+#include <QBoxLayout>
 #include <QCollator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QWidget>
 #include <QLocale>
 #include <QTime>
 
 #include <cmath>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,9 +74,24 @@ int TMonitorNameList::AddObject(const QString& name, std::unique_ptr<TIntObj> ob
     return int(pos - m_items.begin());
 }
 
-QString SecondsToTimeStr(double seconds, bool withMilliseconds)
+QChar TimeSeparatorOf(const QLocale& locale)
 {
-    if (!std::isfinite(seconds))
+    // The first character after the hour field of the locale's time format.
+    const QString fmt = locale.timeFormat(QLocale::LongFormat);
+    const qsizetype h = fmt.indexOf(QRegularExpression(QStringLiteral("[hH]")));
+    if (h < 0)
+        return QLatin1Char(':');
+    qsizetype i = h;
+    while (i < fmt.size() && (fmt[i] == QLatin1Char('h') || fmt[i] == QLatin1Char('H')))
+        ++i;
+    if (i >= fmt.size() || fmt[i] == QLatin1Char('m') || fmt[i] == QLatin1Char('\''))
+        return QLatin1Char(':');
+    return fmt[i];
+}
+
+QString SecondsToTimeStr(double seconds, bool withMilliseconds, const QLocale& locale)
+{
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15)
         seconds = 0;
     double ms = std::fmod(seconds * 1000.0, 86400000.0);
     if (ms < 0)
@@ -83,40 +103,262 @@ QString SecondsToTimeStr(double seconds, bool withMilliseconds)
     const int sec = int(total % 60);
     const int min = int((total / 60) % 60);
     const int hour = int(total / 3600);
-    QString sep = QLocale::system().timeFormat(QLocale::ShortFormat);
-    // The locale's separator is the first character between the hour and minute fields.
-    QChar timeSep = QLatin1Char(':');
-    for (int i = 0; i < sep.size(); ++i) {
-        if (sep[i] != QLatin1Char('h') && sep[i] != QLatin1Char('H')) {
-            if (i > 0) { timeSep = sep[i]; }
-            break;
-        }
-    }
-    QString s = QStringLiteral("%1%4%2%4%3")
-                    .arg(hour, 2, 10, QLatin1Char('0'))
-                    .arg(min, 2, 10, QLatin1Char('0'))
-                    .arg(sec, 2, 10, QLatin1Char('0'))
-                    .arg(timeSep);
+    const QChar timeSep = TimeSeparatorOf(locale);
+    // Built piece by piece: a chained arg() would read "%4" before "02" as "%402".
+    const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    QString s = two(hour) + timeSep + two(min) + timeSep + two(sec);
     if (withMilliseconds)
         s += QStringLiteral(".%1").arg(msec, 3, 10, QLatin1Char('0'));
     return s;
+}
+
+QString SecondsToTimeStr(double seconds, bool withMilliseconds)
+{
+    return SecondsToTimeStr(seconds, withMilliseconds, QLocale::system());
 }
 
 int64_t FileSizeByName(const QString& fileName)
 {
     if (fileName.isEmpty())
         return -1;
-    const QByteArray path = fileName.toLocal8Bit();
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const QByteArray path = QFile::encodeName(fileName);
+    // Look before opening: a device must not be opened at all.
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    // O_NONBLOCK: should the name be swapped for a FIFO meanwhile, opening must not wait.
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return -1;
-    struct stat st {};
     int64_t result = -1;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
         result = static_cast<int64_t>(st.st_size);
     ::close(fd);
     return result;
+}
+
+QString GetLanguageNameByLCID(int lcid)
+{
+    struct Row {
+        int id;
+        const char16_t* name;
+    };
+    static constexpr Row kRows[] = {
+        {1, u"Arabic"},
+        {4, u"Chinese (Simplified)– China"},
+        {9, u"English"},
+        {1025, u"Arabic – Saudi Arabia"},
+        {1026, u"Bulgarian"},
+        {1027, u"Catalan"},
+        {1028, u"Chinese (Traditional) – Taiwan"},
+        {1029, u"Czech"},
+        {1030, u"Danish"},
+        {1031, u"German – Germany"},
+        {1032, u"Greek"},
+        {1033, u"English – United States"},
+        {1034, u"Spanish – Traditional Sort"},
+        {1035, u"Finnish"},
+        {1036, u"French – France"},
+        {1037, u"Hebrew"},
+        {1038, u"Hungarian"},
+        {1039, u"Icelandic"},
+        {1040, u"Italian – Italy"},
+        {1041, u"Japanese"},
+        {1042, u"Korean"},
+        {1043, u"Dutch – Netherlands"},
+        {1044, u"Norwegian – Bokmal"},
+        {1045, u"Polish"},
+        {1046, u"Portuguese – Brazil"},
+        {1047, u"Rhaeto-Romanic"},
+        {1048, u"Romanian"},
+        {1049, u"Russian"},
+        {1050, u"Croatian"},
+        {1051, u"Slovak"},
+        {1052, u"Albanian"},
+        {1053, u"Swedish"},
+        {1054, u"Thai"},
+        {1055, u"Turkish"},
+        {1056, u"Urdu"},
+        {1057, u"Indonesian"},
+        {1058, u"Ukrainian"},
+        {1059, u"Belarusian"},
+        {1060, u"Slovenian"},
+        {1061, u"Estonian"},
+        {1062, u"Latvian"},
+        {1063, u"Lithuanian"},
+        {1065, u"Persian"},
+        {1066, u"Vietnamese"},
+        {1069, u"Basque (Basque) – Basque"},
+        {1070, u"Serbian"},
+        {1071, u"Macedonian (FYROM)"},
+        {1072, u"Sutu"},
+        {1073, u"Tsonga"},
+        {1074, u"Tswana"},
+        {1076, u"Xhosa"},
+        {1077, u"Zulu"},
+        {1078, u"Afrikaans"},
+        {1080, u"Faeroese"},
+        {1081, u"Hindi"},
+        {1082, u"Maltese"},
+        {1084, u"Scottish Gaelic (United Kingdom)"},
+        {1085, u"Yiddish"},
+        {1086, u"Malay – Malaysia"},
+        {2049, u"Arabic – Iraq"},
+        {2052, u"Chinese (Simplified) – PRC"},
+        {2055, u"German – Switzerland"},
+        {2057, u"English – United Kingdom"},
+        {2058, u"Spanish – Mexico"},
+        {2060, u"French – Belgium"},
+        {2064, u"Italian – Switzerland"},
+        {2067, u"Dutch – Belgium"},
+        {2068, u"Norwegian – Nynorsk"},
+        {2070, u"Portuguese – Portugal"},
+        {2072, u"Romanian – Moldova"},
+        {2073, u"Russian – Moldova"},
+        {2074, u"Serbian – Latin"},
+        {2077, u"Swedish – Finland"},
+        {3073, u"Arabic – Egypt"},
+        {3076, u"Chinese (Traditional) – Hong Kong SAR"},
+        {3079, u"German – Austria"},
+        {3081, u"English – Australia"},
+        {3082, u"Spanish – International Sort"},
+        {3084, u"French – Canada"},
+        {3098, u"Serbian – Cyrillic"},
+        {4097, u"Arabic – Libya"},
+        {4100, u"Chinese (Simplified) – Singapore"},
+        {4103, u"German – Luxembourg"},
+        {4105, u"English – Canada"},
+        {4106, u"Spanish – Guatemala"},
+        {4108, u"French – Switzerland"},
+        {5121, u"Arabic – Algeria"},
+        {5127, u"German – Liechtenstein"},
+        {5129, u"English – New Zealand"},
+        {5130, u"Spanish – Costa Rica"},
+        {5132, u"French – Luxembourg"},
+        {6145, u"Arabic – Morocco"},
+        {6153, u"English – Ireland"},
+        {6154, u"Spanish – Panama"},
+        {7169, u"Arabic – Tunisia"},
+        {7177, u"English – South Africa"},
+        {7178, u"Spanish – Dominican Republic"},
+        {8193, u"Arabic – Oman"},
+        {8201, u"English – Jamaica"},
+        {8202, u"Spanish – Venezuela"},
+        {9217, u"Arabic – Yemen"},
+        {9226, u"Spanish – Colombia"},
+        {10241, u"Arabic – Syria"},
+        {10249, u"English – Belize"},
+        {10250, u"Spanish – Peru"},
+        {11265, u"Arabic – Jordan"},
+        {11273, u"English – Trinidad"},
+        {11274, u"Spanish – Argentina"},
+        {12289, u"Arabic – Lebanon"},
+        {12298, u"Spanish – Ecuador"},
+        {13313, u"Arabic – Kuwait"},
+        {13322, u"Spanish – Chile"},
+        {14337, u"Arabic – U.A.E."},
+        {14346, u"Spanish – Uruguay"},
+        {15361, u"Arabic – Bahrain"},
+        {15370, u"Spanish – Paraguay"},
+        {16385, u"Arabic – Qatar"},
+        {16394, u"Spanish – Bolivia"},
+        {17418, u"Spanish – El Salvador"},
+        {18442, u"Spanish – Honduras"},
+        {19466, u"Spanish – Nicaragua"},
+        {20490, u"Spanish – Puerto Rico"},
+    };
+    for (const Row& r : kRows)
+        if (r.id == lcid)
+            return QString::fromUtf16(r.name);
+    return QStringLiteral("Unknown");
+}
+
+QString GetSystemLocaleInfo(int lcType)
+{
+    const QLocale loc = QLocale::system();
+    QString v;
+    switch (lcType) {
+    case 0x0003:  // abbreviated language name
+        v = QLocale::languageToCode(loc.language(), QLocale::ISO639Part2).toUpper();
+        break;
+    case 0x0004:  // native language name
+        v = loc.nativeLanguageName();
+        break;
+    case 0x0007:  // abbreviated country name
+    case 0x005A:  // ISO 3166 country name
+        v = QLocale::territoryToCode(loc.territory());
+        break;
+    case 0x0008:  // native country name
+        v = loc.nativeTerritoryName();
+        break;
+    case 0x0059:  // ISO 639 language name
+        v = QLocale::languageToCode(loc.language(), QLocale::ISO639Part1);
+        break;
+    case 0x000B:  // default OEM code page
+    case 0x1004:  // default ANSI code page
+        v = QString::fromLocal8Bit(nl_langinfo(CODESET));
+        break;
+    case 0x1001:  // English language name
+        v = QLocale::languageToString(loc.language());
+        break;
+    case 0x1002:  // English country name
+        v = QLocale::territoryToString(loc.territory());
+        break;
+    default:  // including the country's telephone code, which Linux does not know
+        break;
+    }
+    // The answer's buffer holds 18 characters.
+    return v.size() > 18 ? QString() : v;
+}
+
+namespace {
+bool isStartEdge(TAlign a) { return a == TAlign::alTop || a == TAlign::alLeft; }
+bool isEndEdge(TAlign a) { return a == TAlign::alBottom || a == TAlign::alRight; }
+
+int middleIndex(QBoxLayout* box)
+{
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemAt(i)->spacerItem())
+            return i;
+    box->addStretch();
+    return box->count() - 1;
+}
+}  // namespace
+
+void SetAlign(QWidget* child, TAlign align)
+{
+    QWidget* parent = child ? child->parentWidget() : nullptr;
+    if (!parent)
+        return;
+    auto* box = qobject_cast<QBoxLayout*>(parent->layout());
+    if (box)
+        box->removeWidget(child);
+    if (align == TAlign::alNone)
+        return;
+    if (!box) {
+        if (parent->layout())
+            return;  // a layout of another kind places its children itself
+        const bool across = align == TAlign::alLeft || align == TAlign::alRight;
+        box = new QBoxLayout(across ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, parent);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(0);
+    }
+    const int mid = middleIndex(box);
+    if (isStartEdge(align))
+        box->insertWidget(mid, child);
+    else if (isEndEdge(align))
+        box->insertWidget(mid + 1, child);
+    else
+        box->insertWidget(mid, child, 1);
+}
+
+void EmbedForm(QWidget* form, QWidget* parent, bool visible, TAlign align)
+{
+    if (!form)
+        return;
+    form->setParent(parent, Qt::Widget | Qt::FramelessWindowHint);
+    form->setVisible(visible);
+    SetAlign(form, align);
 }
 
 int MulDiv(int a, int b, int c)
@@ -141,5 +383,9 @@ int ScaleByDPI(int value)
 
 int64_t RoundHalfEven(double v)
 {
+    if (!std::isfinite(v))
+        return 0;
+    if (v >= 9.2e18 || v <= -9.2e18)
+        return v > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(std::nearbyint(v));  // default FE_TONEAREST: halves to even
 }

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -89,6 +90,10 @@ extern const char* const kVideoFileMasks;
 // "hh:nn:ss" or "hh:nn:ss.zzz" of the time of day that lies `seconds` after midnight,
 // with the locale's time separator.
 QString SecondsToTimeStr(double seconds, bool withMilliseconds);
+// The same with the time separator of `locale`.
+QString SecondsToTimeStr(double seconds, bool withMilliseconds, const QLocale& locale);
+// The character a locale puts between hours and minutes (":" when its format has none).
+QChar TimeSeparatorOf(const QLocale& locale);
 // Size of a regular file in bytes; -1 for anything that cannot be opened or is no
 // regular file (never blocks on a FIFO or device).
 int64_t FileSizeByName(const QString& fileName);
@@ -96,9 +101,17 @@ int64_t FileSizeByName(const QString& fileName);
 QString GetLanguageNameByLCID(int lcid);
 // Locale facts by Windows LCTYPE number; empty when unknown or longer than 18 characters.
 QString GetSystemLocaleInfo(int lcType);
-// Makes `form` a borderless child of `parent`, then sets its visibility and alignment.
+// Where a child sits in its parent: stacked at an edge, filling the rest, or placed freely.
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+// Makes `form` a borderless child of `parent`, then sets its visibility and alignment.
 void EmbedForm(QWidget* form, QWidget* parent, bool visible, TAlign align);
+// Places a child of a parent by alignment. The parent gets a box layout on first use, vertical
+// for top/bottom/client children and horizontal for left/right ones, with a stretch in the
+// middle: top and left children stack after those already at that edge, bottom and right
+// children next to the middle, client children fill the middle. alNone takes the child out of
+// the layout. An alignment across the layout's direction is placed as its counterpart
+// (left as top, right as bottom and the other way round).
+void SetAlign(QWidget* child, TAlign align);
 // A size given at 96 pixels per inch, scaled to ScreenDPI (rounded like MulDiv).
 int ScaleByDPI(int value);
 // Windows MulDiv: a*b/c rounded half away from zero; -1 on overflow or c == 0.

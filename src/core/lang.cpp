@@ -1,6 +1,7 @@
 #include "core/lang.h"
 
 #include "core/common.h"
+#include "core/string_list.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -69,10 +70,8 @@ bool LoadLanguageFile(const QString& fileName, QString* error)
 
 QString BuiltinLanguageText(const QString& resourceName)
 {
-    QFile f(QStringLiteral(":/lang/%1.json").arg(resourceName));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll());
+    return TStringListComponent::FromResource(QStringLiteral(":/lang/%1.json").arg(resourceName))
+        .Text();
 }
 
 void LoadBuiltinLanguage()

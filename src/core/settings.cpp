@@ -1,0 +1,400 @@
+#include "core/settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QString kBadSuffix = QStringLiteral(".bad");
+
+const Json* member(const Json& obj, const char* key)
+{
+    if (!obj.is_object())
+        return nullptr;
+    const auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+
+int clampToInt(long double v)
+{
+    if (v > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return int(v);
+}
+
+std::string jsonText(const Json& v)
+{
+    return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Pretty text: brackets on lines of their own, a container member's name alone on its line,
+// two blanks per level, CR LF line ends.
+void writeValue(std::string& out, const Json& v, int level)
+{
+    const auto pad = [&out](int n) { out.append(size_t(n) * 2, ' '); };
+    if (v.is_object() || v.is_array()) {
+        const bool obj = v.is_object();
+        out += obj ? '{' : '[';
+        if (v.empty()) {
+            out += obj ? '}' : ']';
+            return;
+        }
+        out += "\r\n";
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first)
+                out += ",\r\n";
+            first = false;
+            pad(level + 1);
+            if (obj) {
+                out += jsonText(Json(it.key()));
+                out += ':';
+                if (it->is_structured()) {
+                    out += "\r\n";
+                    pad(level + 1);
+                } else {
+                    out += ' ';
+                }
+            }
+            writeValue(out, *it, level + 1);
+        }
+        out += "\r\n";
+        pad(level);
+        out += obj ? '}' : ']';
+        return;
+    }
+    out += jsonText(v);
+}
+
+// 1-based line and column (in characters) of byte offset `pos` of `text`.
+std::pair<int, int> lineAndColumn(const std::string& text, size_t pos)
+{
+    pos = std::min(pos, text.size());
+    int line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < pos; ++i)
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    const QString head = QString::fromUtf8(text.data() + lineStart, qsizetype(pos - lineStart));
+    return {line, int(head.size()) + 1};
+}
+
+bool isBlank(const std::string& s)
+{
+    return s.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+}  // namespace
+
+std::optional<bool> JsonBoolOpt(const Json& obj, const char* key)
+{
+    const Json* v = member(obj, key);
+    if (!v || !v->is_boolean())
+        return std::nullopt;
+    return v->get<bool>();
+}
+
+std::optional<int> JsonIntOpt(const Json& obj, const char* key)
+{
+    const Json* v = member(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_number_unsigned())
+        return clampToInt(static_cast<long double>(v->get<uint64_t>()));
+    if (v->is_number_integer())
+        return clampToInt(static_cast<long double>(v->get<int64_t>()));
+    if (v->is_number_float()) {
+        const double d = v->get<double>();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        return clampToInt(std::nearbyint(static_cast<long double>(d)));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> JsonStrOpt(const Json& obj, const char* key)
+{
+    const Json* v = member(obj, key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return QString::fromStdString(v->get<std::string>());
+}
+
+bool JsonBool(const Json& obj, const char* key, bool fallback)
+{
+    return JsonBoolOpt(obj, key).value_or(fallback);
+}
+
+int JsonInt(const Json& obj, const char* key, int fallback)
+{
+    return JsonIntOpt(obj, key).value_or(fallback);
+}
+
+QString JsonStr(const Json& obj, const char* key, const QString& fallback)
+{
+    return JsonStrOpt(obj, key).value_or(fallback);
+}
+
+QSize ImageHeaderSize(const QString& fileName)
+{
+    QImageReader reader;
+    return ImageHeaderSize(reader, fileName);
+}
+
+QSize ImageHeaderSize(QImageReader& reader, const QString& fileName)
+{
+    reader.setFileName(fileName);
+    QSize size = reader.size();  // the header only
+    if (!size.isValid())
+        return {};
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    return size;
+}
+
+TSettings::TSettings() : m_json(Json::object()) {}
+
+TSettings::~TSettings() = default;
+
+void TSettings::tellOnce(ISettingsMainWindow* mainWindow, const QString& text)
+{
+    if (!m_reported.isEmpty() && m_reported.startsWith(text))
+        return;  // told already (a damaged file's text goes on about its copy)
+    m_reported = text;
+    if (mainWindow)
+        mainWindow->ShowSettingsProblem(text);
+}
+
+bool TSettings::readDocument(const QString& fileName, Json& out, QString& problem)
+{
+    QFile f(fileName);
+    if (QFileInfo(fileName).isDir() || !f.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("The settings file %1 cannot be read: %2\n\n"
+                                 "Vantrelo goes on with its default settings.")
+                      .arg(fileName, QFileInfo(fileName).isDir() ? QStringLiteral("it is a folder")
+                                                                 : f.errorString());
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    std::string text(bytes.constData(), size_t(bytes.size()));
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
+    if (isBlank(text)) {
+        out = Json::object();
+        return true;
+    }
+    QString why;
+    try {
+        out = Json::parse(text);
+        if (!out.is_object())
+            why = QStringLiteral("it holds no JSON object");
+    } catch (const Json::parse_error& e) {
+        // The parser's message ends in a description after "column N: ".
+        QString reason = QString::fromUtf8(e.what());
+        const qsizetype colon =
+            reason.indexOf(QStringLiteral(": "), reason.indexOf(QStringLiteral("column")));
+        if (colon >= 0)
+            reason = reason.mid(colon + 2);
+        const auto [line, column] = lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0);
+        why = QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(reason);
+    } catch (const std::exception& e) {
+        why = QString::fromUtf8(e.what());
+    }
+    if (why.isEmpty())
+        return true;
+
+    problem = QStringLiteral("The settings file %1 is damaged (%2).\n\n").arg(fileName, why);
+    if (m_reported.startsWith(problem))
+        return false;  // told and copied already
+    // Keep the damaged file for the user; an earlier copy is only ever replaced by a whole one.
+    const QString badName = fileName + QStringLiteral(".bad");
+    QSaveFile bad(badName);
+    if (bad.open(QIODevice::WriteOnly) && bad.write(bytes) == bytes.size() && bad.commit())
+        problem += QStringLiteral("A copy of it was kept as %1.\n").arg(badName);
+    else
+        problem += QStringLiteral("No copy of it could be kept as %1: %2\n")
+                       .arg(badName, bad.errorString());
+    problem += QStringLiteral("Vantrelo goes on with its default settings.");
+    return false;
+}
+
+void TSettings::LoadSettings(const QString& fileName, int part, ISettingsMainWindow* mainWindow,
+                             const std::vector<ISettingsProjectEditor*>& editors)
+{
+    if (!QFileInfo::exists(fileName))
+        return;
+    Json doc;
+    QString problem;
+    if (!readDocument(fileName, doc, problem)) {
+        tellOnce(mainWindow, problem);
+        return;  // the current document stays
+    }
+    m_json = std::move(doc);
+    if (part == 0)
+        loadMainWindow(mainWindow);
+    else if (part == 1)
+        loadProjects(editors);
+}
+
+void TSettings::loadMainWindow(ISettingsMainWindow* mainWindow)
+{
+    CurrentLanguage = QStringLiteral("English");
+    const Json* mw = member(m_json, "MainWindow");
+    if (!mw || !mw->is_object())
+        return;
+    // A key that is missing or of another type keeps the window's designed value.
+    if (const auto v = JsonBoolOpt(*mw, "Maximized"))
+        FMaximized = *v;
+    ISettingsMainWindow::State st;
+    if (mainWindow)
+        st = mainWindow->SettingsState();
+    // Bounds far beyond any desktop are cut back, so rectangle sums cannot overflow.
+    constexpr int kFar = 1000000;
+    if (const auto v = JsonIntOpt(*mw, "Left"))
+        st.bounds.moveLeft(std::clamp(*v, -kFar, kFar));
+    if (const auto v = JsonIntOpt(*mw, "Top"))
+        st.bounds.moveTop(std::clamp(*v, -kFar, kFar));
+    if (const auto v = JsonIntOpt(*mw, "Height"); v && *v > 0)
+        st.bounds.setHeight(std::min(*v, kFar));
+    if (const auto v = JsonIntOpt(*mw, "Width"); v && *v > 0)
+        st.bounds.setWidth(std::min(*v, kFar));
+    if (const auto v = JsonBoolOpt(*mw, "ShowMonitorsViewer"))
+        FShowMonitorsViewer = *v;
+    if (const auto v = JsonIntOpt(*mw, "ShowMonitorsPlace"))
+        FShowMonitorsPlace = (*v >= 1 && *v <= 4) ? *v : 2;
+    if (const auto v = JsonIntOpt(*mw, "PanelMonitorsLiveViewH"))
+        st.panelLiveViewH = *v;
+    st.panelLiveViewH = std::clamp(st.panelLiveViewH, 100, kFar);
+    if (const auto v = JsonIntOpt(*mw, "PanelMonitorsLiveViewV"))
+        st.panelLiveViewV = *v;
+    st.panelLiveViewV = std::clamp(st.panelLiveViewV, 100, kFar);
+    if (const auto v = JsonStrOpt(*mw, "Language"))
+        CurrentLanguage = *v;
+    if (mainWindow)
+        mainWindow->ApplySettingsState(st);
+}
+
+void TSettings::loadProjects(const std::vector<ISettingsProjectEditor*>& editors)
+{
+    QImageReader reader;
+    for (ISettingsProjectEditor* ed : editors) {
+        ed->ClearFiles();
+        const std::string key = "Project_" + ed->MonitorKey().toStdString();
+        const Json* project = member(m_json, key.c_str());
+        const Json* files = project ? member(*project, "Files") : nullptr;
+        if (files && files->is_array()) {
+            for (const Json& el : *files) {
+                const QString name = JsonStr(el, "FileName");
+                if (name.isEmpty())
+                    continue;
+                const QFileInfo fi(name);
+                if (!fi.isFile())
+                    continue;  // gone, a folder or a device: skipped without a message
+                TFilesData d;
+                d.FileName = name;
+                d.FileSize = FileSizeByName(name);
+                d.FileDate = fi.lastModified();
+                d.FileType = JsonInt(el, "FileType");
+                d.FileSelectedForShow = JsonBool(el, "FileSelectedForShow");
+                d.PauseTime = JsonInt(el, "PauseTime");
+                if (d.FileType == 0) {
+                    const QSize size = ImageHeaderSize(reader, name);
+                    if (size.isValid()) {
+                        d.Width = size.width();
+                        d.Height = size.height();
+                    }
+                }
+                ed->AppendFile(d, JsonBool(el, "Checked"));
+            }
+        }
+        if (ed->FileCount() > 0)
+            ed->FocusFirstFile();
+    }
+}
+
+bool TSettings::SaveSettings(const QString& fileName, const ISettingsMainWindow& mainWindow,
+                             const std::vector<ISettingsProjectEditor*>& editors, QString* error)
+{
+    Json doc = Json::object();
+    const ISettingsMainWindow::State st = mainWindow.SettingsState();
+    Json mw = Json::object();
+    mw["Maximized"] = mainWindow.SettingsMaximized();
+    mw["Left"] = st.bounds.left();
+    mw["Top"] = st.bounds.top();
+    mw["Height"] = st.bounds.height();
+    mw["Width"] = st.bounds.width();
+    mw["Language"] = CurrentLanguage.toStdString();
+    mw["ShowMonitorsViewer"] = FShowMonitorsViewer;
+    mw["ShowMonitorsPlace"] = FShowMonitorsPlace;
+    mw["PanelMonitorsLiveViewH"] = st.panelLiveViewH;
+    mw["PanelMonitorsLiveViewV"] = st.panelLiveViewV;
+    doc["MainWindow"] = std::move(mw);
+
+    static const char* const kSpeeds[8] = {"VideoSpeed_02", "VideoSpeed_05", "VideoSpeed_10",
+                                           "VideoSpeed_12", "VideoSpeed_15", "VideoSpeed_17",
+                                           "VideoSpeed_20", "VideoSpeed_30"};
+    static const char* const kRotates[4] = {"Rotate0", "Rotate90", "Rotate180", "Rotate270"};
+    for (const ISettingsProjectEditor* ed : editors) {
+        const ISettingsProjectEditor::Options o = ed->ProjectOptions();
+        Json p = Json::object();
+        p["MonitorDescription"] = o.monitorDescription.toStdString();
+        if (o.audioDevice)
+            p["AudioDevicesOut"] = o.audioDevice->toStdString();
+        p["VolumeMute"] = o.volumeMute;
+        p["VolumeLevel"] = o.volumeLevel;
+        p["PauseSec"] = o.pauseSec;
+        for (size_t i = 0; i < 8; ++i)
+            p[kSpeeds[i]] = o.videoSpeed[i];
+        for (size_t i = 0; i < 4; ++i)
+            p[kRotates[i]] = o.rotate[i];
+        if (ed->FileCount() > 0) {
+            Json files = Json::array();
+            for (int i = 0; i < ed->FileCount(); ++i) {
+                const TFilesData& d = ed->FileAt(i);
+                Json f = Json::object();
+                f["FileType"] = d.FileType;
+                f["FileSelectedForShow"] = d.FileSelectedForShow;
+                f["FileName"] = d.FileName.toStdString();
+                f["PauseTime"] = d.PauseTime;
+                f["Checked"] = ed->FileChecked(i);
+                files.push_back(std::move(f));
+            }
+            p["Files"] = std::move(files);
+        }
+        doc["Project_" + ed->MonitorKey().toStdString()] = std::move(p);
+    }
+    // Projects of monitors that are not connected now stay as they were loaded.
+    for (auto it = m_json.begin(); it != m_json.end(); ++it)
+        if (it.key().rfind("Project_", 0) == 0 && !doc.contains(it.key()))
+            doc[it.key()] = *it;
+
+    const QByteArray bytes = SettingsText(doc);
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    m_json = std::move(doc);
+    return true;
+}
+
+QByteArray TSettings::SettingsText(const Json& doc)
+{
+    std::string out = "\xEF\xBB\xBF";
+    writeValue(out, doc, 0);
+    out += "\r\n";
+    return QByteArray(out.data(), qsizetype(out.size()));
+}

@@ -1,0 +1,109 @@
+// settings.json: everything that survives a restart, kept as one JSON document.
+#pragma once
+
+#include "core/common.h"
+
+#include <QImageReader>
+#include <QRect>
+#include <QString>
+
+#include <array>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+// What the settings need of the main window.
+class ISettingsMainWindow {
+public:
+    struct State {
+        QRect bounds;  // left, top, width, height as kept for the window
+        int panelLiveViewH = 0;  // height of the top/bottom live-view panel
+        int panelLiveViewV = 0;  // width of the left/right live-view panel
+    };
+    virtual ~ISettingsMainWindow() = default;
+    virtual State SettingsState() const = 0;
+    virtual void ApplySettingsState(const State& state) = 0;
+    virtual bool SettingsMaximized() const = 0;
+    // A problem with the settings file that the user must hear about.
+    virtual void ShowSettingsProblem(const QString& text) = 0;
+};
+
+// What the settings need of one project editor.
+class ISettingsProjectEditor {
+public:
+    struct Options {
+        QString monitorDescription;
+        std::optional<QString> audioDevice;  // the player's device name of the chosen device
+        bool volumeMute = false;
+        int volumeLevel = 0;
+        int pauseSec = 0;
+        std::array<bool, 8> videoSpeed{};  // 0.2, 0.5, 1.0, 1.25, 1.5, 1.75, 2.0, 3.0
+        std::array<bool, 4> rotate{};      // 0, 90, 180, 270
+    };
+    virtual ~ISettingsProjectEditor() = default;
+    virtual QString MonitorKey() const = 0;
+    virtual Options ProjectOptions() const = 0;
+    virtual void ClearFiles() = 0;
+    virtual void AppendFile(const TFilesData& data, bool checked) = 0;
+    virtual int FileCount() const = 0;
+    virtual const TFilesData& FileAt(int index) const = 0;
+    virtual bool FileChecked(int index) const = 0;
+    // Focuses and selects the first entry (called only when the list is not empty).
+    virtual void FocusFirstFile() = 0;
+};
+
+class TSettings {
+public:
+    using Json = nlohmann::ordered_json;
+
+    TSettings();
+    virtual ~TSettings();
+
+    // Part 0: the main window's values; part 1: the project editors' file lists (in tab
+    // order). A missing file changes nothing. A file that cannot be read or parsed, or holds
+    // no JSON object, keeps the current document; a bad file is copied aside to
+    // <file>.bad and the user is told once, naming the file and where the parser stopped.
+    void LoadSettings(const QString& fileName, int part, ISettingsMainWindow* mainWindow,
+                      const std::vector<ISettingsProjectEditor*>& editors = {});
+    // Writes the whole state atomically; the old file stays whole on failure. Projects of
+    // monitors that have no editor now are carried over from the current document. Returns
+    // false with the reason in `error` on failure.
+    bool SaveSettings(const QString& fileName, const ISettingsMainWindow& mainWindow,
+                      const std::vector<ISettingsProjectEditor*>& editors,
+                      QString* error = nullptr);
+
+    Json& FJSON() { return m_json; }
+    const Json& FJSON() const { return m_json; }
+
+    bool FMaximized = false;
+    bool FShowMonitorsViewer = true;
+    int FShowMonitorsPlace = 2;
+
+    // Bytes of the settings file for a document: UTF-8 with byte-order mark, CR LF line ends.
+    static QByteArray SettingsText(const Json& doc);
+
+private:
+    bool readDocument(const QString& fileName, Json& out, QString& problem);
+    void loadMainWindow(ISettingsMainWindow* mainWindow);
+    void loadProjects(const std::vector<ISettingsProjectEditor*>& editors);
+    void tellOnce(ISettingsMainWindow* mainWindow, const QString& text);
+
+    Json m_json;
+    QString m_reported;  // the last problem told, so a second load does not repeat it
+};
+
+// Members of a JSON object read the forgiving way: a missing key or a value of another
+// type gives the fallback.
+bool JsonBool(const nlohmann::ordered_json& obj, const char* key, bool fallback = false);
+int JsonInt(const nlohmann::ordered_json& obj, const char* key, int fallback = 0);
+QString JsonStr(const nlohmann::ordered_json& obj, const char* key, const QString& fallback = {});
+// Same, but tells whether the key held a value of the right type.
+std::optional<bool> JsonBoolOpt(const nlohmann::ordered_json& obj, const char* key);
+std::optional<int> JsonIntOpt(const nlohmann::ordered_json& obj, const char* key);
+std::optional<QString> JsonStrOpt(const nlohmann::ordered_json& obj, const char* key);
+
+// Width and height of an image from its header, with its stored orientation applied;
+// the pixels are not decoded. An invalid size when the header cannot be read.
+QSize ImageHeaderSize(const QString& fileName);
+// The same with a reader kept for a series of files.
+QSize ImageHeaderSize(QImageReader& reader, const QString& fileName);

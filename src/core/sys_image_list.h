@@ -1,0 +1,53 @@
+// Icons of files and folders from the desktop's icon theme, chosen by MIME type.
+#pragma once
+
+#include <QIcon>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <vector>
+
+class TSysImageList : public QObject {
+    Q_OBJECT
+public:
+    enum TIconSize { isSmallIcons, isLargeIcons };
+
+    explicit TSysImageList(QObject* parent = nullptr);
+
+    // Index of the icon for `path`: a special folder (desktop, home, documents, ...) gets its
+    // own icon, an existing file or folder the icon of its type, a missing file the icon of
+    // its extension. 0, the plain file icon, when nothing better is found. One stat per call;
+    // the file's content is never read and no file is made. Main thread only.
+    int ImageIndexOf(const QString& path, bool openIcon = false);
+    QIcon Icon(int index) const;
+    // Theme name of the icon at `index` (empty for the style's own fallback icon).
+    QString IconName(int index) const;
+    int Count() const;
+
+    TIconSize IconSize() const { return m_iconSize; }
+    void SetIconSize(TIconSize size) { m_iconSize = size; }
+    int IconPixels() const { return m_iconSize == isSmallIcons ? 16 : 32; }
+
+    // Special folders: path without trailing "/" -> theme icon name; built once, on the first
+    // lookup of a non-empty path, and never changed afterwards.
+    static bool SpecialFoldersBuilt();
+    static QString SpecialFolderIconName(const QString& path);
+
+    // True when the last path element has an extension (a dot that is not the path's first
+    // character; a trailing dot is an empty extension) and no such file exists.
+    static bool IsMissingFileWithExt(const QString& fileName);
+
+private:
+    int indexForNames(const QString& key, const QStringList& names);
+
+    TIconSize m_iconSize = isSmallIcons;
+    mutable QMutex m_lock;
+    std::map<QString, int> m_byKey;  // MIME type or special-folder icon -> index
+    struct Entry {
+        QString name;
+        QIcon icon;
+    };
+    std::vector<Entry> m_icons;
+};

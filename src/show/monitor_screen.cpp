@@ -1,0 +1,438 @@
+#include "show/monitor_screen.h"
+
+#include "core/common.h"
+#include "core/lang.h"
+#include "platform/screen_capture.h"
+#include "show/live_view_host.h"
+#include "show/monitor_views.h"
+
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QCursor>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr QColor kSilver(192, 192, 192);
+constexpr QColor kGreen(0, 128, 0);
+
+TfMonitorScreen::GrabberFactory& GlobalGrabberFactory()
+{
+    static TfMonitorScreen::GrabberFactory factory;
+    return factory;
+}
+
+QFrame* MakePanel(const char* name, QWidget* parent)
+{
+    auto* p = new QFrame(parent);
+    p->setObjectName(QLatin1String(name));
+    p->setFrameShape(QFrame::NoFrame);
+    return p;
+}
+
+QLabel* MakeLabel(const char* name, QWidget* parent, const QColor* color = nullptr)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(12);
+    f.setBold(true);
+    l->setFont(f);
+    if (color) {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, *color);
+        l->setPalette(pal);
+    }
+    return l;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+TImage32View::TImage32View(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Image32"));
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TImage32View::SetPicture(const QImage& picture, std::optional<QPoint> marker)
+{
+    m_picture = picture;
+    m_marker = marker;
+    update();
+}
+
+void TImage32View::ClearToBlack()
+{
+    if (!m_picture.isNull()) {
+        QImage black(m_picture.size(), QImage::Format_RGB32);
+        black.fill(Qt::black);
+        m_picture = std::move(black);
+    }
+    m_marker.reset();
+    update();
+}
+
+QRect TImage32View::PictureRect() const
+{
+    if (m_picture.isNull() || width() <= 0 || height() <= 0)
+        return {};
+    const QSize fitted = m_picture.size().scaled(size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+}
+
+void TImage32View::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kSilver);
+    const QRect target = PictureRect();
+    if (target.isEmpty())
+        return;
+    p.drawImage(target, m_picture);  // nearest-pixel scaling: fast
+    if (!m_marker)
+        return;
+    // The marker is drawn in picture pixels, as if on the picture before it is scaled.
+    p.setClipRect(target);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(target.topLeft());
+    p.scale(double(target.width()) / m_picture.width(), double(target.height()) / m_picture.height());
+    p.setPen(QPen(Qt::white, kMarkerRim));
+    p.setBrush(Qt::red);
+    p.drawEllipse(QPointF(*m_marker), kMarkerRadius, kMarkerRadius);
+}
+
+void TImage32View::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+}
+
+void TImage32View::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click)
+        Q_EMIT clicked();
+}
+
+// ---------------------------------------------------------------------------------------
+
+struct TfMonitorScreen::PassState {
+    bool parentVisible = false;
+    bool checked = false;
+    bool minimized = false;
+    std::optional<QRect> rect;  // nothing: the monitor is no longer in the list
+};
+
+TfMonitorScreen::TfMonitorScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("fMonitorScreen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+
+    PanelSeparatorH = MakePanel("PanelSeparatorH", this);
+    PanelSeparatorH->setFrameShape(QFrame::Panel);
+    PanelSeparatorH->setFixedHeight(11);
+    PanelSeparatorV = MakePanel("PanelSeparatorV", this);
+    PanelSeparatorV->setFixedWidth(10);
+    PanelMain = MakePanel("PanelMain", this);
+    PanelTop = MakePanel("PanelTop", PanelMain);
+    PanelTop->setFixedHeight(38);
+
+    PanelMonName = MakePanel("PanelMonName", PanelTop);
+    PanelMonName->setFixedHeight(17);
+    L_MonName = MakeLabel("L_MonName", PanelMonName);
+    L_ID = MakeLabel("L_ID", PanelMonName);
+    {
+        QPalette p = L_ID->palette();
+        p.setColor(QPalette::WindowText, p.color(QPalette::Link));
+        L_ID->setPalette(p);
+    }
+    L_ID->setVisible(false);
+    L_MonHardwareID = MakeLabel("L_MonHardwareID", PanelMonName);
+    auto* nameRow = new QHBoxLayout(PanelMonName);
+    nameRow->setContentsMargins(4, 0, 4, 0);
+    nameRow->addWidget(L_MonName);
+    nameRow->addStretch(1);
+    nameRow->addWidget(L_ID);
+    nameRow->addWidget(L_MonHardwareID);
+
+    PanelMonSize = MakePanel("PanelMonSize", PanelTop);
+    PanelMonSize->setFixedHeight(19);
+    Label_MonSize = MakeLabel("Label_MonSize", PanelMonSize, &kGreen);
+    L_MonPrimary = MakeLabel("L_MonPrimary", PanelMonSize, &kGreen);
+    chkLiveView = new QCheckBox(PanelMonSize);
+    chkLiveView->setObjectName(QStringLiteral("chkLiveView"));
+    chkLiveView->setChecked(true);
+    chkLiveView->setFocusPolicy(Qt::NoFocus);
+    auto* sizeRow = new QHBoxLayout(PanelMonSize);
+    sizeRow->setContentsMargins(4, 0, 4, 0);
+    sizeRow->addWidget(Label_MonSize);
+    sizeRow->addSpacing(8);
+    sizeRow->addWidget(L_MonPrimary);
+    sizeRow->addStretch(1);
+    sizeRow->addWidget(chkLiveView, 0, Qt::AlignTop | Qt::AlignRight);
+
+    PanelScreen = MakePanel("PanelScreen", PanelMain);
+    Image32 = new TImage32View(PanelScreen);
+
+    connect(Image32, &TImage32View::clicked, this, &TfMonitorScreen::Image32Click);
+    connect(chkLiveView, &QCheckBox::toggled, this, &TfMonitorScreen::chkLiveViewClick);
+    Realign();
+}
+
+TfMonitorScreen::~TfMonitorScreen()
+{
+    // The loop uses FBitmap and hands steps that touch the child widgets to this thread:
+    // it must have ended before any of them goes.
+    m_loop.stopAndWait();
+}
+
+void TfMonitorScreen::SetGrabberFactory(GrabberFactory factory)
+{
+    GlobalGrabberFactory() = std::move(factory);
+}
+
+// Lays the panels out the way their alignment says: separators at the bottom and the
+// right, the caption strip on top of the main panel, the picture panel below it.
+void TfMonitorScreen::Realign()
+{
+    QRect r = rect();
+    if (!PanelSeparatorH->isHidden()) {
+        PanelSeparatorH->setGeometry(r.left(), r.bottom() - PanelSeparatorH->height() + 1, r.width(),
+                                     PanelSeparatorH->height());
+        r.setBottom(r.bottom() - PanelSeparatorH->height());
+    }
+    if (!PanelSeparatorV->isHidden()) {
+        PanelSeparatorV->setGeometry(r.right() - PanelSeparatorV->width() + 1, r.top(), PanelSeparatorV->width(),
+                                     std::max(0, r.height()));
+        r.setRight(r.right() - PanelSeparatorV->width());
+    }
+    const int mw = std::max(0, r.width());
+    const int mh = std::max(0, r.height());
+    PanelMain->setGeometry(r.left(), r.top(), mw, mh);
+    const int top = PanelTop->height();
+    PanelTop->setGeometry(0, 0, mw, top);
+    PanelMonSize->setGeometry(0, top - PanelMonSize->height(), mw, PanelMonSize->height());
+    PanelMonName->setGeometry(0, top - PanelMonSize->height() - PanelMonName->height(), mw,
+                              PanelMonName->height());
+    PanelScreen->setGeometry(0, top, mw, std::max(0, mh - top));
+    Image32->setGeometry(0, 0, PanelScreen->width(), PanelScreen->height());
+}
+
+void TfMonitorScreen::AdjustSizeToMonitor()
+{
+    const auto screen = ScreenAt(FMonitorIndex);
+    if (!screen)
+        return;
+    const int w = screen->rect.width();
+    const int h = screen->rect.height();
+    if (w <= 0 || h <= 0)
+        return;
+    Realign();
+    if (FVertical) {
+        const int pw = PanelScreen->width();
+        // The picture's height at the panel's width, truncated; in whole numbers, so that an
+        // exact quotient (768 * 300 / 1024 = 225) is not lost to rounding.
+        int x = pw > 0 ? int(int64_t(h) * pw / w) : 0;
+        x = std::min(x, pw + 20);
+        setFixedHeight(PanelTop->height() + PanelSeparatorH->height() + x);
+    } else {
+        const int ph = PanelScreen->height();
+        const int x = (ph > 0 ? int(int64_t(w) * ph / h) : 0) + PanelSeparatorV->width();
+        setFixedWidth(std::max(x, 320));
+    }
+    Realign();
+}
+
+void TfMonitorScreen::ApplyLanguage()
+{
+    if (LangJSON)
+        chkLiveView->setToolTip(GetLangText(13));
+}
+
+void TfMonitorScreen::SetStop()
+{
+    m_loop.stop();
+}
+
+bool TfMonitorScreen::IsStopSet() const
+{
+    return !m_loop.isRunning() || m_loop.stopRequested();
+}
+
+bool TfMonitorScreen::IsCaptureRunning() const
+{
+    return m_loop.isRunning();
+}
+
+void TfMonitorScreen::Start_ScreenUpdate_Task()
+{
+    GrabberFactory factory = GlobalGrabberFactory();
+    m_loop.start([this, factory = std::move(factory)](TaskLoop::Context& ctx) { CaptureLoop(ctx, factory); });
+}
+
+TfMonitorScreen::PassState TfMonitorScreen::ReadPassState() const
+{
+    PassState s;
+    const QWidget* box = parentWidget();
+    for (const QWidget* w = box; w; w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea*>(w)) {
+            box = w;
+            break;
+        }
+    }
+    s.parentVisible = box && !box->isHidden();
+    s.checked = chkLiveView->isChecked();
+    const ILiveViewHost* host = LiveViewHost();
+    s.minimized = host && host->IsMinimized();
+    if (const auto screen = ScreenAt(FMonitorIndex))
+        s.rect = screen->rect;
+    return s;
+}
+
+// Runs on a pool thread. Window work goes through ctx.runOnMain, which does not run a
+// step once a stop is asked for.
+void TfMonitorScreen::CaptureLoop(TaskLoop::Context& ctx, const GrabberFactory& factory)
+{
+    std::unique_ptr<TScreenGrabber> grabber;
+    try {
+        grabber = factory ? factory() : CreateX11Grabber();
+    } catch (...) {
+        // No grabber: the tile keeps its picture; the loop still follows the box.
+    }
+    while (!ctx.stopRequested()) {
+        PassState s;
+        if (!ctx.runOnMain([&] { s = ReadPassState(); }))
+            return;
+        if (!s.rect)
+            return;  // the monitor went away: nothing left to show
+        if (s.parentVisible) {
+            if (s.checked) {
+                if (FBitmap.size() != s.rect->size()) {
+                    FBitmap = s.rect->isEmpty() ? QImage() : QImage(s.rect->size(), QImage::Format_RGB32);
+                    FBitmap.fill(Qt::black);
+                }
+                if (ctx.stopRequested())
+                    return;
+                if (s.minimized) {
+                    ctx.wait(300);
+                } else {
+                    if (grabber && !FBitmap.isNull()) {
+                        try {
+                            grabber->Grab(*s.rect, FBitmap);
+                        } catch (...) {
+                            // A failed capture keeps the last picture.
+                        }
+                    }
+                    if (ctx.stopRequested())
+                        return;
+                    ctx.wait(50);
+                }
+                if (ctx.stopRequested())
+                    return;
+                ctx.runOnMain([this] { ShowCapture(); });
+            } else {
+                ctx.runOnMain([this] { ClearView(); });
+                if (ctx.stopRequested())
+                    return;
+                ctx.wait(400);
+            }
+        }
+        if (ctx.stopRequested())
+            return;
+        ctx.wait(20);
+    }
+}
+
+void TfMonitorScreen::SetPrimaryMark()
+{
+    const auto screen = ScreenAt(FMonitorIndex);
+    L_MonPrimary->setText(screen && screen->primary ? GetLangText(12) : QString());
+}
+
+void TfMonitorScreen::ShowCapture()
+{
+    const ILiveViewHost* host = LiveViewHost();
+    if ((host && host->IsMinimized()) || m_loop.stopRequested())
+        return;
+    try {
+        SetPrimaryMark();
+        if (FBitmap.isNull())
+            return;
+        // Half-open: a cursor on the border of two monitors belongs to one of them.
+        const QPoint cursor = QCursor::pos();
+        std::optional<QPoint> marker;
+        if (FMonitorInfo.rect.contains(cursor))
+            marker = cursor - FMonitorInfo.rect.topLeft();
+        // Swap buffers: the view takes the new picture, the loop gets the old one back to
+        // capture into, so no picture is copied or allocated per pass.
+        QImage previous = Image32->Picture();
+        Image32->SetPicture(FBitmap, marker);
+        FBitmap = std::move(previous);
+    } catch (...) {
+        // The tile keeps its last picture.
+    }
+}
+
+void TfMonitorScreen::ClearView()
+{
+    if (m_loop.stopRequested())
+        return;
+    SetPrimaryMark();
+    Image32->ClearToBlack();
+}
+
+void TfMonitorScreen::Image32Click()
+{
+    ILiveViewHost* host = LiveViewHost();
+    if (!host)
+        return;
+    const QString device = L_MonName->toolTip();
+    for (int i = 0; i < host->TabCount(); ++i) {
+        if (host->TabDataString(i) == device) {
+            host->SetActiveTab(i);
+            return;
+        }
+    }
+}
+
+void TfMonitorScreen::chkLiveViewClick()
+{
+    const ILiveViewHost* host = LiveViewHost();
+    const TMyMonitorsScreen* other = host ? host->LiveViewList(!FVertical) : nullptr;
+    if (!other)
+        return;
+    for (int i = 0; i < other->Count(); ++i) {
+        TfMonitorScreen* tile = other->Tile(i);
+        if (tile && tile != this && tile->L_MonName->text() == L_MonName->text())
+            tile->chkLiveView->setChecked(chkLiveView->isChecked());
+    }
+}
+
+void TfMonitorScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    SetStop();
+    AdjustSizeToMonitor();
+}
+
+void TfMonitorScreen::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    SetStop();
+}
+
+void TfMonitorScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Realign();
+    AdjustSizeToMonitor();
+}

@@ -1,0 +1,115 @@
+// One live-view tile: a copy of one monitor's screen, refreshed by a capture loop on the
+// thread pool, under a caption with the monitor's name, size and EDID model.
+#pragma once
+
+#include "core/screens.h"
+#include "core/task_loop.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class TScreenGrabber;
+
+// Shows a picture scaled to fit (aspect kept, nearest-pixel scaling) on a silver
+// background, with the cursor marker drawn in picture pixels.
+class TImage32View : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMarkerRadius = 30;  // picture (monitor) pixels
+    static constexpr int kMarkerRim = 5;
+
+    explicit TImage32View(QWidget* parent = nullptr);
+    void SetPicture(const QImage& picture, std::optional<QPoint> marker);
+    // Paints the picture opaque black; an empty picture stays empty.
+    void ClearToBlack();
+    const QImage& Picture() const { return m_picture; }
+    std::optional<QPoint> Marker() const { return m_marker; }
+    // Where the picture lies inside the control.
+    QRect PictureRect() const;
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QImage m_picture;
+    std::optional<QPoint> m_marker;
+    bool m_pressed = false;
+};
+
+class TfMonitorScreen : public QWidget {
+    Q_OBJECT
+public:
+    using GrabberFactory = std::function<std::unique_ptr<TScreenGrabber>()>;
+
+    explicit TfMonitorScreen(QWidget* parent = nullptr);
+    ~TfMonitorScreen() override;  // stops the capture loop and waits for it first
+
+    QFrame* PanelSeparatorH;
+    QFrame* PanelSeparatorV;
+    QFrame* PanelMain;
+    QFrame* PanelTop;
+    QFrame* PanelMonName;
+    QLabel* L_MonName;
+    QLabel* L_MonHardwareID;
+    QLabel* L_ID;
+    QFrame* PanelMonSize;
+    QLabel* Label_MonSize;
+    QLabel* L_MonPrimary;
+    QCheckBox* chkLiveView;
+    QFrame* PanelScreen;
+    TImage32View* Image32;
+
+    // Set by the tile list before the tile is shown; FMonitorInfo is taken at creation.
+    int Tag = 0;
+    bool FVertical = true;
+    int FMonitorWidth = 0;
+    int FMonitorHeight = 0;
+    int FMonitorIndex = -1;
+    ScreenInfo FMonitorInfo;
+
+    // Starts the capture loop; a loop still running is ended first (at most one per tile).
+    void Start_ScreenUpdate_Task();
+    // The stop request: set by showing, hiding and destroying the tile and by the main
+    // window. IsStopSet is also true when no loop runs.
+    void SetStop();
+    bool IsStopSet() const;
+    bool IsCaptureRunning() const;
+
+    void AdjustSizeToMonitor();
+    void ApplyLanguage();
+    void ShowCapture();
+    void ClearView();
+    void Image32Click();
+    void chkLiveViewClick();
+
+    // Where new capture loops get their grabber from (tests use a fake); an empty function
+    // restores the X11 grabber.
+    static void SetGrabberFactory(GrabberFactory factory);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct PassState;
+    void Realign();
+    void CaptureLoop(TaskLoop::Context& ctx, const GrabberFactory& factory);
+    PassState ReadPassState() const;
+    void SetPrimaryMark();
+
+    QImage FBitmap;  // capture target: written by the loop, read by ShowCapture while it waits
+    TaskLoop m_loop;  // last member: stopped before anything the loop uses goes away
+};

@@ -1,0 +1,120 @@
+#include "show/monitor_views.h"
+
+#include "core/common.h"
+#include "core/monitor_edid.h"
+#include "core/screens.h"
+#include "show/monitor_screen.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+
+TMyMonitorsScreen::~TMyMonitorsScreen()
+{
+    FreeTiles();
+}
+
+TfMonitorScreen* TMyMonitorsScreen::Tile(int index) const
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return FList[size_t(index)].data();
+}
+
+void TMyMonitorsScreen::FreeTiles()
+{
+    // Ask every loop to stop first, so the waits below overlap.
+    for (const auto& tile : FList)
+        if (tile)
+            tile->SetStop();
+    for (const auto& tile : FList)
+        delete tile.data();  // the destructor waits for the tile's loop
+    FList.clear();
+}
+
+void TMyMonitorsScreen::FillMonitorNames()
+{
+    MonitorNames.Clear();
+    for (int i = 0; i < ScreenCount(); ++i)
+        if (const auto screen = ScreenAt(i))
+            MonitorNames.AddObject(screen->deviceName, std::make_unique<TIntObj>(i));
+}
+
+QString TMyMonitorsScreen::ModelCaption(const QString& deviceName)
+{
+    const TMonitorRecord* rec = FindMonitorRecord(deviceName);
+    if (!rec)
+        return {};
+    return rec->EDIDRecord.Name + QStringLiteral(" (") + QString::number(rec->EDIDRecord.Year) + QStringLiteral(") ");
+}
+
+QString TMyMonitorsScreen::DetailsHint(const QString& deviceName)
+{
+    const TMonitorRecord* rec = FindMonitorRecord(deviceName);
+    if (!rec)
+        return {};
+    const TEDIDRecord& e = rec->EDIDRecord;
+    return QStringLiteral("DeviceID: ") + rec->DeviceID + QLatin1Char('\n') +
+           QStringLiteral("Manufacturer Code: ") + e.ManufacturerCode + QLatin1Char('\n') +
+           QStringLiteral("Year/week: ") + QString::number(e.Year) + QLatin1Char('/') + QString::number(e.Week) +
+           QLatin1Char('\n') + QStringLiteral("Serial Number: ") + QString::number(e.SerialNumber) +
+           QLatin1Char('\n') + QStringLiteral("EDID Version: ") + e.Version;
+}
+
+void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* Parent, bool Vertical)
+{
+    FreeTiles();
+    FillMonitorList();
+    if (!Parent)
+        return;
+
+    // The tiles live in a box layout inside the scroll area, followed by a stretch, so that
+    // they stand from the top (or the left) in creation order.
+    QWidget* content = Parent->widget();
+    auto* box = content ? qobject_cast<QBoxLayout*>(content->layout()) : nullptr;
+    if (!box) {
+        auto fresh = std::make_unique<QWidget>();
+        fresh->setObjectName(QStringLiteral("LiveViewTiles"));
+        box = new QBoxLayout(QBoxLayout::TopToBottom, fresh.get());
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(0);
+        box->addStretch(1);
+        Parent->setWidgetResizable(true);
+        Parent->setWidget(fresh.release());  // the scroll area owns it
+        content = Parent->widget();
+    }
+    box->setDirection(Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+
+    for (int k = 0; k < MonitorNames.Count(); ++k) {
+        auto* tile = new TfMonitorScreen(content);  // owned by the content widget
+        tile->Tag = k;
+        tile->FMonitorIndex = MonitorNames.Objects(k)->Value;
+        tile->FVertical = Vertical;
+        tile->PanelSeparatorV->setVisible(!Vertical);
+        tile->PanelSeparatorH->setVisible(Vertical);
+        tile->FMonitorInfo = ScreenAt(tile->FMonitorIndex).value_or(ScreenInfo{});
+        FList.emplace_back(tile);
+        tile->FMonitorWidth = std::abs(tile->FMonitorInfo.rect.width());
+        tile->FMonitorHeight = std::abs(tile->FMonitorInfo.rect.height());
+        tile->L_ID->setText(QLatin1Char('#') + QString::number(k + 1) + QStringLiteral("  "));
+
+        const QString device = tile->FMonitorInfo.deviceName;
+        tile->L_MonName->setText(device);
+        tile->L_MonName->setToolTip(device);
+        tile->L_MonHardwareID->setText(ModelCaption(device) + QLatin1Char(' '));
+        tile->L_MonHardwareID->setToolTip(DetailsHint(device));
+        tile->Label_MonSize->setText(QString::number(tile->FMonitorWidth) + QStringLiteral(" x ") +
+                                     QString::number(tile->FMonitorHeight));
+
+        // Start size: the list's breadth, 300 the other way; AdjustSizeToMonitor then fixes
+        // the size that follows from the monitor's aspect.
+        const QSize viewport = Parent->viewport()->size();
+        if (Vertical)
+            tile->resize(viewport.width(), 300);
+        else
+            tile->resize(300, viewport.height());
+        box->insertWidget(box->count() - 1, tile);
+        tile->setVisible(true);
+        tile->AdjustSizeToMonitor();
+    }
+}

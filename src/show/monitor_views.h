@@ -1,0 +1,37 @@
+// A list of live-view tiles, one per monitor in the order of MonitorNames, stacked in a
+// scroll area from top to bottom (vertical list) or side by side (horizontal list).
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+class QScrollArea;
+class TfMonitorScreen;
+
+class TMyMonitorsScreen {
+public:
+    TMyMonitorsScreen() = default;
+    virtual ~TMyMonitorsScreen();  // stops and destroys the tiles that still exist
+    TMyMonitorsScreen(const TMyMonitorsScreen&) = delete;
+    TMyMonitorsScreen& operator=(const TMyMonitorsScreen&) = delete;
+
+    // Refills MonitorNames from the system's monitor list.
+    void FillMonitorNames();
+    // Replaces the tiles: reads the EDID list again and builds one tile per entry of
+    // MonitorNames inside `Parent`.
+    void CreateMonitorViews(QScrollArea* Parent, bool Vertical);
+
+    int Count() const { return int(FList.size()); }
+    // nullptr when the tile was destroyed with its scroll area.
+    TfMonitorScreen* Tile(int index) const;
+
+    // The caption texts a monitor gets from its EDID record (empty without a record).
+    static QString ModelCaption(const QString& deviceName);
+    static QString DetailsHint(const QString& deviceName);
+
+private:
+    void FreeTiles();
+    std::vector<QPointer<TfMonitorScreen>> FList;
+};

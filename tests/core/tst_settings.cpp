@@ -1,0 +1,545 @@
+#include "core/settings.h"
+#include "core/settings_fakes.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Json = nlohmann::ordered_json;
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void defaults();
+    void missingFileChangesNothing();
+    void goldenBytes();
+    void roundTripKeepsEverything();
+    void imageSizeFromHeaderWithOrientation();
+    void emptyFilesLoadAsEmptyDocument_data();
+    void emptyFilesLoadAsEmptyDocument();
+    void badFileKeepsDocumentAndIsToldOnce_data();
+    void badFileKeepsDocumentAndIsToldOnce();
+    void mainWindowValues_data();
+    void mainWindowValues();
+    void fileEntriesThatCannotBeLoaded();
+    void projectsOfAbsentMonitorsAreCarriedOver();
+    void failedSaveKeepsOldFile();
+    void unreadableFileIsTold();
+
+private:
+    QString path(const QString& name) const { return m_dir.path() + '/' + name; }
+    QString write(const QString& name, const QByteArray& bytes) const;
+    QByteArray read(const QString& name) const;
+    QString makeImage(const QString& name, QSize size) const;
+    QTemporaryDir m_dir;
+};
+
+QString TestSettings::write(const QString& name, const QByteArray& bytes) const
+{
+    QFile f(path(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return f.fileName();
+}
+
+QByteArray TestSettings::read(const QString& name) const
+{
+    QFile f(path(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString TestSettings::makeImage(const QString& name, QSize size) const
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    return img.save(path(name), "PNG") ? path(name) : QString();
+}
+
+void TestSettings::init()
+{
+    CurrentLanguage = QStringLiteral("Русский");
+    for (const QString& f : QDir(m_dir.path()).entryList(QDir::Files))
+        QFile::remove(path(f));
+}
+
+void TestSettings::defaults()
+{
+    TSettings s;
+    QVERIFY(!s.FMaximized);
+    QVERIFY(s.FShowMonitorsViewer);
+    QCOMPARE(s.FShowMonitorsPlace, 2);
+    QVERIFY(s.FJSON().is_object() && s.FJSON().empty());
+}
+
+void TestSettings::missingFileChangesNothing()
+{
+    TSettings s;
+    FakeMainWindow mw;
+    FakeEditor ed("DP-1");
+    ed.add("/x.png", 0, true);
+    s.LoadSettings(path("none.json"), 0, &mw);
+    s.LoadSettings(path("none.json"), 1, &mw, {&ed});
+    QCOMPARE(mw.applied, 0);
+    QCOMPARE(ed.cleared, 0);
+    QCOMPARE(CurrentLanguage, QStringLiteral("Русский"));
+    QVERIFY(mw.problems.isEmpty());
+    QVERIFY(!QFile::exists(path("none.json.bad")));
+}
+
+void TestSettings::goldenBytes()
+{
+    TSettings s;
+    FakeMainWindow mw;
+    FakeEditor dp("DP-1");
+    dp.options.monitorDescription = QStringLiteral("Зал \"A\" \\ 1\t/x\x01\n");
+    dp.options.audioDevice = QStringLiteral("pulse/alsa_output");
+    dp.options.volumeMute = true;
+    dp.options.volumeLevel = 80;
+    dp.options.pauseSec = 15;
+    dp.options.videoSpeed[2] = true;
+    dp.options.rotate[0] = true;
+    dp.add(QStringLiteral("/pics/Фото 1.jpg"), 0, true, true, 15);
+    dp.add(QStringLiteral("/v/a \"b\".mp4"), 1, false, false, 0);
+    FakeEditor hdmi("HDMI-1");  // empty list, no audio device
+    QVERIFY(s.SaveSettings(path("settings.json"), mw, {&dp, &hdmi}));
+
+    const QStringList lines = {
+        "{",
+        "  \"MainWindow\":",
+        "  {",
+        "    \"Maximized\": false,",
+        "    \"Left\": 10,",
+        "    \"Top\": 20,",
+        "    \"Height\": 784,",
+        "    \"Width\": 1219,",
+        "    \"Language\": \"Русский\",",
+        "    \"ShowMonitorsViewer\": true,",
+        "    \"ShowMonitorsPlace\": 2,",
+        "    \"PanelMonitorsLiveViewH\": 210,",
+        "    \"PanelMonitorsLiveViewV\": 300",
+        "  },",
+        "  \"Project_DP-1\":",
+        "  {",
+        "    \"MonitorDescription\": \"Зал \\\"A\\\" \\\\ 1\\t/x\\u0001\\n\",",
+        "    \"AudioDevicesOut\": \"pulse/alsa_output\",",
+        "    \"VolumeMute\": true,",
+        "    \"VolumeLevel\": 80,",
+        "    \"PauseSec\": 15,",
+        "    \"VideoSpeed_02\": false,",
+        "    \"VideoSpeed_05\": false,",
+        "    \"VideoSpeed_10\": true,",
+        "    \"VideoSpeed_12\": false,",
+        "    \"VideoSpeed_15\": false,",
+        "    \"VideoSpeed_17\": false,",
+        "    \"VideoSpeed_20\": false,",
+        "    \"VideoSpeed_30\": false,",
+        "    \"Rotate0\": true,",
+        "    \"Rotate90\": false,",
+        "    \"Rotate180\": false,",
+        "    \"Rotate270\": false,",
+        "    \"Files\":",
+        "    [",
+        "      {",
+        "        \"FileType\": 0,",
+        "        \"FileSelectedForShow\": true,",
+        "        \"FileName\": \"/pics/Фото 1.jpg\",",
+        "        \"PauseTime\": 15,",
+        "        \"Checked\": true",
+        "      },",
+        "      {",
+        "        \"FileType\": 1,",
+        "        \"FileSelectedForShow\": false,",
+        "        \"FileName\": \"/v/a \\\"b\\\".mp4\",",
+        "        \"PauseTime\": 0,",
+        "        \"Checked\": false",
+        "      }",
+        "    ]",
+        "  },",
+        "  \"Project_HDMI-1\":",
+        "  {",
+        "    \"MonitorDescription\": \"\",",
+        "    \"VolumeMute\": false,",
+        "    \"VolumeLevel\": 0,",
+        "    \"PauseSec\": 0,",
+        "    \"VideoSpeed_02\": false,",
+        "    \"VideoSpeed_05\": false,",
+        "    \"VideoSpeed_10\": false,",
+        "    \"VideoSpeed_12\": false,",
+        "    \"VideoSpeed_15\": false,",
+        "    \"VideoSpeed_17\": false,",
+        "    \"VideoSpeed_20\": false,",
+        "    \"VideoSpeed_30\": false,",
+        "    \"Rotate0\": false,",
+        "    \"Rotate90\": false,",
+        "    \"Rotate180\": false,",
+        "    \"Rotate270\": false",
+        "  }",
+        "}",
+    };
+    const QByteArray expected = "\xEF\xBB\xBF" + lines.join("\r\n").toUtf8() + "\r\n";
+    const QByteArray got = read("settings.json");
+    if (got != expected) {
+        const QList<QByteArray> g = got.split('\n');
+        const QList<QByteArray> e = expected.split('\n');
+        for (int i = 0; i < std::min(g.size(), e.size()); ++i)
+            QCOMPARE(g[i], e[i]);
+    }
+    QCOMPARE(got, expected);
+    // The saved document is the one the editors read from now.
+    QCOMPARE(QString::fromStdString(s.FJSON()["Project_DP-1"]["AudioDevicesOut"].get<std::string>()), QStringLiteral("pulse/alsa_output"));
+}
+
+void TestSettings::roundTripKeepsEverything()
+{
+    const QString img1 = makeImage("Фото с пробелом и \"кавычками\".png", QSize(64, 48));
+    const QString img2 = makeImage("второе 'фото'.png", QSize(20, 30));
+    const QString video = write("клип.mp4", "not really a video");
+    QVERIFY(!img1.isEmpty() && !img2.isEmpty() && !video.isEmpty());
+
+    TSettings saver;
+    saver.FShowMonitorsViewer = false;
+    saver.FShowMonitorsPlace = 4;
+    FakeMainWindow mw;
+    mw.state = {QRect(-1900, 5, 800, 600), 250, 180};
+    mw.maximized = true;
+    FakeEditor ed("DP-2");
+    ed.add(img2, 0, false, true, 7);
+    ed.add(video, 1, true, true, 0);
+    ed.add(img1, 0, true, true, 15);  // two selected images stay as they are
+    QVERIFY(saver.SaveSettings(path("settings.json"), mw, {&ed}));
+
+    TSettings s;
+    FakeMainWindow mw2;
+    CurrentLanguage.clear();
+    s.LoadSettings(path("settings.json"), 0, &mw2);
+    QCOMPARE(mw2.applied, 1);
+    QVERIFY(s.FMaximized);
+    QVERIFY(!s.FShowMonitorsViewer);
+    QCOMPARE(s.FShowMonitorsPlace, 4);
+    QCOMPARE(mw2.state.bounds, QRect(-1900, 5, 800, 600));
+    QCOMPARE(mw2.state.panelLiveViewH, 250);
+    QCOMPARE(mw2.state.panelLiveViewV, 180);
+    QCOMPARE(CurrentLanguage, QStringLiteral("Русский"));
+
+    FakeEditor other("HDMI-1");
+    other.add("/stale.png", 0, true);
+    FakeEditor loaded("DP-2");
+    s.LoadSettings(path("settings.json"), 1, &mw2, {&other, &loaded});
+    QCOMPARE(other.cleared, 1);
+    QCOMPARE(other.FileCount(), 0);
+    QCOMPARE(other.focused, 0);
+    QCOMPARE(loaded.focused, 1);
+    QCOMPARE(loaded.FileCount(), 3);
+    const TFilesData& a = loaded.FileAt(0);
+    QCOMPARE(a.FileName, img2);
+    QCOMPARE(a.PauseTime, 7);
+    QVERIFY(a.FileSelectedForShow);
+    QVERIFY(!loaded.FileChecked(0));
+    QCOMPARE(QSize(a.Width, a.Height), QSize(20, 30));
+    QCOMPARE(a.FileSize, QFileInfo(img2).size());
+    QCOMPARE(a.FileDate, QFileInfo(img2).lastModified());
+    QVERIFY(!a.Thumbnail && !a.ThumbnailRequested);
+    const TFilesData& v = loaded.FileAt(1);
+    QCOMPARE(v.FileType, 1);
+    QCOMPARE(QSize(v.Width, v.Height), QSize(0, 0));  // videos are not measured
+    QVERIFY(loaded.FileChecked(1));
+    QCOMPARE(loaded.FileAt(2).FileName, img1);
+    QCOMPARE(QSize(loaded.FileAt(2).Width, loaded.FileAt(2).Height), QSize(64, 48));
+
+    // Saving what was loaded gives the same bytes.
+    mw2.maximized = true;
+    QVERIFY(s.SaveSettings(path("again.json"), mw2, {&loaded}));
+    QCOMPARE(read("again.json"), read("settings.json"));
+}
+
+// A JPEG whose Exif block says "rotate 90 degrees clockwise" (orientation 6).
+static QByteArray jpegWithOrientation6(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPEG");
+    const QByteArray tiff = QByteArray("MM\0\x2A\0\0\0\x08", 8) + QByteArray("\0\x01", 2) +
+                            QByteArray("\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 12) +
+                            QByteArray("\0\0\0\0", 4);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int len = int(payload.size()) + 2;
+    QByteArray app1("\xFF\xE1", 2);
+    app1.append(char(len >> 8)).append(char(len & 0xFF)).append(payload);
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+static quint32 crc32(const QByteArray& data)
+{
+    quint32 c = 0xFFFFFFFFu;
+    for (const char ch : data) {
+        c ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+// A PNG whose header claims a picture far too big to decode, with almost no pixel data.
+static QByteArray hugePngHeaderOnly(quint32 w, quint32 h)
+{
+    auto be32 = [](quint32 v) {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(b, 4);
+    };
+    auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
+    };
+    const QByteArray ihdr = be32(w) + be32(h) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+           chunk("IDAT", QByteArray("\x78\x9c", 2)) + chunk("IEND", {});
+}
+
+void TestSettings::imageSizeFromHeaderWithOrientation()
+{
+    // 30000 x 20000 pixels would need 2.4 GB: only a header read can answer.
+    const QString huge = write("huge.png", hugePngHeaderOnly(30000, 20000));
+    QCOMPARE(ImageHeaderSize(huge), QSize(30000, 20000));
+
+    const QString rotated = write("rotated.jpg", jpegWithOrientation6(QSize(64, 48)));
+    QCOMPARE(ImageHeaderSize(rotated), QSize(48, 64));
+    QCOMPARE(ImageHeaderSize(makeImage("plain.png", QSize(64, 48))), QSize(64, 48));
+    QVERIFY(!ImageHeaderSize(write("junk.png", "no picture")).isValid());
+    QVERIFY(!ImageHeaderSize(path("missing.png")).isValid());
+}
+
+void TestSettings::emptyFilesLoadAsEmptyDocument_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("zero bytes") << QByteArray();
+    QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("blank lines") << QByteArray("\xEF\xBB\xBF \r\n\r\n");
+    QTest::newRow("empty object") << QByteArray("{}");
+}
+
+void TestSettings::emptyFilesLoadAsEmptyDocument()
+{
+    QFETCH(QByteArray, bytes);
+    write("settings.json.bad", "an earlier copy");
+    TSettings s;
+    s.FJSON()["Project_X"] = Json::object();
+    FakeMainWindow mw;
+    s.LoadSettings(write("settings.json", bytes), 0, &mw);
+    QVERIFY(s.FJSON().is_object() && s.FJSON().empty());
+    QCOMPARE(CurrentLanguage, QStringLiteral("English"));
+    QCOMPARE(mw.applied, 0);  // no "MainWindow": the window keeps its values
+    QVERIFY(mw.problems.isEmpty());
+    QCOMPARE(read("settings.json.bad"), QByteArray("an earlier copy"));
+}
+
+void TestSettings::badFileKeepsDocumentAndIsToldOnce_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("where");  // expected position text, empty when none
+    QTest::newRow("truncated") << QByteArray("\xEF\xBB\xBF{\r\n  \"MainWindow\":\r\n  {\r\n    \"Left\": 1")
+                               << "line 4, column 14";
+    QTest::newRow("garbage on line 2") << QByteArray("{\n  \"Маленький\": tru,\n}") << "line 2, column 19";
+    QTest::newRow("not an object") << QByteArray("[1, 2, 3]") << "";
+    QTest::newRow("number") << QByteArray("42") << "";
+    QTest::newRow("invalid utf-8") << QByteArray("{\"MainWindow\": {\"Language\": \"\xC0\xAF\"}}")
+                                   << "line 1, column ";
+}
+
+void TestSettings::badFileKeepsDocumentAndIsToldOnce()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, where);
+    // A good file first: its projects must survive the bad one.
+    TSettings s;
+    FakeMainWindow mw;
+    FakeEditor ed("DP-1");
+    ed.options.monitorDescription = "keep me";
+    QVERIFY(s.SaveSettings(path("good.json"), mw, {&ed}));
+    s.LoadSettings(path("good.json"), 0, &mw);
+    const Json before = s.FJSON();
+
+    const QString fn = write("settings.json", bytes);
+    mw.applied = 0;
+    s.LoadSettings(fn, 0, &mw);
+    QVERIFY(s.FJSON() == before);
+    QCOMPARE(mw.applied, 0);
+    QCOMPARE(mw.problems.size(), 1);
+    const QString text = mw.problems.first();
+    QVERIFY2(text.contains(fn), qPrintable(text));
+    QVERIFY2(text.contains(fn + ".bad"), qPrintable(text));
+    if (!where.isEmpty())
+        QVERIFY2(text.contains(where), qPrintable(text));
+    QCOMPARE(read("settings.json.bad"), bytes);
+
+    // Part 1 reads the same file again: nothing new is told, the lists come from the old document.
+    FakeEditor loaded("DP-1");
+    s.LoadSettings(fn, 1, &mw, {&loaded});
+    QCOMPARE(mw.problems.size(), 1);
+    QVERIFY(s.FJSON() == before);
+
+    // The next save writes a whole file again, the copy stays.
+    QVERIFY(s.SaveSettings(fn, mw, {}));
+    QCOMPARE(read("settings.json.bad"), bytes);
+    s.LoadSettings(fn, 0, &mw);
+    QCOMPARE(mw.problems.size(), 1);
+    QCOMPARE(QString::fromStdString(s.FJSON()["Project_DP-1"]["MonitorDescription"].get<std::string>()), QStringLiteral("keep me"));
+}
+
+void TestSettings::mainWindowValues_data()
+{
+    QTest::addColumn<QByteArray>("mainWindow");
+    QTest::addColumn<QRect>("bounds");
+    QTest::addColumn<int>("panelH");
+    QTest::addColumn<int>("panelV");
+    QTest::addColumn<int>("place");
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<QString>("language");
+    const QRect designed(10, 20, 1219, 784);
+    QTest::newRow("all missing") << QByteArray("{}") << designed << 210 << 300 << 2 << false << "English";
+    QTest::newRow("panels raised to 100") << QByteArray(R"({"PanelMonitorsLiveViewH":40,"PanelMonitorsLiveViewV":-5})")
+                                          << designed << 100 << 100 << 2 << false << "English";
+    QTest::newRow("panel 250") << QByteArray(R"({"PanelMonitorsLiveViewH":250})") << designed << 250 << 300 << 2
+                               << false << "English";
+    QTest::newRow("place 7") << QByteArray(R"({"ShowMonitorsPlace":7})") << designed << 210 << 300 << 2 << false
+                             << "English";
+    QTest::newRow("place 0") << QByteArray(R"({"ShowMonitorsPlace":0})") << designed << 210 << 300 << 2 << false
+                             << "English";
+    QTest::newRow("place 3") << QByteArray(R"({"ShowMonitorsPlace":3})") << designed << 210 << 300 << 3 << false
+                             << "English";
+    QTest::newRow("wrong types") << QByteArray(R"({"Left":"abc","Top":true,"Width":"800","Height":null,
+                                      "Maximized":"yes","ShowMonitorsPlace":"3","Language":5,
+                                      "PanelMonitorsLiveViewH":[1]})")
+                                 << designed << 210 << 300 << 2 << false << "English";
+    QTest::newRow("no 0 x 0 window") << QByteArray(R"({"Left":0,"Top":0,"Width":0,"Height":-3})")
+                                     << QRect(0, 0, 1219, 784) << 210 << 300 << 2 << false << "English";
+    QTest::newRow("values") << QByteArray(R"({"Maximized":true,"Left":-20,"Top":7.6,"Height":500,"Width":640,
+                                 "Language":"Deutsch","ShowMonitorsPlace":1})")
+                            << QRect(-20, 8, 640, 500) << 210 << 300 << 1 << true << "Deutsch";
+    QTest::newRow("huge numbers") << QByteArray(R"({"Left":1e300,"Width":99999999999,"PanelMonitorsLiveViewH":-1e300})")
+                                  << QRect(1000000, 20, 1000000, 784) << 100 << 300 << 2 << false << "English";
+}
+
+void TestSettings::mainWindowValues()
+{
+    QFETCH(QByteArray, mainWindow);
+    QFETCH(QRect, bounds);
+    QFETCH(int, panelH);
+    QFETCH(int, panelV);
+    QFETCH(int, place);
+    QFETCH(bool, maximized);
+    QFETCH(QString, language);
+    TSettings s;
+    FakeMainWindow mw;
+    s.LoadSettings(write("settings.json", "{\"MainWindow\": " + mainWindow + "}"), 0, &mw);
+    QVERIFY(mw.problems.isEmpty());
+    QCOMPARE(mw.state.bounds.left(), bounds.left());
+    QCOMPARE(mw.state.bounds.top(), bounds.top());
+    QCOMPARE(mw.state.bounds.width(), bounds.width());
+    QCOMPARE(mw.state.bounds.height(), bounds.height());
+    QCOMPARE(mw.state.panelLiveViewH, panelH);
+    QCOMPARE(mw.state.panelLiveViewV, panelV);
+    QCOMPARE(s.FShowMonitorsPlace, place);
+    QCOMPARE(s.FMaximized, maximized);
+    QCOMPARE(CurrentLanguage, language);
+}
+
+void TestSettings::fileEntriesThatCannotBeLoaded()
+{
+    const QString img = makeImage("ok.png", QSize(8, 6));
+    QVERIFY(QDir().mkpath(path("folder.png")));
+    const QString text = QStringLiteral(R"({"Project_DP-1": {"Files": [
+        {"FileType": 0, "Checked": true},
+        {"FileType": 0, "FileName": "%1"},
+        {"FileType": 0, "FileName": "%2", "Checked": true},
+        {"FileType": 0, "FileName": 17},
+        "just text",
+        {"FileType": 0, "FileName": ""},
+        {"FileType": 0, "FileName": "%3"},
+        {"FileType": "0", "FileName": "%4", "PauseTime": "x", "Checked": 1},
+        {"FileType": 1, "FileName": "%4", "FileSelectedForShow": true}
+    ]}, "Project_DP-2": {"Files": "none"}, "Project_HDMI-1": [1]})")
+                             .arg(path("gone.png"), path("folder.png"), "/dev/null", img);
+    TSettings s;
+    FakeEditor a("DP-1"), b("DP-2"), c("HDMI-1");
+    s.LoadSettings(write("settings.json", text.toUtf8()), 1, nullptr, {&a, &b, &c});
+    QCOMPARE(a.FileCount(), 2);
+    QCOMPARE(a.FileAt(0).FileName, img);
+    QCOMPARE(a.FileAt(0).FileType, 0);     // a string where a number belongs counts as missing
+    QCOMPARE(a.FileAt(0).PauseTime, 0);
+    QVERIFY(!a.FileChecked(0));
+    QCOMPARE(QSize(a.FileAt(0).Width, a.FileAt(0).Height), QSize(8, 6));
+    QCOMPARE(a.FileAt(1).FileType, 1);
+    QVERIFY(a.FileAt(1).FileSelectedForShow);
+    QCOMPARE(a.focused, 1);
+    QCOMPARE(b.FileCount(), 0);
+    QCOMPARE(c.FileCount(), 0);
+    QCOMPARE(b.focused + c.focused, 0);
+}
+
+void TestSettings::projectsOfAbsentMonitorsAreCarriedOver()
+{
+    const QByteArray text = R"({"MainWindow": {"Left": 1},
+        "Project_HDMI-1": {"MonitorDescription": "hall", "Files": [{"FileName": "/gone.png", "Extra": 1.5}]},
+        "Project_DP-1": {"MonitorDescription": "old"},
+        "Other": {"dropped": true},
+        "Project_DP-9": {"MonitorDescription": "Сцена", "Files": []}})";
+    TSettings s;
+    FakeMainWindow mw;
+    s.LoadSettings(write("settings.json", text), 0, &mw);
+    const Json loaded = s.FJSON();
+    FakeEditor dp("DP-1");
+    dp.options.monitorDescription = "new";
+    QVERIFY(s.SaveSettings(path("settings.json"), mw, {&dp}));
+    const Json saved = Json::parse(read("settings.json").mid(3).toStdString());
+    std::vector<std::string> keys;
+    for (auto it = saved.begin(); it != saved.end(); ++it)
+        keys.push_back(it.key());
+    QVERIFY(keys == (std::vector<std::string>{"MainWindow", "Project_DP-1", "Project_HDMI-1", "Project_DP-9"}));
+    QCOMPARE(QString::fromStdString(saved["Project_DP-1"]["MonitorDescription"].get<std::string>()), QStringLiteral("new"));
+    QVERIFY(saved["Project_HDMI-1"] == loaded["Project_HDMI-1"]);
+    QVERIFY(saved["Project_DP-9"] == loaded["Project_DP-9"]);
+}
+
+void TestSettings::failedSaveKeepsOldFile()
+{
+    TSettings s;
+    FakeMainWindow mw;
+    const QString fn = write("settings.json", "{\"old\": true}");
+    QVERIFY(QDir().mkpath(path("a folder.json")));
+    QString error;
+    QVERIFY(!s.SaveSettings(path("a folder.json"), mw, {}, &error));
+    QVERIFY(!error.isEmpty());
+    error.clear();
+    QVERIFY(!s.SaveSettings(path("no such folder/settings.json"), mw, {}, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(read("settings.json"), QByteArray("{\"old\": true}"));
+    QVERIFY(s.FJSON().empty());  // the document is replaced only by a save that worked
+    QVERIFY(s.SaveSettings(fn, mw, {}));
+}
+
+void TestSettings::unreadableFileIsTold()
+{
+    const QString fn = path("folder/settings.json");
+    QVERIFY(QDir().mkpath(fn));
+    TSettings s;
+    s.FJSON()["Project_A"] = Json::object();
+    const Json before = s.FJSON();
+    FakeMainWindow mw;
+    s.LoadSettings(fn, 0, &mw);
+    s.LoadSettings(fn, 1, &mw, {});
+    QCOMPARE(mw.problems.size(), 1);
+    QVERIFY2(mw.problems.first().contains(fn), qPrintable(mw.problems.first()));
+    QVERIFY(s.FJSON() == before);
+    QCOMPARE(mw.applied, 0);
+    QVERIFY(!QFile::exists(fn + ".bad"));
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"

@@ -1,0 +1,134 @@
+#include "core/common.h"
+#include "core/lang.h"
+#include "ui/main_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "support/testsupport.h"
+
+namespace {
+// Answers the next "Vantrelo" message box with `button` and keeps its text.
+struct BoxAnswer {
+    QString text;
+    bool seen = false;
+};
+
+void answerNextBox(BoxAnswer* answer, QMessageBox::StandardButton button)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, button] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer->seen = true;
+        answer->text = box->text();
+        QCOMPARE(box->windowTitle(), QStringLiteral("Vantrelo"));
+        box->button(button)->click();
+        timer->deleteLater();
+        timer->stop();
+    });
+    timer->start();
+}
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void creationLoadsSettingsThenBuiltinTable();
+    void damagedFileIsToldAndStartGoesOn();
+    void failedSaveAsksBeforeClosing();
+
+private:
+    void writeSettings(const QByteArray& bytes);
+    QTemporaryDir m_dir;
+};
+
+void TestMainWindow::init()
+{
+    Program_WorkSpaceSettingsFN = m_dir.path() + "/Настройки с пробелом/settings.json";
+    QDir().mkpath(QFileInfo(Program_WorkSpaceSettingsFN).path());
+    QFile::remove(Program_WorkSpaceSettingsFN);
+    QFile::remove(Program_WorkSpaceSettingsFN + ".bad");
+    LangJSON.reset();
+    CurrentLanguage.clear();
+}
+
+void TestMainWindow::writeSettings(const QByteArray& bytes)
+{
+    QFile f(Program_WorkSpaceSettingsFN);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+void TestMainWindow::creationLoadsSettingsThenBuiltinTable()
+{
+    writeSettings(R"({"MainWindow": {"Left": 30, "Top": 40, "Width": 900, "Height": 600,
+                      "Language": "Deutsch", "ShowMonitorsPlace": 3}})");
+    {
+        TfMain w;
+        QCOMPARE(w.geometry(), QRect(30, 40, 900, 600));
+        QVERIFY(Settings != nullptr);
+        QCOMPARE(Settings->FShowMonitorsPlace, 3);
+        QCOMPARE(CurrentLanguage, QStringLiteral("Русский"));
+        QCOMPARE(GetLangText(45), QStringLiteral("Черный пустой экран"));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.close());
+    }
+    QVERIFY(Settings == nullptr);
+    QFile f(Program_WorkSpaceSettingsFN);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    QVERIFY(saved.startsWith("\xEF\xBB\xBF{\r\n"));
+    QVERIFY(saved.contains("\"Language\": \"Русский\""));
+    QVERIFY(saved.contains("\"Width\": 900"));
+    QVERIFY(saved.contains("\"ShowMonitorsPlace\": 3"));
+}
+
+void TestMainWindow::damagedFileIsToldAndStartGoesOn()
+{
+    writeSettings("{\"MainWindow\": {\"Left\": ");
+    BoxAnswer answer;
+    answerNextBox(&answer, QMessageBox::Ok);
+    TfMain w;
+    w.show();
+    QVERIFY(testsupport::waitUntil([&] { return answer.seen; }, 5000));
+    QVERIFY2(answer.text.contains(Program_WorkSpaceSettingsFN), qPrintable(answer.text));
+    QVERIFY2(answer.text.contains("line 1, column"), qPrintable(answer.text));
+    QCOMPARE(w.size(), QSize(1219, 784));  // the designed size
+    QCOMPARE(GetLangText(1), QStringLiteral("Файл"));
+    QVERIFY(QFile::exists(Program_WorkSpaceSettingsFN + ".bad"));
+    QVERIFY(w.close());
+}
+
+void TestMainWindow::failedSaveAsksBeforeClosing()
+{
+    TfMain w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The settings file's name is taken by a folder: the save cannot work.
+    QVERIFY(QDir().mkpath(Program_WorkSpaceSettingsFN));
+    BoxAnswer no;
+    answerNextBox(&no, QMessageBox::Cancel);
+    QVERIFY(!w.close());
+    QVERIFY(no.seen);
+    QVERIFY2(no.text.contains(Program_WorkSpaceSettingsFN), qPrintable(no.text));
+    QVERIFY(w.isVisible());
+    BoxAnswer yes;
+    answerNextBox(&yes, QMessageBox::Ok);
+    QVERIFY(w.close());
+    QVERIFY(yes.seen);
+    QVERIFY(QDir().rmdir(Program_WorkSpaceSettingsFN));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
