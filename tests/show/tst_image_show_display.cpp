@@ -72,6 +72,7 @@ class TestImageShowDisplay : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void imageShowCoversSecondMonitorOnly();
     void blackScreenCoversItsMonitor();
 
@@ -89,6 +90,11 @@ void TestImageShowDisplay::initTestCase()
     QTest::qWait(200);
     for (int m = 0; m < 3; ++m)
         checkUntouched(m);
+}
+
+void TestImageShowDisplay::cleanupTestCase()
+{
+    QProcess::execute("xsetroot", {"-def"});
 }
 
 void TestImageShowDisplay::checkUntouched(int monitor)
