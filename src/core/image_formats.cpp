@@ -332,15 +332,16 @@ struct J2kDecoder {
     }
 };
 
-int to8Bit(int v, const opj_image_comp_t& c)
+int to8Bit(OPJ_INT32 sample, const opj_image_comp_t& c)
 {
+    qint64 v = sample;
     if (c.sgnd)
-        v += 1 << (c.prec - 1);
+        v += qint64(1) << (c.prec - 1);
     if (c.prec > 8)
         v >>= (c.prec - 8);
     else if (c.prec < 8)
-        v = v * 255 / ((1 << c.prec) - 1);
-    return std::clamp(v, 0, 255);
+        v = v * 255 / ((qint64(1) << c.prec) - 1);
+    return int(std::clamp<qint64>(v, 0, 255));
 }
 
 class TJpeg2000Handler final : public QImageIOHandler {
@@ -410,7 +411,7 @@ public:
             return false;
 
         QImage img;
-        if (!toQImage(*dec.image, &img))
+        if (!toQImage(*dec.image, decoded, &img))
             return false;
         if (m_scaledSize.isValid() && !m_scaledSize.isEmpty() && img.size() != m_scaledSize)
             img = img.scaled(m_scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -419,15 +420,16 @@ public:
     }
 
 private:
-    static bool toQImage(const opj_image_t& im, QImage* out)
+    // `size`: the picture's area at the decoded resolution.
+    static bool toQImage(const opj_image_t& im, QSize size, QImage* out)
     {
         const opj_image_comp_t* comps = im.comps;
         for (OPJ_UINT32 c = 0; c < im.numcomps; ++c)
             if (!comps[c].data || comps[c].w == 0 || comps[c].h == 0 || comps[c].prec < 1 ||
                 comps[c].prec > 31 || comps[c].dx == 0 || comps[c].dy == 0)
                 return false;
-        const int w = int(comps[0].w * comps[0].dx);
-        const int h = int(comps[0].h * comps[0].dy);
+        const int w = size.width();
+        const int h = size.height();
         const bool colour = im.numcomps >= 3;
         const bool alpha = im.numcomps == 2 || im.numcomps >= 4;
         const bool ycc = colour && (im.color_space == OPJ_CLRSPC_SYCC ||

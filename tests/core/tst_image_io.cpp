@@ -215,6 +215,8 @@ private Q_SLOTS:
     void decompressionBombRefused();
     void scaledDecodingNeverHoldsTheFullPicture_data();
     void scaledDecodingNeverHoldsTheFullPicture();
+    void ownReadersSurviveDamagedFiles_data();
+    void ownReadersSurviveDamagedFiles();
     void unreadableFilesGiveNullAndReason_data();
     void unreadableFilesGiveNullAndReason();
     void coverCropRect_data();
@@ -395,6 +397,51 @@ void TestImageIo::scaledDecodingNeverHoldsTheFullPicture()
     QCOMPARE(reduced.size(), box);
     QVERIFY(near(reduced.pixel(4, box.height() / 2), kRed, 40));
     QVERIFY(near(reduced.pixel(box.width() - 5, box.height() / 2), kBlue, 40));
+}
+
+void TestImageIo::ownReadersSurviveDamagedFiles_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QByteArray>("format");
+    for (const char* name : {"redblue24.pcx", "redblue8.pcx", "redblue4planes.pcx", "redblue4bit.pcx",
+                             "blackwhite1.pcx"})
+        QTest::newRow(name) << QString::fromLatin1(name) << QByteArray("pcx");
+    QTest::newRow("redblue.jp2") << "redblue.jp2" << QByteArray("jp2");
+    QTest::newRow("redblue.j2k") << "redblue.j2k" << QByteArray("j2k");
+}
+
+void TestImageIo::ownReadersSurviveDamagedFiles()
+{
+    // Every cut-off length, and every byte set to 0x00 and to 0xFF: a read either fails or
+    // gives the picture its header announces (the sanitizer build watches the memory).
+    QFETCH(QString, fixtureName);
+    QFETCH(QByteArray, format);
+    InitImageReading();
+    const QByteArray good = readAll(fixture(fixtureName));
+    QList<QByteArray> damaged;
+    for (int len = 0; len < good.size(); ++len)
+        damaged << good.left(len);
+    for (int i = 0; i < good.size(); ++i)
+        for (const char v : {'\x00', '\xFF'}) {
+            QByteArray d = good;
+            d[i] = v;
+            damaged << d;
+        }
+    int decoded = 0;
+    for (const QByteArray& bytes : damaged) {
+        QBuffer buf;
+        buf.setData(bytes);
+        buf.open(QIODevice::ReadOnly);
+        QImageReader reader(&buf, format);
+        const QSize announced = reader.size();
+        buf.seek(0);
+        const QImage img = reader.read();
+        if (!img.isNull()) {
+            ++decoded;
+            QCOMPARE(img.size(), announced);
+        }
+    }
+    QVERIFY(decoded > 0);  // harmless changes (palette, padding) still decode
 }
 
 void TestImageIo::unreadableFilesGiveNullAndReason_data()
