@@ -1,5 +1,6 @@
 // Load and save of a settings.json with 10 projects of 5,000 entries each, every entry a
 // real small image file, and the cost of a header read against a full decode.
+#include "core/image_io.h"
 #include "core/settings.h"
 #include "core/settings_fakes.h"
 
@@ -103,7 +104,7 @@ int main(int argc, char* argv[])
         std::vector<double> header, decode;
         QSize size;
         for (int run = 0; run < kRuns; ++run) {
-            header.push_back(timeMs([&] { size = ImageHeaderSize(bigName); }));
+            header.push_back(timeMs([&] { size = ReadImageSize(bigName); }));
             decode.push_back(timeMs([&] { QImageReader r(bigName); r.setAllocationLimit(0); (void)r.read(); }));
         }
         std::printf("%s 8000x6000: header %.3f ms (%dx%d), full decode %.1f ms, ratio 1:%.0f\n", format,

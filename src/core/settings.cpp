@@ -1,8 +1,9 @@
 #include "core/settings.h"
 
+#include "core/image_io.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -147,23 +148,6 @@ QString JsonStr(const Json& obj, const char* key, const QString& fallback)
     return JsonStrOpt(obj, key).value_or(fallback);
 }
 
-QSize ImageHeaderSize(const QString& fileName)
-{
-    QImageReader reader;
-    return ImageHeaderSize(reader, fileName);
-}
-
-QSize ImageHeaderSize(QImageReader& reader, const QString& fileName)
-{
-    reader.setFileName(fileName);
-    QSize size = reader.size();  // the header only
-    if (!size.isValid())
-        return {};
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        size.transpose();
-    return size;
-}
-
 TSettings::TSettings() : m_json(Json::object()) {}
 
 TSettings::~TSettings() = default;
@@ -288,7 +272,6 @@ void TSettings::loadMainWindow(ISettingsMainWindow* mainWindow)
 
 void TSettings::loadProjects(const std::vector<ISettingsProjectEditor*>& editors)
 {
-    QImageReader reader;
     for (ISettingsProjectEditor* ed : editors) {
         ed->ClearFiles();
         const std::string key = "Project_" + ed->MonitorKey().toStdString();
@@ -310,7 +293,7 @@ void TSettings::loadProjects(const std::vector<ISettingsProjectEditor*>& editors
                 d.FileSelectedForShow = JsonBool(el, "FileSelectedForShow");
                 d.PauseTime = JsonInt(el, "PauseTime");
                 if (d.FileType == 0) {
-                    const QSize size = ImageHeaderSize(reader, name);
+                    const QSize size = ReadImageSize(name);
                     if (size.isValid()) {
                         d.Width = size.width();
                         d.Height = size.height();

@@ -3,7 +3,6 @@
 
 #include "core/common.h"
 
-#include <QImageReader>
 #include <QRect>
 #include <QString>
 
@@ -102,8 +101,3 @@ std::optional<bool> JsonBoolOpt(const nlohmann::ordered_json& obj, const char* k
 std::optional<int> JsonIntOpt(const nlohmann::ordered_json& obj, const char* key);
 std::optional<QString> JsonStrOpt(const nlohmann::ordered_json& obj, const char* key);
 
-// Width and height of an image from its header, with its stored orientation applied;
-// the pixels are not decoded. An invalid size when the header cannot be read.
-QSize ImageHeaderSize(const QString& fileName);
-// The same with a reader kept for a series of files.
-QSize ImageHeaderSize(QImageReader& reader, const QString& fileName);

@@ -1,3 +1,4 @@
+#include "core/image_io.h"
 #include "core/settings.h"
 #include "core/settings_fakes.h"
 
@@ -306,13 +307,13 @@ void TestSettings::imageSizeFromHeaderWithOrientation()
 {
     // 30000 x 20000 pixels would need 2.4 GB: only a header read can answer.
     const QString huge = write("huge.png", hugePngHeaderOnly(30000, 20000));
-    QCOMPARE(ImageHeaderSize(huge), QSize(30000, 20000));
+    QCOMPARE(ReadImageSize(huge), QSize(30000, 20000));
 
     const QString rotated = write("rotated.jpg", jpegWithOrientation6(QSize(64, 48)));
-    QCOMPARE(ImageHeaderSize(rotated), QSize(48, 64));
-    QCOMPARE(ImageHeaderSize(makeImage("plain.png", QSize(64, 48))), QSize(64, 48));
-    QVERIFY(!ImageHeaderSize(write("junk.png", "no picture")).isValid());
-    QVERIFY(!ImageHeaderSize(path("missing.png")).isValid());
+    QCOMPARE(ReadImageSize(rotated), QSize(48, 64));
+    QCOMPARE(ReadImageSize(makeImage("plain.png", QSize(64, 48))), QSize(64, 48));
+    QVERIFY(!ReadImageSize(write("junk.png", "no picture")).isValid());
+    QVERIFY(!ReadImageSize(path("missing.png")).isValid());
 }
 
 void TestSettings::emptyFilesLoadAsEmptyDocument_data()

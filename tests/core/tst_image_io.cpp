@@ -1,0 +1,568 @@
+// Reading every listed picture format, EXIF orientation, header sizes, scaled decoding,
+// the allocation limit, and the cover fit with rotation.
+#include "core/common.h"
+#include "core/image_io.h"
+#include "support/testsupport.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kBlue = qRgb(0, 0, 255);
+const QRgb kBlack = qRgb(0, 0, 0);
+const QRgb kWhite = qRgb(255, 255, 255);
+
+QString fixture(const QString& name)
+{
+    return testsupport::sourceDir() + QStringLiteral("/tests/data/images/") + name;
+}
+
+// Left half one colour, right half the other.
+QImage halves(QSize size, QRgb left, QRgb right)
+{
+    QImage img(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            img.setPixel(x, y, x < size.width() / 2 ? left : right);
+    return img;
+}
+
+bool near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+QString colourText(QRgb c)
+{
+    return QStringLiteral("(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+}
+
+QByteArray encode(const QImage& img, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buf, format);
+    writer.setQuality(100);
+    if (!writer.write(img))
+        qFatal("cannot encode %s: %s", format, qPrintable(writer.errorString()));
+    return bytes;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(path));
+    return f.readAll();
+}
+
+// A JPEG whose EXIF block records `orientation` (APP1 inserted right after SOI).
+QByteArray jpegWithOrientation(const QImage& img, int orientation)
+{
+    QByteArray jpeg = encode(img, "jpeg");
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    const char ifd[] = {1, 0,                          // one entry
+                        0x12, 0x01, 3, 0, 1, 0, 0, 0,  // Orientation, SHORT, count 1
+                        char(orientation), 0, 0, 0,    // value
+                        0, 0, 0, 0};                   // no next IFD
+    tiff.append(ifd, sizeof ifd);
+    QByteArray app1("Exif\0\0", 6);
+    app1 += tiff;
+    const int len = app1.size() + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char(len >> 8)).append(char(len & 0xFF)).append(app1);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+quint32 crc32(const QByteArray& data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char ch : data) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray be32(quint32 v)
+{
+    return QByteArray(1, char(v >> 24)) + char(v >> 16) + char(v >> 8) + char(v);
+}
+
+// A PNG that declares `size` and carries one small (wrong) data chunk: a decompression bomb.
+QByteArray pngHeaderOnly(QSize size)
+{
+    QByteArray ihdr = "IHDR" + be32(quint32(size.width())) + be32(quint32(size.height()));
+    ihdr += QByteArray("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+    QByteArray idat = "IDAT" + QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + be32(13) + ihdr + be32(crc32(ihdr)) + be32(8) + idat +
+           be32(crc32(idat));
+}
+
+QByteArray cutBefore(const QByteArray& data, const QByteArray& marker)
+{
+    const int at = data.indexOf(marker, 2);
+    if (at < 0)
+        qFatal("marker not found");
+    return data.left(at);
+}
+
+// The JPEG with its frame header changed to declare `size`.
+QByteArray withJpegSize(QByteArray jpeg, QSize size)
+{
+    const int sof = jpeg.indexOf("\xFF\xC0");
+    if (sof < 0)
+        qFatal("no baseline frame header");
+    jpeg[sof + 5] = char(size.height() >> 8);
+    jpeg[sof + 6] = char(size.height() & 0xFF);
+    jpeg[sof + 7] = char(size.width() >> 8);
+    jpeg[sof + 8] = char(size.width() & 0xFF);
+    return jpeg;
+}
+
+// The extensions of the image mask list, lower case.
+QStringList maskExtensions()
+{
+    QStringList out;
+    for (const QString& m : QString::fromLatin1(kImageFileMasks).split(u';', Qt::SkipEmptyParts))
+        out << m.mid(2).toLower();
+    return out;
+}
+
+struct Sample {
+    QPoint at;
+    QRgb colour;
+};
+
+struct Row {
+    const char* name;
+    QString fileName;  // name of the file under test, its extension decides the format tried first
+    QByteArray bytes;
+    QSize size;
+    QList<Sample> samples;
+    int tolerance;
+};
+
+QList<Row> readingRows()
+{
+    const QSize s(16, 8);
+    const QImage rb = halves(s, kRed, kBlue);
+    const QImage bw = halves(s, kBlack, kWhite);
+    const QList<Sample> rbSamples{{{2, 2}, kRed}, {{13, 5}, kBlue}};
+    const QList<Sample> bwSamples{{{2, 2}, kBlack}, {{13, 5}, kWhite}};
+    const QList<Sample> gifSamples{{{2, 2}, qRgb(252, 0, 0)}, {{13, 5}, kBlue}};
+    const QList<Sample> pcx12{{{1, 1}, kRed}, {{10, 6}, kBlue}};
+    const QByteArray png = encode(rb, "png"), jpg = encode(rb, "jpeg"), tif = encode(rb, "tiff"),
+                     bmp = encode(rb, "bmp"), webp = encode(rb, "webp"), wbmp = encode(bw, "wbmp");
+    const QByteArray j2k = readAll(fixture("redblue.j2k")), jp2 = readAll(fixture("redblue.jp2"));
+    const QByteArray pcx24 = readAll(fixture("redblue24.pcx"));
+    return {
+        {"png", "pic.png", png, s, rbSamples, 0},
+        {"jpeg", "pic.jpeg", jpg, s, rbSamples, 40},
+        {"jpg", "pic.jpg", jpg, s, rbSamples, 40},
+        {"jpe", "pic.jpe", jpg, s, rbSamples, 40},
+        {"jif", "pic.jif", jpg, s, rbSamples, 40},
+        {"jfif upper case", "PIC.JFIF", jpg, s, rbSamples, 40},
+        {"tif", "pic.tif", tif, s, rbSamples, 0},
+        {"tiff", "pic.tiff", tif, s, rbSamples, 0},
+        {"gif", "pic.gif", readAll(fixture("redblue.gif")), s, gifSamples, 0},
+        {"pcx 24 bits", "pic.pcx", pcx24, s, rbSamples, 0},
+        {"pcx 8 bits", "pic.pcx", readAll(fixture("redblue8.pcx")), s, gifSamples, 0},
+        {"pcx 4 bits in 4 planes", "pic.pcx", readAll(fixture("redblue4planes.pcx")), {12, 8}, pcx12, 0},
+        {"pcx 4 bits packed", "pic.pcx", readAll(fixture("redblue4bit.pcx")), {12, 8}, pcx12, 0},
+        {"pcx 1 bit", "pic.pcx", readAll(fixture("blackwhite1.pcx")), s, bwSamples, 0},
+        {"bmp", "pic.bmp", bmp, s, rbSamples, 0},
+        {"dib", "pic.dib", bmp, s, rbSamples, 0},
+        {"rle", "pic.rle", readAll(fixture("redblue_rle8.bmp")), s, rbSamples, 0},
+        {"wbmp", "pic.wbmp", wbmp, s, bwSamples, 0},
+        {"jp2", "pic.jp2", jp2, s, rbSamples, 8},
+        {"j2k", "pic.j2k", j2k, s, rbSamples, 8},
+        {"jpc", "pic.jpc", j2k, s, rbSamples, 8},
+        {"j2c", "pic.j2c", j2k, s, rbSamples, 8},
+        {"webp", "pic.webp", webp, s, rbSamples, 40},
+        // The content decides when the extension names another format or none.
+        {"png behind .jpg", "pic.jpg", png, s, rbSamples, 0},
+        {"jpeg 2000 behind .tif", "pic.tif", jp2, s, rbSamples, 8},
+        {"pcx behind .png", "pic.png", pcx24, s, rbSamples, 0},
+        {"jpeg without extension", "pic", jpg, s, rbSamples, 40},
+    };
+}
+
+}  // namespace
+
+class TestImageIo : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void everyListedExtensionIsCovered();
+    void readsEveryFormat_data();
+    void readsEveryFormat();
+    void exifOrientationUpright_data();
+    void exifOrientationUpright();
+    void headerSizeWithoutDecoding_data();
+    void headerSizeWithoutDecoding();
+    void decompressionBombRefused();
+    void scaledDecodingNeverHoldsTheFullPicture_data();
+    void scaledDecodingNeverHoldsTheFullPicture();
+    void ownReadersSurviveDamagedFiles_data();
+    void ownReadersSurviveDamagedFiles();
+    void unreadableFilesGiveNullAndReason_data();
+    void unreadableFilesGiveNullAndReason();
+    void coverCropRect_data();
+    void coverCropRect();
+    void rotationSign_data();
+    void rotationSign();
+    void loadToCoverCentresAndCrops_data();
+    void loadToCoverCentresAndCrops();
+
+private:
+    QString write(const QString& name, const QByteArray& bytes);
+    QTemporaryDir m_dir;
+};
+
+void TestImageIo::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+QString TestImageIo::write(const QString& name, const QByteArray& bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void TestImageIo::everyListedExtensionIsCovered()
+{
+    QSet<QString> covered;
+    for (const Row& r : readingRows())
+        covered.insert(QFileInfo(r.fileName).suffix().toLower());
+    const QStringList listed = maskExtensions();
+    QCOMPARE(listed.size(), 19);
+    for (const QString& ext : listed)
+        QVERIFY2(covered.contains(ext), qPrintable(ext));
+}
+
+void TestImageIo::readsEveryFormat_data()
+{
+    QTest::addColumn<int>("row");
+    const QList<Row> rows = readingRows();
+    for (int i = 0; i < rows.size(); ++i)
+        QTest::newRow(rows[i].name) << i;
+}
+
+void TestImageIo::readsEveryFormat()
+{
+    QFETCH(int, row);
+    const Row r = readingRows().at(row);
+    const QString path = write(r.fileName, r.bytes);
+
+    QCOMPARE(ReadImageSize(path), r.size);
+    QString error;
+    const QImage img = ReadImage(path, {}, Qt::KeepAspectRatio, &error);
+    QVERIFY2(!img.isNull(), qPrintable(error));
+    QCOMPARE(img.size(), r.size);
+    for (const Sample& s : r.samples)
+        QVERIFY2(near(img.pixel(s.at), s.colour, r.tolerance),
+                 qPrintable(colourText(img.pixel(s.at)) + " at " + QString::number(s.at.x())));
+
+    // Scaled decoding: half the size, the halves keep their colours.
+    const QSize half = r.size / 2;
+    const QImage small = ReadImage(path, half, Qt::KeepAspectRatio);
+    QCOMPARE(small.size(), half);
+    const QRgb left = r.samples.first().colour, right = r.samples.last().colour;
+    QVERIFY2(near(small.pixel(0, half.height() / 2), left, r.tolerance + 16),
+             qPrintable(colourText(small.pixel(0, half.height() / 2))));
+    QVERIFY2(near(small.pixel(half.width() - 1, half.height() / 2), right, r.tolerance + 16),
+             qPrintable(colourText(small.pixel(half.width() - 1, half.height() / 2))));
+}
+
+void TestImageIo::exifOrientationUpright_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("upright");
+    QTest::addColumn<QPoint>("redAt");
+    QTest::addColumn<QPoint>("blueAt");
+    // The stored picture is 32x16, red on the left and blue on the right.
+    QTest::newRow("1 as stored") << 1 << QSize(32, 16) << QPoint(3, 8) << QPoint(28, 8);
+    QTest::newRow("3 half turn") << 3 << QSize(32, 16) << QPoint(28, 8) << QPoint(3, 8);
+    QTest::newRow("6 turned clockwise") << 6 << QSize(16, 32) << QPoint(8, 3) << QPoint(8, 28);
+    QTest::newRow("8 turned anticlockwise") << 8 << QSize(16, 32) << QPoint(8, 28) << QPoint(8, 3);
+}
+
+void TestImageIo::exifOrientationUpright()
+{
+    QFETCH(int, orientation);
+    QFETCH(QSize, upright);
+    QFETCH(QPoint, redAt);
+    QFETCH(QPoint, blueAt);
+    const QString path =
+        write(QStringLiteral("exif%1.jpg").arg(orientation), jpegWithOrientation(halves({32, 16}, kRed, kBlue), orientation));
+    QCOMPARE(ReadImageSize(path), upright);
+    const QImage img = ReadImage(path);
+    QCOMPARE(img.size(), upright);
+    QVERIFY2(near(img.pixel(redAt), kRed, 40), qPrintable(colourText(img.pixel(redAt))));
+    QVERIFY2(near(img.pixel(blueAt), kBlue, 40), qPrintable(colourText(img.pixel(blueAt))));
+    // Scaled decoding takes the box in upright terms.
+    QCOMPARE(ReadImage(path, upright / 2).size(), upright / 2);
+}
+
+void TestImageIo::headerSizeWithoutDecoding_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");
+    // Each file holds a header and no picture that could be decoded (data missing, or a
+    // declared size far beyond the allocation limit): the size can only come from the header.
+    const QImage pic = halves({40, 24}, kRed, kBlue);
+    QTest::newRow("png without data") << "h.png" << pngHeaderOnly({40, 24}) << QSize(40, 24);
+    QTest::newRow("jpeg declaring 50000x40000") << "h.jpg" << withJpegSize(encode(pic, "jpeg"), {50000, 40000})
+                                                << QSize(50000, 40000);
+    QTest::newRow("jpeg turned by exif") << "h.jpeg"
+                                         << withJpegSize(jpegWithOrientation(pic, 6), {50000, 40000})
+                                         << QSize(40000, 50000);
+    QTest::newRow("jpeg 2000 without tile data")
+        << "h.j2k" << cutBefore(readAll(fixture("redblue.j2k")), "\xFF\x90") + QByteArray("\xFF\x90\x00\x0A", 4)
+        << QSize(16, 8);
+    QTest::newRow("pcx header") << "h.pcx" << readAll(fixture("redblue24.pcx")).left(128) << QSize(16, 8);
+}
+
+void TestImageIo::headerSizeWithoutDecoding()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    const QString path = write(fileName, bytes);
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(ReadImageSize(path), size);
+    QVERIFY(ReadImage(path).isNull());
+    QVERIFY(t.elapsed() < 2000);
+}
+
+void TestImageIo::decompressionBombRefused()
+{
+    const QString path = write(QStringLiteral("bomb.png"), pngHeaderOnly({60000, 60000}));
+    QCOMPARE(ReadImageSize(path), QSize(60000, 60000));
+    QElapsedTimer t;
+    t.start();
+    QString error;
+    QVERIFY(ReadImage(path, {}, Qt::KeepAspectRatio, &error).isNull());
+    QVERIFY2(error.contains(QStringLiteral("too large")), qPrintable(error));
+    // Scaled reading of a format that decodes in full first is refused the same way.
+    QVERIFY(ReadImage(path, {1920, 1080}, Qt::KeepAspectRatioByExpanding).isNull());
+    QVERIFY(LoadImageToCover(path, {1920, 1080}, 0).isNull());
+    QVERIFY(t.elapsed() < 2000);
+}
+
+void TestImageIo::scaledDecodingNeverHoldsTheFullPicture_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("limitMB");
+    QTest::addColumn<QSize>("box");
+    // Each picture decoded in full needs more than the limit; reduced it fits well inside.
+    QTest::newRow("jpeg, DCT scaling") << "big.jpg" << encode(halves({2048, 2048}, kRed, kBlue), "jpeg") << 8
+                                       << QSize(512, 512);
+    QTest::newRow("jpeg 2000, reduce levels") << "big.j2k" << readAll(fixture("redblue512.j2k")) << 1
+                                              << QSize(128, 128);
+}
+
+void TestImageIo::scaledDecodingNeverHoldsTheFullPicture()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, limitMB);
+    QFETCH(QSize, box);
+    const QString path = write(fileName, bytes);
+    InitImageReading();
+    QImageReader::setAllocationLimit(limitMB);
+    const QImage full = ReadImage(path);
+    const QImage reduced = ReadImage(path, box);
+    QImageReader::setAllocationLimit(kImageAllocationLimitMB);
+    QVERIFY(full.isNull());
+    QCOMPARE(reduced.size(), box);
+    QVERIFY(near(reduced.pixel(4, box.height() / 2), kRed, 40));
+    QVERIFY(near(reduced.pixel(box.width() - 5, box.height() / 2), kBlue, 40));
+}
+
+void TestImageIo::ownReadersSurviveDamagedFiles_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QByteArray>("format");
+    for (const char* name : {"redblue24.pcx", "redblue8.pcx", "redblue4planes.pcx", "redblue4bit.pcx",
+                             "blackwhite1.pcx"})
+        QTest::newRow(name) << QString::fromLatin1(name) << QByteArray("pcx");
+    QTest::newRow("redblue.jp2") << "redblue.jp2" << QByteArray("jp2");
+    QTest::newRow("redblue.j2k") << "redblue.j2k" << QByteArray("j2k");
+}
+
+void TestImageIo::ownReadersSurviveDamagedFiles()
+{
+    // Every cut-off length, and every byte set to 0x00 and to 0xFF: a read either fails or
+    // gives the picture its header announces (the sanitizer build watches the memory).
+    QFETCH(QString, fixtureName);
+    QFETCH(QByteArray, format);
+    InitImageReading();
+    const QByteArray good = readAll(fixture(fixtureName));
+    QList<QByteArray> damaged;
+    for (int len = 0; len < good.size(); ++len)
+        damaged << good.left(len);
+    for (int i = 0; i < good.size(); ++i)
+        for (const char v : {'\x00', '\xFF'}) {
+            QByteArray d = good;
+            d[i] = v;
+            damaged << d;
+        }
+    int decoded = 0;
+    for (const QByteArray& bytes : damaged) {
+        QBuffer buf;
+        buf.setData(bytes);
+        buf.open(QIODevice::ReadOnly);
+        QImageReader reader(&buf, format);
+        const QSize announced = reader.size();
+        buf.seek(0);
+        const QImage img = reader.read();
+        if (!img.isNull()) {
+            ++decoded;
+            QCOMPARE(img.size(), announced);
+        }
+    }
+    QVERIFY(decoded > 0);  // harmless changes (palette, padding) still decode
+}
+
+void TestImageIo::unreadableFilesGiveNullAndReason_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray jpg = encode(halves({64, 48}, kRed, kBlue), "jpeg");
+    QTest::newRow("empty") << "e.png" << QByteArray();
+    QTest::newRow("text behind .jpg") << "t.jpg" << QByteArray("not a picture at all, only some text\n");
+    QTest::newRow("truncated jpeg 2000") << "t.jp2" << readAll(fixture("redblue.jp2")).left(100);
+    QTest::newRow("pcx without data") << "t.pcx" << readAll(fixture("redblue8.pcx")).left(140);
+    QTest::newRow("jpeg header and garbage") << "g.jpg" << cutBefore(jpg, "\xFF\xDA") + QByteArray(200, '\x01');
+}
+
+void TestImageIo::unreadableFilesGiveNullAndReason()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    const QString path = write(fileName, bytes);
+    QString error;
+    const QImage img = ReadImage(path, {}, Qt::KeepAspectRatio, &error);
+    QVERIFY(img.isNull());
+    QVERIFY(!error.isEmpty());
+    QVERIFY(LoadImageToCover(path, {100, 100}, -90).isNull());
+}
+
+void TestImageIo::coverCropRect_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<QRect>("crop");
+    QTest::newRow("wider: cut left and right") << QSize(2000, 1000) << QSize(1000, 1000) << QRect(500, 0, 1000, 1000);
+    QTest::newRow("taller: cut top and bottom") << QSize(1000, 2000) << QSize(1000, 1000) << QRect(0, 500, 1000, 1000);
+    QTest::newRow("same shape") << QSize(3840, 2160) << QSize(1920, 1080) << QRect(0, 0, 3840, 2160);
+    QTest::newRow("4:3 on 16:9") << QSize(4000, 3000) << QSize(1920, 1080) << QRect(0, 375, 4000, 2250);
+    QTest::newRow("small picture enlarged") << QSize(100, 100) << QSize(1280, 1024) << QRect(0, 10, 100, 80);
+    QTest::newRow("portrait on landscape") << QSize(1080, 1920) << QSize(1920, 1080) << QRect(0, 656, 1080, 608);
+    QTest::newRow("empty picture") << QSize(0, 10) << QSize(10, 10) << QRect();
+}
+
+void TestImageIo::coverCropRect()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, area);
+    QFETCH(QRect, crop);
+    QCOMPARE(CoverCropRect(picture, area), crop);
+}
+
+void TestImageIo::rotationSign_data()
+{
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("leftPixelAt");
+    // A 2x1 picture: its left pixel red, its right pixel blue.
+    QTest::newRow("0") << 0 << QSize(2, 1) << QPoint(0, 0);
+    QTest::newRow("-90 clockwise: left on top") << -90 << QSize(1, 2) << QPoint(0, 0);
+    QTest::newRow("-180") << -180 << QSize(2, 1) << QPoint(1, 0);
+    QTest::newRow("-270: left at the bottom") << -270 << QSize(1, 2) << QPoint(0, 1);
+    QTest::newRow("90: left at the bottom") << 90 << QSize(1, 2) << QPoint(0, 1);
+}
+
+void TestImageIo::rotationSign()
+{
+    QFETCH(int, angle);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, leftPixelAt);
+    const QImage turned = RotateImage(halves({2, 1}, kRed, kBlue), angle);
+    QCOMPARE(turned.size(), size);
+    QCOMPARE(turned.pixel(leftPixelAt), kRed);
+}
+
+void TestImageIo::loadToCoverCentresAndCrops_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<QRgb>("top");
+    QTest::addColumn<QRgb>("bottom");
+    QTest::addColumn<QRgb>("left");
+    QTest::addColumn<QRgb>("right");
+    // Pictures in thirds: green | red | blue from left to right.
+    const QRgb g = qRgb(0, 255, 0);
+    QTest::newRow("wide picture keeps its middle") << QSize(300, 100) << 0 << QSize(100, 100) << kRed << kRed
+                                                   << kRed << kRed;
+    QTest::newRow("turned by -90: green on top") << QSize(300, 100) << -90 << QSize(100, 300) << g << kBlue
+                                                 << kRed << kRed;
+    QTest::newRow("turned by -90 on a wide area: middle") << QSize(300, 100) << -90 << QSize(300, 100) << kRed
+                                                          << kRed << kRed << kRed;
+    QTest::newRow("enlarged, turned half") << QSize(30, 10) << -180 << QSize(1200, 400) << kRed << kRed << kBlue
+                                           << g;
+    QTest::newRow("reduced") << QSize(3000, 1000) << 0 << QSize(600, 200) << kRed << kRed << g << kBlue;
+}
+
+void TestImageIo::loadToCoverCentresAndCrops()
+{
+    QFETCH(QSize, picture);
+    QFETCH(int, angle);
+    QFETCH(QSize, area);
+    QFETCH(QRgb, top);
+    QFETCH(QRgb, bottom);
+    QFETCH(QRgb, left);
+    QFETCH(QRgb, right);
+    QImage pic(picture, QImage::Format_RGB32);
+    for (int x = 0; x < picture.width(); ++x) {
+        const int third = x * 3 / picture.width();
+        const QRgb c = third == 0 ? qRgb(0, 255, 0) : third == 1 ? kRed : kBlue;
+        for (int y = 0; y < picture.height(); ++y)
+            pic.setPixel(x, y, c);
+    }
+    const QString path = write(QStringLiteral("thirds.png"), encode(pic, "png"));
+    const QImage out = LoadImageToCover(path, area, angle);
+    QCOMPARE(out.size(), area);
+    const int w = area.width(), h = area.height();
+    const QList<std::pair<QPoint, QRgb>> checks{{{w / 2, 2}, top},
+                                                {{w / 2, h - 3}, bottom},
+                                                {{2, h / 2}, left},
+                                                {{w - 3, h / 2}, right}};
+    for (const auto& [at, colour] : checks)
+        QVERIFY2(near(out.pixel(at), colour, 8),
+                 qPrintable(colourText(out.pixel(at)) + QStringLiteral(" at %1,%2").arg(at.x()).arg(at.y())));
+}
+
+QTEST_MAIN(TestImageIo)
+#include "tst_image_io.moc"

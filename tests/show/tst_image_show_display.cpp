@@ -1,0 +1,167 @@
+// The image show and black-screen windows on a real X server with three monitors:
+// the pixels on screen, and the window manager's close request.
+#include "core/screens.h"
+#include "show/black_screen.h"
+#include "show/image_show.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+using testsupport::waitUntil;
+
+namespace {
+
+const QRgb kRoot = qRgb(0x33, 0x66, 0x99);  // desktop colour set for the test
+const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255),
+           kYellow = qRgb(255, 255, 0), kWhite = qRgb(255, 255, 255), kBlack = qRgb(0, 0, 0);
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 12 && std::abs(qGreen(a) - qGreen(b)) <= 12 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 12;
+}
+
+QImage grabMonitor(int index)
+{
+    return ScreenPtr(index)->grabWindow(0).toImage();
+}
+
+// The four corner pixels and the centre of a monitor's grab.
+QList<QPoint> cornersAndCentre(QSize s)
+{
+    return {{0, 0}, {s.width() - 1, 0}, {0, s.height() - 1}, {s.width() - 1, s.height() - 1},
+            {s.width() / 2, s.height() / 2}};
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    xcb_atom_t a = XCB_ATOM_NONE;
+    if (r)
+        a = r->atom;
+    free(r);
+    return a;
+}
+
+// What a window manager sends when the user closes a window.
+void sendDeleteWindow(QWidget* w)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = xcb_window_t(w->winId());
+    ev.type = atom(c, "WM_PROTOCOLS");
+    ev.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+}
+
+}  // namespace
+
+class TestImageShowDisplay : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void imageShowCoversSecondMonitorOnly();
+    void blackScreenCoversItsMonitor();
+
+private:
+    void checkUntouched(int monitor);
+    QTemporaryDir m_dir;
+};
+
+void TestImageShowDisplay::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(ScreenCount() >= 3, "the virtual display has three monitors");
+    QVERIFY(!ScreenAt(1)->primary);
+    QCOMPARE(QProcess::execute("xsetroot", {"-solid", "#336699"}), 0);
+    QTest::qWait(200);
+    for (int m = 0; m < 3; ++m)
+        checkUntouched(m);
+}
+
+void TestImageShowDisplay::cleanupTestCase()
+{
+    QProcess::execute("xsetroot", {"-def"});
+}
+
+void TestImageShowDisplay::checkUntouched(int monitor)
+{
+    const QImage grab = grabMonitor(monitor);
+    QCOMPARE(grab.size(), ScreenAt(monitor)->rect.size());
+    for (const QPoint& p : cornersAndCentre(grab.size()))
+        QVERIFY2(grab.pixel(p) == kRoot, qPrintable(QStringLiteral("monitor %1 at %2,%3").arg(monitor).arg(p.x()).arg(p.y())));
+}
+
+void TestImageShowDisplay::imageShowCoversSecondMonitorOnly()
+{
+    const QRect rect = ScreenAt(1)->rect;
+    // A picture of the monitor's shape in quadrants, with a white middle.
+    QImage pic(rect.width() / 64, rect.height() / 64, QImage::Format_RGB32);
+    const int w = pic.width(), h = pic.height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pic.setPixel(x, y, y < h / 2 ? (x < w / 2 ? kRed : kGreen) : (x < w / 2 ? kBlue : kYellow));
+    for (int y = h / 2 - 2; y < h / 2 + 2; ++y)
+        for (int x = w / 2 - 2; x < w / 2 + 2; ++x)
+            pic.setPixel(x, y, kWhite);
+    const QString path = m_dir.filePath("quadrants.png");
+    QVERIFY(pic.save(path));
+
+    TfImageShow show;
+    show.MonitorNum = 1;
+    show.FFileName = path;
+    show.LoadCurrentImage();
+    show.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&show));
+    QTest::qWait(300);
+
+    const QImage grab = grabMonitor(1);
+    const QList<QPoint> probes = cornersAndCentre(grab.size());
+    const QList<QRgb> expected{kRed, kGreen, kBlue, kYellow, kWhite};
+    for (int i = 0; i < probes.size(); ++i)
+        QVERIFY2(near(grab.pixel(probes[i]), expected[i]),
+                 qPrintable(QStringLiteral("at %1,%2: %3").arg(probes[i].x()).arg(probes[i].y()).arg(grab.pixel(probes[i]), 0, 16)));
+    checkUntouched(0);
+    checkUntouched(2);
+
+    // The window manager's close request is ignored; the program's close hides it.
+    sendDeleteWindow(&show);
+    QTest::qWait(300);
+    QVERIFY(show.isVisible());
+    QVERIFY(near(grabMonitor(1).pixel(probes[0]), kRed));
+    show.close();
+    QVERIFY(waitUntil([&] { return grabMonitor(1).pixel(probes[0]) == kRoot; }, 3000));
+}
+
+void TestImageShowDisplay::blackScreenCoversItsMonitor()
+{
+    QWidget mainWindow;
+    TfBlackScreen black(&mainWindow);
+    black.MonitorNum = 2;
+    black.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&black));
+    QTest::qWait(300);
+    const QImage grab = grabMonitor(2);
+    for (const QPoint& p : cornersAndCentre(grab.size()))
+        QVERIFY2(grab.pixel(p) == kBlack, qPrintable(QStringLiteral("at %1,%2").arg(p.x()).arg(p.y())));
+    checkUntouched(0);
+    checkUntouched(1);
+    black.close();
+    QVERIFY(waitUntil([&] { return grabMonitor(2).pixel(0, 0) == kRoot; }, 3000));
+}
+
+QTEST_MAIN(TestImageShowDisplay)
+#include "tst_image_show_display.moc"
