@@ -5,7 +5,12 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <chrono>
 
 TfMain::TfMain(QWidget* parent) : QMainWindow(parent), m_settings(std::make_unique<TSettings>())
 {
@@ -15,6 +20,11 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), m_settings(std::make_uniq
     Settings = m_settings.get();
     ImageFileMasks = QString::fromLatin1(kImageFileMasks);
     VideoFileMasks = QString::fromLatin1(kVideoFileMasks);
+    // Every running loop (capture, image show) holds one pool worker for its whole life.
+    QThreadPool::globalInstance()->setMaxThreadCount(80);
+    PerfFrequency = std::chrono::steady_clock::period::den / std::chrono::steady_clock::period::num;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        ScreenDPI = qRound(screen->logicalDotsPerInch());
     m_settings->LoadSettings(Program_WorkSpaceSettingsFN, 0, this);
     LoadBuiltinLanguage();
     if (m_settings->FMaximized)

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "support/testsupport.h"
@@ -80,6 +81,11 @@ void TestMainWindow::creationLoadsSettingsThenBuiltinTable()
         QCOMPARE(Settings->FShowMonitorsPlace, 3);
         QCOMPARE(CurrentLanguage, QStringLiteral("Русский"));
         QCOMPARE(GetLangText(45), QStringLiteral("Черный пустой экран"));
+        // The program-wide values fixed at creation.
+        QCOMPARE(ImageFileMasks, QString::fromLatin1(kImageFileMasks));
+        QCOMPARE(ScreenDPI, 96);
+        QVERIFY(PerfFrequency >= 1000000);
+        QCOMPARE(QThreadPool::globalInstance()->maxThreadCount(), 80);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.close());
