@@ -33,6 +33,8 @@ struct TaskLoop::Shared final : TaskLoop::Context {
     std::condition_variable cv;
     bool stop = false;
     bool running = false;
+    bool started = false;       // the pool has begun running the task
+    QRunnable* task = nullptr;  // the queued task until it starts
     std::shared_ptr<Step> pending;  // the step the pool thread waits for
 
     bool stopRequested() const override
@@ -145,6 +147,13 @@ void TaskLoop::stopAndWait()
     // so waiting here would never end. The loop sees the stop when the step returns.
     if (m_run->pending && m_run->pending->state == StepState::Running && onMainThread())
         return;
+    // A task still queued behind busy workers is taken back instead of waited for.
+    if (!m_run->started && m_run->task && QThreadPool::globalInstance()->tryTake(m_run->task)) {
+        delete m_run->task;  // taken back: ours to free
+        m_run->task = nullptr;
+        m_run->running = false;
+        return;
+    }
     m_run->cv.wait(lock, [this] { return !m_run->running; });
 }
 
@@ -172,7 +181,12 @@ void TaskLoop::start(Body body)
     auto* pool = QThreadPool::globalInstance();
     if (pool->maxThreadCount() < kMaxPoolThreads)
         pool->setMaxThreadCount(kMaxPoolThreads);
-    pool->start([run, body = std::move(body)] {
+    QRunnable* task = QRunnable::create([run, body = std::move(body)] {
+        {
+            std::lock_guard lock(run->mutex);
+            run->started = true;
+            run->task = nullptr;
+        }
         try {
             body(*run);
         } catch (...) {
@@ -184,4 +198,6 @@ void TaskLoop::start(Body body)
         }
         run->cv.notify_all();
     });
+    run->task = task;
+    pool->start(task);
 }

@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include <atomic>
 
@@ -18,6 +20,7 @@ private Q_SLOTS:
     void stepPendingAtStopNeverRuns();
     void waitEndsEarlyOnStop();
     void exceptionInBodyEndsLoopQuietly();
+    void queuedLoopIsTakenBackOnStop();
 };
 
 void TestTaskLoop::stepsRunOnMainThread()
@@ -55,8 +58,9 @@ void TestTaskLoop::restartDuringWaitLeavesOneLoop()
     loop.start(body);  // stops the first during its long wait
     loop.start(body);
     QVERIFY(t.elapsed() < 5000);  // the interrupted waits ended early
-    QVERIFY(waitUntil([&] { return started.load() == 3; }, 2000));
-    QCOMPARE(active.load(), 1);
+    // The second run may be taken back before it began; the last one always runs.
+    QVERIFY(waitUntil([&] { return active.load() == 1; }, 5000));
+    QVERIFY(started.load() >= 2 && started.load() <= 3);
     QCOMPARE(maxActive.load(), 1);
     loop.stopAndWait();
     QCOMPARE(active.load(), 0);
@@ -143,6 +147,37 @@ void TestTaskLoop::exceptionInBodyEndsLoopQuietly()
     });
     QVERIFY(waitUntil([&] { return !loop.isRunning(); }, 2000));
     QVERIFY(afterThrow);
+}
+
+void TestTaskLoop::queuedLoopIsTakenBackOnStop()
+{
+    // Every worker busy: a new loop waits in the queue. Stopping it must not wait for a
+    // worker to become free, and its body never runs.
+    auto* pool = QThreadPool::globalInstance();
+    TaskLoop warmUp;  // raises the pool to its working size
+    warmUp.start([](TaskLoop::Context&) {});
+    warmUp.stopAndWait();
+    const int workers = pool->maxThreadCount();
+    QSemaphore release;
+    QSemaphore busy;
+    for (int i = 0; i < workers; ++i)
+        pool->start([&] { busy.release(); release.acquire(); });
+    QVERIFY(busy.tryAcquire(workers, 10000));
+
+    std::atomic<bool> ran{false};
+    {
+        TaskLoop loop;
+        loop.start([&](TaskLoop::Context&) { ran = true; });
+        QVERIFY(loop.isRunning());
+        QElapsedTimer t;
+        t.start();
+        loop.stopAndWait();
+        QVERIFY(t.elapsed() < 1000);
+        QVERIFY(!loop.isRunning());
+    }
+    release.release(workers);
+    QVERIFY(pool->waitForDone(10000));
+    QVERIFY(!ran);
 }
 
 QTEST_MAIN(TestTaskLoop)
