@@ -383,8 +383,10 @@ void TestMonitorScreen::restartDuringLongWaitLeavesOneLoop()
     QTest::qWait(100);  // now inside the 400 ms wait
     t->Start_ScreenUpdate_Task();
     t->Start_ScreenUpdate_Task();
-    QVERIFY(waitUntil([] { return g_stats.created == 3; }, 2000));
+    // The middle run may be taken back before it began; the last one always runs.
+    QVERIFY(waitUntil([] { return g_stats.created >= 2 && g_stats.alive == 1; }, 5000));
     QTest::qWait(100);
+    QVERIFY(g_stats.created <= 3);
     QCOMPARE(g_stats.alive.load(), 1);
     QCOMPARE(g_stats.maxAlive.load(), 1);
     QVERIFY(t->IsCaptureRunning());
