@@ -338,6 +338,27 @@ void TestImageIo::headerSizeWithoutDecoding_data()
         << "h.j2k" << cutBefore(readAll(fixture("redblue.j2k")), "\xFF\x90") + QByteArray("\xFF\x90\x00\x0A", 4)
         << QSize(16, 8);
     QTest::newRow("pcx header") << "h.pcx" << readAll(fixture("redblue24.pcx")).left(128) << QSize(16, 8);
+    // Headers that the program cannot hold are refused (an invalid size): one-tile
+    // codestreams (with the tile data of a 16 x 8 picture) wider than int or of 2^31 squared,
+    // and a PCX of 1 bit in 7 planes, whose 128 colours the header palette of 16 cannot give.
+    const auto j2kOfSize = [](quint32 w, quint32 h) {
+        QByteArray j2k = readAll(fixture("redblue.j2k"));
+        j2k.replace(8, 8, be32(w) + be32(h));    // Xsiz, Ysiz
+        j2k.replace(24, 8, be32(w) + be32(h));   // XTsiz, YTsiz
+        return j2k;
+    };
+    QTest::newRow("jpeg 2000 wider than 2^31") << "wide.j2k" << j2kOfSize(0x90000000u, 8) << QSize();
+    QTest::newRow("jpeg 2000 of 2^31 squared")
+        << "huge.j2k" << j2kOfSize(0x7FFFFFF0u, 0x7FFFFFF0u) << QSize(0x7FFFFFF0, 0x7FFFFFF0);
+    QByteArray pcx(128, '\0');
+    pcx[0] = 0x0A;
+    pcx[1] = 5;
+    pcx[3] = 1;   // bits per pixel
+    pcx[8] = 7;   // xmax: 8 pixels wide, 1 row
+    pcx[65] = 7;  // planes
+    pcx[66] = 1;  // bytes per line and plane
+    pcx += QByteArray(7, '\x55');
+    QTest::newRow("pcx of 128 colours") << "seven.pcx" << pcx << QSize();
 }
 
 void TestImageIo::headerSizeWithoutDecoding()
