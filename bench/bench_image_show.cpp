@@ -66,6 +66,8 @@ public:
     }
     QString GetFirstVideoFile() override { return {}; }
     QString GetNextVideoFile(const QString&) override { return {}; }
+    void SetVideoControlsVisible(bool) override {}
+    QObject* ProgressReceiver() override { return nullptr; }
     TfImageShow* window = nullptr;
     void RepaintFileList() override
     {

@@ -13,7 +13,7 @@
 
 #include <mutex>
 
-class FakeProject : public QObject, public TVideoShowProject {
+class FakeProject : public QObject, public TMonitorProjectLink {
 public:
     QStringList files;
     bool controlsVisible = false;
@@ -36,6 +36,9 @@ public:
                 return files[j];
         return {};
     }
+    QString GetFirstImageFile() override { return {}; }
+    QString GetNextImageFile(const QString&) override { return {}; }
+    void RepaintFileList() override {}
     void SetVideoControlsVisible(bool bVisible) override { controlsVisible = bVisible; }
     QObject* ProgressReceiver() override { return this; }
 

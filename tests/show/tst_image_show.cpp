@@ -71,6 +71,8 @@ public:
     }
     QString GetFirstVideoFile() override { return {}; }
     QString GetNextVideoFile(const QString&) override { return {}; }
+    void SetVideoControlsVisible(bool) override {}
+    QObject* ProgressReceiver() override { return nullptr; }
     void RepaintFileList() override
     {
         const QImage& img = window->ShownImage();
