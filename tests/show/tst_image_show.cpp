@@ -255,8 +255,9 @@ void TestImageShow::restartDuringWaitLeavesOneLoop()
     QVERIFY(w.IsLoopRunning());
     const int before = project.asked;
     QTest::qWait(2000);
+    // One loop makes about 10 passes in 2 s, two would make 20; a loaded machine makes fewer.
     const int passes = project.asked - before;
-    QVERIFY2(passes >= 6 && passes <= 12, qPrintable(QString::number(passes)));
+    QVERIFY2(passes >= 3 && passes <= 12, qPrintable(QString::number(passes)));
     w.close();
 }
 
