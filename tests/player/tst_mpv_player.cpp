@@ -481,6 +481,18 @@ void TestMpvPlayer::closeIsQuickSafeTwiceAndRefusedInsideCallback()
     QCOMPARE(p.ClosePlayer(), 0);
     QCOMPARE(p.SetPropertyBool("pause", true), int(MPV_ERROR_UNINITIALIZED));
 
+    // A paused player sends no events: closing is quick only because it wakes the event
+    // thread, whose wait would otherwise run its full (here long) time.
+    QCOMPARE(p.InitPlayer({}, {}, {}, {}, 30), 0);
+    p.OpenFile(m_clip3);
+    QVERIFY(reaches(p, S::mpsPlay, 5000));
+    p.SetPropertyBool("pause", true);
+    QVERIFY(reaches(p, S::mpsPause, 3000));
+    QTest::qWait(200);
+    t.start();
+    QCOMPARE(p.ClosePlayer(), 0);
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString("ClosePlayer took %1 ms").arg(t.elapsed())));
+
     // libmpv shutting down by itself ("quit"): the state ends, the shutdown is handled once,
     // and closing still works.
     QCOMPARE(p.Start(), 0);
