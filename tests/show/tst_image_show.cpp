@@ -227,6 +227,7 @@ void TestImageShow::pauseZeroStartsNoLoop()
     w.show();
     QVERIFY(w.IsLoopRunning());
     // The editor shows a single picture on the visible window: the loop ends.
+    w.TimerLoop->stop();
     w.FPauseSec = 0;
     w.StartProcessLoop();
     QVERIFY(!w.IsLoopRunning());
