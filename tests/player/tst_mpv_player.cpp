@@ -307,12 +307,7 @@ void TestMpvPlayer::clipPlaysToEndSeeksBackPausesAndResumes()
 {
     RecordingPlayer p;
     std::atomic<int> progress{0};
-    std::atomic<bool> loadingInsideProgress{false};
-    p.SetOnProgress([&](TMPVBasePlayer* sender, double, double) {
-        ++progress;
-        if (sender->GetState() == S::mpsLoading)
-            loadingInsideProgress = true;  // allowed: the new file's first reports
-    });
+    p.SetOnProgress([&](TMPVBasePlayer*, double, double) { ++progress; });
     QString opened;
     std::mutex m;
     p.SetOnFileOpen([&](TMPVBasePlayer*, const QString& path) {
@@ -363,7 +358,6 @@ void TestMpvPlayer::clipPlaysToEndSeeksBackPausesAndResumes()
     // Stop ends the file.
     QCOMPARE(p.Stop(), 0);
     QVERIFY(reaches(p, S::mpsEnd, 3000));
-    Q_UNUSED(loadingInsideProgress);
 }
 
 void TestMpvPlayer::unloadableFilesEndInError_data()
