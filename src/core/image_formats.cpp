@@ -403,8 +403,10 @@ public:
                    (full.height() >> (reduce + 1)) >= m_scaledSize.height())
                 ++reduce;
         }
-        const QSize decoded((full.width() + (1 << reduce) - 1) >> reduce,
-                            (full.height() + (1 << reduce) - 1) >> reduce);
+        const auto reduced = [reduce](int side) {
+            return int((qint64(side) + (qint64(1) << reduce) - 1) >> reduce);
+        };
+        const QSize decoded(reduced(full.width()), reduced(full.height()));
         // OpenJPEG keeps 32 bits per sample and component: refuse bombs before it allocates.
         const qint64 samples = qint64(decoded.width()) * decoded.height();
         if (samples > allocationBudget() / (4 * qint64(dec.image->numcomps) + 4))
