@@ -342,6 +342,7 @@ void TestMpvPlayer::clipPlaysToEndSeeksBackPausesAndResumes()
     QVERIFY2(p.CurrentSeconds() < 2.5, qPrintable(QString::number(p.CurrentSeconds())));
     p.SetPropertyBool("pause", true);
     QVERIFY(reaches(p, S::mpsPause, 3000));
+    QTest::qWait(100);  // a position of the last frame shown may still be on its way
     const double pausedAt = p.CurrentSeconds();
     QTest::qWait(300);
     QVERIFY(std::abs(p.CurrentSeconds() - pausedAt) < 0.05);
