@@ -200,6 +200,13 @@ bool TfVideoShow::event(QEvent* e)
     }
 }
 
+void TfVideoShow::setVisible(bool visible)
+{
+    if (visible && !isVisible() && !ScreenAt(MonitorNum))
+        return;
+    QWidget::setVisible(visible);
+}
+
 void TfVideoShow::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);

@@ -74,6 +74,9 @@ public:
     void StartPlay();
     void PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec);
 
+    // A monitor that is gone keeps the window hidden: nothing is shown or started.
+    void setVisible(bool visible) override;
+
     QWidget* PanelVideoMPV = nullptr;
     QTimer* TimerStartPlay = nullptr;
     QTimer* TimerShowStatus = nullptr;

@@ -1,5 +1,6 @@
 // The video show window with a real player (video and audio to "null") on the offscreen
 // platform: end test, restarts, loops, failed starts, closing and progress messages.
+#include "core/screens.h"
 #include "fake_project.h"
 #include "support/clips.h"
 #include "support/testsupport.h"
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void endTest();
     void progressPairIsResetAndDropsReportsOfTheOldFile();
     void formDefaultsAndLayout();
+    void missingMonitorKeepsWindowHidden();
     void singleVideoRepeats_data();
     void singleVideoRepeats();
     void loopStepsThroughExistingVideosAndWraps();
@@ -144,6 +146,31 @@ void TestVideoShow::formDefaultsAndLayout()
     QString osc;
     first->GetPropertyString("osc", osc);
     QCOMPARE(osc, QString("no"));
+}
+
+void TestVideoShow::missingMonitorKeepsWindowHidden()
+{
+    FakeProject project;
+    TfVideoShow w;
+    StartRecorder rec(w);
+    w.ParentMonitorProject = &project;
+    w.FFileName = m_a;
+    for (const int monitor : {7, -1}) {
+        w.MonitorNum = monitor;
+        w.show();
+        QVERIFY(!w.isVisible());
+    }
+    QTest::qWait(200);
+    QVERIFY(!w.FShown);
+    QVERIFY(!project.controlsVisible);
+    QVERIFY(rec.Attempts().isEmpty());
+    // Once the monitor is there, the same window shows and starts.
+    w.MonitorNum = 1;
+    w.show();
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.geometry(), ScreenAt(1)->rect);
+    QVERIFY(waitUntil([&] { return rec.Loaded().size() == 1; }, 5000));
+    w.close();
 }
 
 void TestVideoShow::singleVideoRepeats_data()
