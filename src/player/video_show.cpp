@@ -151,8 +151,8 @@ void TfVideoShow::CreatePlayer()
     if (FPlayer)
         return;
     FPlayer = std::make_unique<TMPVBasePlayer>();
-    FPlayer->InitPlayer(QString::number(quintptr(PanelVideoMPV->winId())), QString(),
-                        TMPVBasePlayer::DefaultConfigDir(), QString(), 0.5);
+    // An empty configuration folder: the binding puts the program's own in its place.
+    FPlayer->InitPlayer(QString::number(quintptr(PanelVideoMPV->winId())), QString(), QString(), QString(), 0.5);
     FPlayer->SetOnProgress(
         [this](TMPVBasePlayer* sender, double cur, double total) { PlayerProgress(sender, cur, total); });
     FPlayer->SetPropertyString(QStringLiteral("osc"), QStringLiteral("no"));

@@ -143,9 +143,11 @@ void TestVideoShow::formDefaultsAndLayout()
     QVERIFY(first && first->HasHandle());
     w.CreatePlayer();
     QCOMPARE(w.FPlayer.get(), first);  // made once, reused
-    QString osc;
+    QString osc, configDir;
     first->GetPropertyString("osc", osc);
     QCOMPARE(osc, QString("no"));
+    first->GetPropertyString("config-dir", configDir);
+    QCOMPARE(configDir, TMPVBasePlayer::DefaultConfigDir());
 }
 
 void TestVideoShow::missingMonitorKeepsWindowHidden()
