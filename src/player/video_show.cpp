@@ -89,17 +89,13 @@ TfVideoShow::TfVideoShow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHi
 {
     setObjectName(QStringLiteral("fVideoShow"));
     resize(640, 400);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    SetBlackBackground(this);
 
     PanelVideoMPV = new QWidget(this);
     PanelVideoMPV->setObjectName(QStringLiteral("PanelVideoMPV"));
     PanelVideoMPV->setAttribute(Qt::WA_NativeWindow);
     PanelVideoMPV->setAttribute(Qt::WA_DontCreateNativeAncestors);
-    PanelVideoMPV->setPalette(pal);
-    PanelVideoMPV->setAutoFillBackground(true);
+    SetBlackBackground(PanelVideoMPV);
 
     TimerStartPlay = new QTimer(this);
     TimerStartPlay->setObjectName(QStringLiteral("TimerStartPlay"));
