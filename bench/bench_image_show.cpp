@@ -7,6 +7,7 @@
 #include "core/monitor_project.h"
 #include "core/screens.h"
 #include "show/image_show.h"
+#include "support/measure.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -38,11 +39,6 @@ QImage testPicture(QSize size)
     return img;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // The project editor's part: alternates between a small picture and the one measured.
 class Project final : public TMonitorProjectLink {
@@ -66,6 +62,8 @@ public:
     }
     QString GetFirstVideoFile() override { return {}; }
     QString GetNextVideoFile(const QString&) override { return {}; }
+    void SetVideoControlsVisible(bool) override {}
+    QObject* ProgressReceiver() override { return nullptr; }
     TfImageShow* window = nullptr;
     void RepaintFileList() override
     {
@@ -151,8 +149,9 @@ int main(int argc, char* argv[])
         testsupport::waitUntil([&] { return int(project.latencyMs.size()) >= reps; }, reps * 4000 + 10000);
         window.close();
 
-        const double loopLatency = median(project.latencyMs), stall = median(project.stallMs),
-                     full = median(fullMs);
+        const double loopLatency = testsupport::median(project.latencyMs),
+                     stall = testsupport::median(project.stallMs),
+                     full = testsupport::median(fullMs);
         std::printf("%-16s %11.1f ms %13.1f ms %15.1f ms %11.1fx %11.1fx\n",
                     qPrintable(QFileInfo(big).fileName()), loopLatency, stall, full,
                     stall > 0 ? full / stall : 0.0, loopLatency > 0 ? full / loopLatency : 0.0);

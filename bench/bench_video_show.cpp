@@ -21,7 +21,7 @@
 
 namespace {
 
-class Project : public QObject, public TVideoShowProject {
+class Project : public QObject, public TMonitorProjectLink {
 public:
     QStringList files;
     QString GetFirstVideoFile() override { return files.value(0); }
@@ -30,6 +30,9 @@ public:
         const qsizetype i = files.indexOf(cur);
         return i < 0 ? QString() : files.value(i + 1);
     }
+    QString GetFirstImageFile() override { return {}; }
+    QString GetNextImageFile(const QString&) override { return {}; }
+    void RepaintFileList() override {}
     void SetVideoControlsVisible(bool) override {}
     QObject* ProgressReceiver() override { return this; }
 };

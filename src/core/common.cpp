@@ -352,6 +352,14 @@ void SetAlign(QWidget* child, TAlign align)
         box->insertWidget(mid, child, 1);
 }
 
+void SetBlackBackground(QWidget* w)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
 void EmbedForm(QWidget* form, QWidget* parent, bool visible, TAlign align)
 {
     if (!form)

@@ -105,6 +105,8 @@ QString GetSystemLocaleInfo(int lcType);
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 // Makes `form` a borderless child of `parent`, then sets its visibility and alignment.
 void EmbedForm(QWidget* form, QWidget* parent, bool visible, TAlign align);
+// Fills the widget's background with black (the show windows and their views).
+void SetBlackBackground(QWidget* w);
 // Places a child of a parent by alignment. The parent gets a box layout on first use, vertical
 // for top/bottom/client children and horizontal for left/right ones, with a stretch in the
 // middle: top and left children stack after those already at that edge, bottom and right

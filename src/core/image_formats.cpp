@@ -59,9 +59,12 @@ bool parsePcxHeader(const uchar* h, qint64 size, PcxHeader* out)
     hd.width = xmax - xmin + 1;
     hd.height = ymax - ymin + 1;
     const bool trueColour = hd.bitsPerPixel == 8 && (hd.planes == 3 || hd.planes == 4);
+    // Up to 16 colours the palette is in the header, 256 colours have theirs after the
+    // data; any count in between has no palette to read.
+    const int indexBits = hd.bitsPerPixel * hd.planes;
     const bool indexed = (hd.bitsPerPixel == 1 || hd.bitsPerPixel == 2 || hd.bitsPerPixel == 4 ||
                           hd.bitsPerPixel == 8) &&
-                         hd.planes >= 1 && hd.bitsPerPixel * hd.planes <= 8;
+                         hd.planes >= 1 && (indexBits <= 4 || indexBits == 8);
     if (!trueColour && !indexed)
         return false;
     if (qint64(hd.bytesPerLine) * 8 < qint64(hd.width) * hd.bitsPerPixel)
@@ -313,7 +316,10 @@ struct J2kDecoder {
             return false;
         }
         image.reset(raw);
-        return image->numcomps > 0 && image->x1 > image->x0 && image->y1 > image->y0;
+        // A picture's sides are counted in int.
+        constexpr OPJ_UINT32 kMaxSide = std::numeric_limits<int>::max();
+        return image->numcomps > 0 && image->x1 > image->x0 && image->y1 > image->y0 &&
+               image->x1 - image->x0 <= kMaxSide && image->y1 - image->y0 <= kMaxSide;
     }
 
     QSize size() const { return QSize(int(image->x1 - image->x0), int(image->y1 - image->y0)); }
@@ -397,11 +403,13 @@ public:
                    (full.height() >> (reduce + 1)) >= m_scaledSize.height())
                 ++reduce;
         }
-        const QSize decoded((full.width() + (1 << reduce) - 1) >> reduce,
-                            (full.height() + (1 << reduce) - 1) >> reduce);
+        const auto reduced = [reduce](int side) {
+            return int((qint64(side) + (qint64(1) << reduce) - 1) >> reduce);
+        };
+        const QSize decoded(reduced(full.width()), reduced(full.height()));
         // OpenJPEG keeps 32 bits per sample and component: refuse bombs before it allocates.
         const qint64 samples = qint64(decoded.width()) * decoded.height();
-        if (samples * (4 * qint64(dec.image->numcomps) + 4) > allocationBudget())
+        if (samples > allocationBudget() / (4 * qint64(dec.image->numcomps) + 4))
             return false;
         if (reduce > 0 && !opj_set_decoded_resolution_factor(dec.codec.get(), OPJ_UINT32(reduce)))
             return false;

@@ -44,8 +44,8 @@ QImage readOnce(const QString& fileName, bool byContent, QSize box, Qt::AspectRa
     if (upright.isValid()) {
         // Refuse decompression bombs before any decoder allocates for them.
         const QSize decoded = (target != upright && decodesScaled(reader.format())) ? target : upright;
-        const qint64 bytes = qint64(decoded.width()) * decoded.height() * 4;
-        if (bytes > qint64(QImageReader::allocationLimit()) * 1024 * 1024) {
+        const qint64 pixels = qint64(decoded.width()) * decoded.height();
+        if (pixels > qint64(QImageReader::allocationLimit()) * 1024 * 1024 / 4) {
             if (error)
                 *error = QStringLiteral("The picture is too large to decode (%1 x %2).")
                              .arg(upright.width())

@@ -426,6 +426,8 @@ void TMPVBasePlayer::DoStateChanged()
 
 void TMPVBasePlayer::EventThreadMain()
 {
+    // Known before the first callback, which may come before InitPlayer has stored it.
+    m_nEventThreadId = std::this_thread::get_id();
     while (!m_bTerminated.load()) {
         HandleEvents(&m_bTerminated);
         if (!m_hMPV.load())

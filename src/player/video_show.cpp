@@ -89,17 +89,13 @@ TfVideoShow::TfVideoShow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHi
 {
     setObjectName(QStringLiteral("fVideoShow"));
     resize(640, 400);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    SetBlackBackground(this);
 
     PanelVideoMPV = new QWidget(this);
     PanelVideoMPV->setObjectName(QStringLiteral("PanelVideoMPV"));
     PanelVideoMPV->setAttribute(Qt::WA_NativeWindow);
     PanelVideoMPV->setAttribute(Qt::WA_DontCreateNativeAncestors);
-    PanelVideoMPV->setPalette(pal);
-    PanelVideoMPV->setAutoFillBackground(true);
+    SetBlackBackground(PanelVideoMPV);
 
     TimerStartPlay = new QTimer(this);
     TimerStartPlay->setObjectName(QStringLiteral("TimerStartPlay"));
@@ -151,8 +147,8 @@ void TfVideoShow::CreatePlayer()
     if (FPlayer)
         return;
     FPlayer = std::make_unique<TMPVBasePlayer>();
-    FPlayer->InitPlayer(QString::number(quintptr(PanelVideoMPV->winId())), QString(),
-                        TMPVBasePlayer::DefaultConfigDir(), QString(), 0.5);
+    // An empty configuration folder: the binding puts the program's own in its place.
+    FPlayer->InitPlayer(QString::number(quintptr(PanelVideoMPV->winId())), QString(), QString(), QString(), 0.5);
     FPlayer->SetOnProgress(
         [this](TMPVBasePlayer* sender, double cur, double total) { PlayerProgress(sender, cur, total); });
     FPlayer->SetPropertyString(QStringLiteral("osc"), QStringLiteral("no"));
@@ -198,6 +194,13 @@ bool TfVideoShow::event(QEvent* e)
     default:
         return QWidget::event(e);
     }
+}
+
+void TfVideoShow::setVisible(bool visible)
+{
+    if (visible && !isVisible() && !ScreenAt(MonitorNum))
+        return;
+    QWidget::setVisible(visible);
 }
 
 void TfVideoShow::showEvent(QShowEvent* e)

@@ -1,6 +1,7 @@
 // The full-screen video window of one monitor, hosting one embedded player.
 #pragma once
 
+#include "core/monitor_project.h"
 #include "player/mpv_player.h"
 
 #include <QElapsedTimer>
@@ -13,22 +14,6 @@
 #include <memory>
 
 class QTimer;
-
-// What the video show window needs of its monitor's project editor.
-class TVideoShowProject {
-public:
-    virtual ~TVideoShowProject() = default;
-    // First video entry whose file exists, or empty; selects it in the editor's list.
-    virtual QString GetFirstVideoFile() = 0;
-    // First existing video entry after the entry of sCurrent, or empty (also when sCurrent is
-    // no longer listed); selects it in the editor's list.
-    virtual QString GetNextVideoFile(const QString& sCurrent) = 0;
-    // Shows or hides the editor's PanelVideoControls.
-    virtual void SetVideoControlsVisible(bool bVisible) = 0;
-    // The window that repaints the progress bar on WM_VIDEO_PROGRESS; it must outlive the
-    // video show window.
-    virtual QObject* ProgressReceiver() = 0;
-};
 
 // Position and duration of the file being shown, written by the player's event thread and
 // read on the main thread, kept as one atomic word so that a reader always sees one
@@ -72,7 +57,7 @@ public:
     QString FFileName;
     bool FLoop = false;
     int MonitorNum = 0;
-    TVideoShowProject* ParentMonitorProject = nullptr;
+    TMonitorProjectLink* ParentMonitorProject = nullptr;
     std::unique_ptr<TMPVBasePlayer> FPlayer;
     int FRotate = 0;
     double FSpeed = 1.0;
@@ -88,6 +73,9 @@ public:
     void CreatePlayer();
     void StartPlay();
     void PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec);
+
+    // A monitor that is gone keeps the window hidden: nothing is shown or started.
+    void setVisible(bool visible) override;
 
     QWidget* PanelVideoMPV = nullptr;
     QTimer* TimerStartPlay = nullptr;

@@ -1,5 +1,6 @@
 #include "show/black_screen.h"
 
+#include "core/common.h"
 #include "core/screens.h"
 
 TfBlackScreen::TfBlackScreen(QWidget* mainWindow)
@@ -7,10 +8,7 @@ TfBlackScreen::TfBlackScreen(QWidget* mainWindow)
 {
     setObjectName(QStringLiteral("fBlackScreen"));
     setWindowTitle(QStringLiteral("fBlackScreen"));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    SetBlackBackground(this);
 }
 
 void TfBlackScreen::setVisible(bool visible)

@@ -23,20 +23,12 @@ int64_t counterNow()
         .count();
 }
 
-void makeBlack(QWidget* w)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 }  // namespace
 
 TImageView::TImageView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ImageEnView"));
-    makeBlack(this);
+    SetBlackBackground(this);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -79,7 +71,7 @@ TfImageShow::TfImageShow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHi
 {
     setObjectName(QStringLiteral("fImageShow"));
     setAttribute(Qt::WA_QuitOnClose, false);
-    makeBlack(this);
+    SetBlackBackground(this);
 
     ImageEnView = new TImageView(this);
     auto* layout = new QVBoxLayout(this);

@@ -57,6 +57,10 @@ public:
     // Starts the loop on the thread pool.
     void ProcessLoop();
 
+    // The project editor switches it off whenever it stops a show or replaces it by a
+    // single image; it never runs.
+    QTimer* TimerLoop = nullptr;
+
     bool IsLoopRunning() const { return FTask.isRunning(); }
     const QImage& ShownImage() const;
 
@@ -82,7 +86,6 @@ private:
 
     TImageView* ImageEnView = nullptr;
     QTimer* FilterTimer = nullptr;
-    QTimer* TimerLoop = nullptr;
     std::atomic<bool> FStop{false};
     // steady_clock reading (ns) of the last load; read by the loop.
     std::atomic<int64_t> FShowStartCounter{0};

@@ -212,6 +212,7 @@ private Q_SLOTS:
     void exifOrientationUpright();
     void headerSizeWithoutDecoding_data();
     void headerSizeWithoutDecoding();
+    void decompressionBombRefused_data();
     void decompressionBombRefused();
     void scaledDecodingNeverHoldsTheFullPicture_data();
     void scaledDecodingNeverHoldsTheFullPicture();
@@ -338,6 +339,22 @@ void TestImageIo::headerSizeWithoutDecoding_data()
         << "h.j2k" << cutBefore(readAll(fixture("redblue.j2k")), "\xFF\x90") + QByteArray("\xFF\x90\x00\x0A", 4)
         << QSize(16, 8);
     QTest::newRow("pcx header") << "h.pcx" << readAll(fixture("redblue24.pcx")).left(128) << QSize(16, 8);
+    // Headers that the program cannot hold are refused (an invalid size): a one-tile
+    // codestream wider than int (with the tile data of a 16 x 8 picture), and a PCX of 1 bit
+    // in 7 planes, whose 128 colours the header palette of 16 cannot give.
+    QByteArray wide = readAll(fixture("redblue.j2k"));
+    wide.replace(8, 4, be32(0x90000000u));   // Xsiz
+    wide.replace(24, 4, be32(0x90000000u));  // XTsiz
+    QTest::newRow("jpeg 2000 wider than int") << "wide.j2k" << wide << QSize();
+    QByteArray pcx(128, '\0');
+    pcx[0] = 0x0A;
+    pcx[1] = 5;
+    pcx[3] = 1;   // bits per pixel
+    pcx[8] = 7;   // xmax: 8 pixels wide, 1 row
+    pcx[65] = 7;  // planes
+    pcx[66] = 1;  // bytes per line and plane
+    pcx += QByteArray(7, '\x55');
+    QTest::newRow("pcx of 128 colours") << "seven.pcx" << pcx << QSize();
 }
 
 void TestImageIo::headerSizeWithoutDecoding()
@@ -353,16 +370,35 @@ void TestImageIo::headerSizeWithoutDecoding()
     QVERIFY(t.elapsed() < 2000);
 }
 
+void TestImageIo::decompressionBombRefused_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("png") << "bomb.png" << pngHeaderOnly({60000, 60000}) << QSize(60000, 60000);
+    // One tile of 2^31 - 2 squared (with the tile data of a 16 x 8 picture): even its
+    // reduced decoding is far too large.
+    QByteArray j2k = readAll(fixture("redblue.j2k"));
+    const QByteArray side = be32(0x7FFFFFFEu);
+    j2k.replace(8, 8, side + side);   // Xsiz, Ysiz
+    j2k.replace(24, 8, side + side);  // XTsiz, YTsiz
+    QTest::newRow("jpeg 2000") << "bomb.j2k" << j2k << QSize(0x7FFFFFFE, 0x7FFFFFFE);
+}
+
 void TestImageIo::decompressionBombRefused()
 {
-    const QString path = write(QStringLiteral("bomb.png"), pngHeaderOnly({60000, 60000}));
-    QCOMPARE(ReadImageSize(path), QSize(60000, 60000));
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    const QString path = write(fileName, bytes);
+    QCOMPARE(ReadImageSize(path), size);
     QElapsedTimer t;
     t.start();
     QString error;
     QVERIFY(ReadImage(path, {}, Qt::KeepAspectRatio, &error).isNull());
     QVERIFY2(error.contains(QStringLiteral("too large")), qPrintable(error));
-    // Scaled reading of a format that decodes in full first is refused the same way.
+    // Scaled reading is refused too: a format that decodes in full first, and one whose
+    // reduced picture is still far too large.
     QVERIFY(ReadImage(path, {1920, 1080}, Qt::KeepAspectRatioByExpanding).isNull());
     QVERIFY(LoadImageToCover(path, {1920, 1080}, 0).isNull());
     QVERIFY(t.elapsed() < 2000);

@@ -4,16 +4,16 @@
 #include "core/events.h"
 #include "player/video_show.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QObject>
+#include <QPointF>
 #include <QStringList>
 #include <QTimer>
 
 #include <mutex>
 
-class FakeProject : public QObject, public TVideoShowProject {
+class FakeProject : public QObject, public TMonitorProjectLink {
 public:
     QStringList files;
     bool controlsVisible = false;
@@ -36,6 +36,9 @@ public:
                 return files[j];
         return {};
     }
+    QString GetFirstImageFile() override { return {}; }
+    QString GetNextImageFile(const QString&) override { return {}; }
+    void RepaintFileList() override {}
     void SetVideoControlsVisible(bool bVisible) override { controlsVisible = bVisible; }
     QObject* ProgressReceiver() override { return this; }
 
@@ -50,22 +53,27 @@ protected:
     }
 };
 
-// Records every start the window makes (the file asked for) and every file the player
-// loaded, with the time since the recorder was made.
+// Records every start the window makes (the file asked for), the position and duration
+// by which the end test decided on each restart, and every file the player loaded.
 class StartRecorder {
 public:
     explicit StartRecorder(TfVideoShow& w) : m_w(w)
     {
-        m_clock.start();
         w.CreatePlayer();
         QObject::connect(w.TimerStartPlay, &QTimer::timeout, [this] {
             std::lock_guard lock(m_m);
             m_attempts << m_w.FFileName;
         });
+        // Runs after the window's own handler: a restart it decided on has started the timer.
+        QObject::connect(w.TimerShowStatus, &QTimer::timeout, [this] {
+            if (m_w.TimerStartPlay->isActive()) {
+                std::lock_guard lock(m_m);
+                m_decidedAt << QPointF(m_w.Progress().CurSec(), m_w.Progress().TotalSec());
+            }
+        });
         w.FPlayer->SetOnFileOpen([this](TMPVBasePlayer*, const QString& path) {
             std::lock_guard lock(m_m);
             m_loaded << path;
-            m_loadTimes << m_clock.elapsed();
         });
     }
     QStringList Attempts() const
@@ -78,17 +86,17 @@ public:
         std::lock_guard lock(m_m);
         return m_loaded;
     }
-    QList<qint64> LoadTimes() const
+    // (position, duration) that the end test saw when it restarted or went on.
+    QList<QPointF> DecidedAt() const
     {
         std::lock_guard lock(m_m);
-        return m_loadTimes;
+        return m_decidedAt;
     }
 
 private:
     TfVideoShow& m_w;
-    QElapsedTimer m_clock;
     mutable std::mutex m_m;
     QStringList m_attempts;
     QStringList m_loaded;
-    QList<qint64> m_loadTimes;
+    QList<QPointF> m_decidedAt;
 };

@@ -307,12 +307,7 @@ void TestMpvPlayer::clipPlaysToEndSeeksBackPausesAndResumes()
 {
     RecordingPlayer p;
     std::atomic<int> progress{0};
-    std::atomic<bool> loadingInsideProgress{false};
-    p.SetOnProgress([&](TMPVBasePlayer* sender, double, double) {
-        ++progress;
-        if (sender->GetState() == S::mpsLoading)
-            loadingInsideProgress = true;  // allowed: the new file's first reports
-    });
+    p.SetOnProgress([&](TMPVBasePlayer*, double, double) { ++progress; });
     QString opened;
     std::mutex m;
     p.SetOnFileOpen([&](TMPVBasePlayer*, const QString& path) {
@@ -347,6 +342,7 @@ void TestMpvPlayer::clipPlaysToEndSeeksBackPausesAndResumes()
     QVERIFY2(p.CurrentSeconds() < 2.5, qPrintable(QString::number(p.CurrentSeconds())));
     p.SetPropertyBool("pause", true);
     QVERIFY(reaches(p, S::mpsPause, 3000));
+    QTest::qWait(100);  // a position of the last frame shown may still be on its way
     const double pausedAt = p.CurrentSeconds();
     QTest::qWait(300);
     QVERIFY(std::abs(p.CurrentSeconds() - pausedAt) < 0.05);
@@ -363,7 +359,6 @@ void TestMpvPlayer::clipPlaysToEndSeeksBackPausesAndResumes()
     // Stop ends the file.
     QCOMPARE(p.Stop(), 0);
     QVERIFY(reaches(p, S::mpsEnd, 3000));
-    Q_UNUSED(loadingInsideProgress);
 }
 
 void TestMpvPlayer::unloadableFilesEndInError_data()
@@ -480,6 +475,18 @@ void TestMpvPlayer::closeIsQuickSafeTwiceAndRefusedInsideCallback()
     QVERIFY(!p.EventThreadRunning());
     QCOMPARE(p.ClosePlayer(), 0);
     QCOMPARE(p.SetPropertyBool("pause", true), int(MPV_ERROR_UNINITIALIZED));
+
+    // A paused player sends no events: closing is quick only because it wakes the event
+    // thread, whose wait would otherwise run its full (here long) time.
+    QCOMPARE(p.InitPlayer({}, {}, {}, {}, 30), 0);
+    p.OpenFile(m_clip3);
+    QVERIFY(reaches(p, S::mpsPlay, 5000));
+    p.SetPropertyBool("pause", true);
+    QVERIFY(reaches(p, S::mpsPause, 3000));
+    QTest::qWait(200);
+    t.start();
+    QCOMPARE(p.ClosePlayer(), 0);
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString("ClosePlayer took %1 ms").arg(t.elapsed())));
 
     // libmpv shutting down by itself ("quit"): the state ends, the shutdown is handled once,
     // and closing still works.

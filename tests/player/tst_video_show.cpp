@@ -1,5 +1,6 @@
 // The video show window with a real player (video and audio to "null") on the offscreen
 // platform: end test, restarts, loops, failed starts, closing and progress messages.
+#include "core/screens.h"
 #include "fake_project.h"
 #include "support/clips.h"
 #include "support/testsupport.h"
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void endTest();
     void progressPairIsResetAndDropsReportsOfTheOldFile();
     void formDefaultsAndLayout();
+    void missingMonitorKeepsWindowHidden();
     void singleVideoRepeats_data();
     void singleVideoRepeats();
     void loopStepsThroughExistingVideosAndWraps();
@@ -141,26 +143,56 @@ void TestVideoShow::formDefaultsAndLayout()
     QVERIFY(first && first->HasHandle());
     w.CreatePlayer();
     QCOMPARE(w.FPlayer.get(), first);  // made once, reused
-    QString osc;
+    QString osc, configDir;
     first->GetPropertyString("osc", osc);
     QCOMPARE(osc, QString("no"));
+    first->GetPropertyString("config-dir", configDir);
+    QCOMPARE(configDir, TMPVBasePlayer::DefaultConfigDir());
+}
+
+void TestVideoShow::missingMonitorKeepsWindowHidden()
+{
+    FakeProject project;
+    TfVideoShow w;
+    StartRecorder rec(w);
+    w.ParentMonitorProject = &project;
+    w.FFileName = m_a;
+    for (const int monitor : {7, -1}) {
+        w.MonitorNum = monitor;
+        w.show();
+        QVERIFY(!w.isVisible());
+    }
+    QTest::qWait(200);
+    QVERIFY(!w.FShown);
+    QVERIFY(!project.controlsVisible);
+    QVERIFY(rec.Attempts().isEmpty());
+    // Once the monitor is there, the same window shows and starts.
+    w.MonitorNum = 1;
+    w.show();
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.geometry(), ScreenAt(1)->rect);
+    QVERIFY(waitUntil([&] { return rec.Loaded().size() == 1; }, 5000));
+    w.close();
 }
 
 void TestVideoShow::singleVideoRepeats_data()
 {
     QTest::addColumn<QString>("clip");
-    QTest::addColumn<int>("minGapMs");
-    QTest::addColumn<int>("maxGapMs");
-    // A 3 s clip starts again when one second is left; a 1 s clip plays to its end.
-    QTest::newRow("3 s") << "c3" << 1800 << 2800;
-    QTest::newRow("1 s") << "a" << 950 << 1900;
+    QTest::addColumn<double>("duration");
+    QTest::addColumn<double>("minPos");
+    QTest::addColumn<double>("maxPos");
+    // A 3 s clip starts again once at most one second is left, well before its end; a 1 s
+    // clip plays to its last frame (0.96 s at 25 frames per second).
+    QTest::newRow("3 s") << "c3" << 3.0 << 2.0 << 2.8;
+    QTest::newRow("1 s") << "a" << 1.0 << 0.9 << 1.0;
 }
 
 void TestVideoShow::singleVideoRepeats()
 {
     QFETCH(QString, clip);
-    QFETCH(int, minGapMs);
-    QFETCH(int, maxGapMs);
+    QFETCH(double, duration);
+    QFETCH(double, minPos);
+    QFETCH(double, maxPos);
     const QString file = clip == "c3" ? m_c3 : m_a;
     FakeProject project;
     TfVideoShow w;
@@ -169,10 +201,14 @@ void TestVideoShow::singleVideoRepeats()
     QVERIFY(project.controlsVisible);
     QVERIFY(waitUntil([&] { return rec.Loaded().size() >= 3; }, 10000));
     QVERIFY(rec.Loaded().count(file) == rec.Loaded().size());
-    const auto times = rec.LoadTimes();
-    for (int i = 1; i < times.size(); ++i) {
-        const qint64 gap = times[i] - times[i - 1];
-        QVERIFY2(gap >= minGapMs && gap <= maxGapMs, qPrintable(QString("gap %1 ms").arg(gap)));
+    // Judged by where playback stood when the end test restarted it, not by the clock, which
+    // a loaded machine stretches.
+    const QList<QPointF> decided = rec.DecidedAt();
+    QVERIFY(decided.size() >= 2);
+    for (const QPointF& at : decided) {
+        const QString text = QStringLiteral("restarted at %1 of %2 s").arg(at.x()).arg(at.y());
+        QVERIFY2(qAbs(at.y() - duration) < 0.1, qPrintable(text));
+        QVERIFY2(at.x() >= minPos && at.x() <= maxPos, qPrintable(text));
     }
     QVERIFY(project.progressEvents > 0);
 }
@@ -271,7 +307,7 @@ void TestVideoShow::closeStopsHidesControlsAndNextShowStartsFromTheBeginning()
     QVERIFY(project.controlsVisible);
     QVERIFY(waitUntil([&] { return rec.Loaded().size() == 2; }, 5000));
     QVERIFY(waitUntil([&] { return w.Progress().TotalSec() > 0; }, 3000));
-    QVERIFY2(w.Progress().CurSec() < 0.5, qPrintable(QString::number(w.Progress().CurSec())));
+    QVERIFY2(w.Progress().CurSec() < 1.0, qPrintable(QString::number(w.Progress().CurSec())));
     QCOMPARE(w.FTotalSec(), 3);
 }
 

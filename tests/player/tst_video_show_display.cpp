@@ -149,7 +149,7 @@ void TestVideoShowDisplay::keysChangeNothing()
     StartRecorder rec(w);
     w.FFileName = m_long;
     w.show();
-    QVERIFY(waitUntil([&] { return w.FPlayer->GetState() == TMPVPlayerState::mpsPlay && w.FCurSec() >= 0; }, 10000));
+    QVERIFY(waitUntil([&] { return w.FPlayer->GetState() == TMPVPlayerState::mpsPlay && w.Progress().TotalSec() > 0; }, 10000));
     const QPoint centre = w.geometry().center();
     QVERIFY(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())}));
     QTest::qWait(200);

@@ -14,6 +14,8 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+
 using testsupport::waitUntil;
 
 namespace {
@@ -126,11 +128,18 @@ void TestImageShowDisplay::imageShowCoversSecondMonitorOnly()
     show.LoadCurrentImage();
     show.show();
     QVERIFY(QTest::qWaitForWindowExposed(&show));
-    QTest::qWait(300);
 
-    const QImage grab = grabMonitor(1);
-    const QList<QPoint> probes = cornersAndCentre(grab.size());
+    // Grabbed again until the server has drawn the picture (a loaded machine takes a while).
+    const QList<QPoint> probes = cornersAndCentre(rect.size());
     const QList<QRgb> expected{kRed, kGreen, kBlue, kYellow, kWhite};
+    QImage grab;
+    waitUntil([&] {
+        grab = grabMonitor(1);
+        for (int i = 0; i < probes.size(); ++i)
+            if (!near(grab.pixel(probes[i]), expected[i]))
+                return false;
+        return true;
+    }, 3000);
     for (int i = 0; i < probes.size(); ++i)
         QVERIFY2(near(grab.pixel(probes[i]), expected[i]),
                  qPrintable(QStringLiteral("at %1,%2: %3").arg(probes[i].x()).arg(probes[i].y()).arg(grab.pixel(probes[i]), 0, 16)));
@@ -153,9 +162,13 @@ void TestImageShowDisplay::blackScreenCoversItsMonitor()
     black.MonitorNum = 2;
     black.show();
     QVERIFY(QTest::qWaitForWindowExposed(&black));
-    QTest::qWait(300);
-    const QImage grab = grabMonitor(2);
-    for (const QPoint& p : cornersAndCentre(grab.size()))
+    const QList<QPoint> probes = cornersAndCentre(ScreenAt(2)->rect.size());
+    QImage grab;
+    waitUntil([&] {
+        grab = grabMonitor(2);
+        return std::all_of(probes.begin(), probes.end(), [&](const QPoint& p) { return grab.pixel(p) == kBlack; });
+    }, 3000);
+    for (const QPoint& p : probes)
         QVERIFY2(grab.pixel(p) == kBlack, qPrintable(QStringLiteral("at %1,%2").arg(p.x()).arg(p.y())));
     checkUntouched(0);
     checkUntouched(1);
