@@ -8,6 +8,7 @@
 #include "platform/screen_capture.h"
 #include "show/monitor_screen.h"
 #include "show/monitor_views.h"
+#include "support/measure.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,12 +24,6 @@
 #include <vector>
 
 namespace {
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // CPU milliseconds of another process (the X server), -1 when unknown.
 double ProcessCpuMs(long pid)
@@ -82,7 +77,7 @@ Figures Measure(CaptureMethod method, const QRect& monitor)
         grabber->Grab(monitor, picture);
         grabs.push_back(t.nsecsElapsed() / 1e6);
     }
-    f.captureMs = Median(grabs);
+    f.captureMs = testsupport::median(grabs);
 
     // A tile's picture control at a typical panel width, painted synchronously.
     TImage32View view;
@@ -98,7 +93,7 @@ Figures Measure(CaptureMethod method, const QRect& monitor)
         view.repaint();
         paints.push_back(t.nsecsElapsed() / 1e6);
     }
-    f.paintMs = Median(paints);
+    f.paintMs = testsupport::median(paints);
     view.hide();
 
     // Three tiles capturing for three seconds.

@@ -4,6 +4,8 @@
 #include "core/settings.h"
 #include "core/settings_fakes.h"
 
+#include "support/measure.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -16,16 +18,12 @@
 #include <functional>
 #include <memory>
 
+using testsupport::median;
+
 namespace {
 constexpr int kProjects = 10;
 constexpr int kEntries = 5000;
 constexpr int kRuns = 5;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double timeMs(const std::function<void()>& f)
 {
