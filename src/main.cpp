@@ -1,5 +1,5 @@
-#include "core/data_module.h"
-#include "core/msgbox.h"
+#include "widgets/data_module.h"
+#include "widgets/msgbox.h"
 #include "core/workspace.h"
 #include "platform/single_instance.h"
 #include "ui/main_window.h"
@@ -26,7 +26,8 @@ int main(int argc, char* argv[])
     // Before any window: one copy per user.
     SingleInstanceGuard guard;
     if (guard.IsAppAlreadyRunning()) {
-        ShowAlreadyRunningMessage();
+        // The notice has no owner window.
+        ShowNotice(nullptr, QStringLiteral("Vantrelo is currently running."));
         return 0;
     }
 

@@ -12,7 +12,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-class QWidget;
 class TSettings;
 class TMyMonitorsScreen;
 
@@ -101,19 +100,6 @@ int64_t FileSizeByName(const QString& fileName);
 QString GetLanguageNameByLCID(int lcid);
 // Locale facts by Windows LCTYPE number; empty when unknown or longer than 18 characters.
 QString GetSystemLocaleInfo(int lcType);
-// Where a child sits in its parent: stacked at an edge, filling the rest, or placed freely.
-enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
-// Makes `form` a borderless child of `parent`, then sets its visibility and alignment.
-void EmbedForm(QWidget* form, QWidget* parent, bool visible, TAlign align);
-// Fills the widget's background with black (the show windows and their views).
-void SetBlackBackground(QWidget* w);
-// Places a child of a parent by alignment. The parent gets a box layout on first use, vertical
-// for top/bottom/client children and horizontal for left/right ones, with a stretch in the
-// middle: top and left children stack after those already at that edge, bottom and right
-// children next to the middle, client children fill the middle. alNone takes the child out of
-// the layout. An alignment across the layout's direction is placed as its counterpart
-// (left as top, right as bottom and the other way round).
-void SetAlign(QWidget* child, TAlign align);
 // A size given at 96 pixels per inch, scaled to ScreenDPI (rounded like MulDiv).
 int ScaleByDPI(int value);
 // Windows MulDiv: a*b/c rounded half away from zero; -1 on overflow or c == 0.

@@ -1,6 +1,6 @@
 #include "platform/single_instance.h"
 
-#include "core/msgbox.h"
+#include "widgets/msgbox.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -29,9 +29,4 @@ SingleInstanceGuard::~SingleInstanceGuard()
 {
     if (m_owned)
         m_lock->unlock();
-}
-
-void ShowAlreadyRunningMessage()
-{
-    ShowNotice(nullptr, QStringLiteral("Vantrelo is currently running."));
 }

@@ -21,6 +21,3 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     bool m_owned = false;
 };
-
-// "Vantrelo is currently running." with the information icon and no owner window.
-void ShowAlreadyRunningMessage();

@@ -1,6 +1,7 @@
 #include "player/video_show.h"
 
 #include "core/common.h"
+#include "widgets/widget_util.h"
 #include "core/events.h"
 #include "core/screens.h"
 
@@ -17,73 +18,10 @@
 
 namespace {
 
-// One word: 8 bits of generation, then the duration (centiseconds + 1, 0 while unknown) and
-// the position (centiseconds), 28 bits each.
-constexpr int kGenShift = 56;
-constexpr int kTotalShift = 28;
-constexpr uint64_t kField = (uint64_t(1) << 28) - 1;
-
-uint64_t Centis(double seconds)
-{
-    if (!(seconds > 0))
-        return 0;
-    const double cs = std::round(seconds * 100);
-    return cs >= double(kField - 1) ? kField - 1 : uint64_t(cs);
-}
-
 constexpr int kWaitPlayMs = 5000;
 constexpr int kFailedRetryMs = 1000;
 
 }  // namespace
-
-void TVideoProgress::Reset()
-{
-    uint64_t old = m_word.load();
-    while (!m_word.compare_exchange_weak(old, ((old >> kGenShift) + 1) << kGenShift)) {
-    }
-}
-
-bool TVideoProgress::Report(Ticket t, double fCurSec, double fTotalSec)
-{
-    const uint64_t gen = t >> kGenShift;
-    const uint64_t total = fTotalSec > 0 ? Centis(fTotalSec) + 1 : 0;
-    const uint64_t word = (gen << kGenShift) | (total << kTotalShift) | Centis(fCurSec);
-    uint64_t expected = m_word.load();
-    while ((expected >> kGenShift) == gen) {
-        if (m_word.compare_exchange_weak(expected, word))
-            return true;
-    }
-    return false;
-}
-
-double TVideoProgress::CurSec() const
-{
-    return double(m_word.load() & kField) / 100.0;
-}
-
-double TVideoProgress::TotalSec() const
-{
-    const uint64_t total = (m_word.load() >> kTotalShift) & kField;
-    return total == 0 ? 0.0 : double(total - 1) / 100.0;
-}
-
-bool TVideoProgress::FileEnded(double fCurSec, double fTotalSec, bool bPlayerAtEnd)
-{
-    if (bPlayerAtEnd)
-        return true;
-    return fTotalSec > 2 && fTotalSec - fCurSec <= 1 + 1e-9;
-}
-
-TVideoProgressEvent::TVideoProgressEvent(std::shared_ptr<std::atomic<bool>> pending)
-    : QEvent(WM_VIDEO_PROGRESS), m_pending(std::move(pending))
-{
-}
-
-TVideoProgressEvent::~TVideoProgressEvent()
-{
-    // Handled or dropped: the next report may post again.
-    m_pending->store(false);
-}
 
 TfVideoShow::TfVideoShow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {

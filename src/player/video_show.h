@@ -3,6 +3,7 @@
 
 #include "core/monitor_project.h"
 #include "player/mpv_player.h"
+#include "player/video_progress.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -14,37 +15,6 @@
 #include <memory>
 
 class QTimer;
-
-// Position and duration of the file being shown, written by the player's event thread and
-// read on the main thread, kept as one atomic word so that a reader always sees one
-// consistent pair. Reset() starts a new file: a report that began before it is dropped.
-class TVideoProgress {
-public:
-    using Ticket = uint64_t;
-    void Reset();
-    Ticket Current() const { return m_word.load(); }
-    // Stores the pair unless a Reset() came after `t` was taken; false when dropped.
-    bool Report(Ticket t, double fCurSec, double fTotalSec);
-    double CurSec() const;
-    double TotalSec() const;  // 0 while unknown
-    // A file counts as ended when the player says so, or when at most one second of it is
-    // left and its duration is known and longer than 2 seconds. Shorter clips play to
-    // their end.
-    static bool FileEnded(double fCurSec, double fTotalSec, bool bPlayerAtEnd);
-
-private:
-    std::atomic<uint64_t> m_word{0};
-};
-
-// Posted to the editor's progress receiver; at most one is pending per window.
-class TVideoProgressEvent : public QEvent {
-public:
-    explicit TVideoProgressEvent(std::shared_ptr<std::atomic<bool>> pending);
-    ~TVideoProgressEvent() override;
-
-private:
-    std::shared_ptr<std::atomic<bool>> m_pending;
-};
 
 class TfVideoShow : public QWidget {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "show/black_screen.h"
 
 #include "core/common.h"
+#include "widgets/widget_util.h"
 #include "core/screens.h"
 
 TfBlackScreen::TfBlackScreen(QWidget* mainWindow)

@@ -1,6 +1,7 @@
 #include "show/image_show.h"
 
 #include "core/common.h"
+#include "widgets/widget_util.h"
 #include "core/image_io.h"
 #include "core/monitor_project.h"
 #include "core/screens.h"

@@ -1,7 +1,7 @@
 #include "ui/main_window.h"
 
 #include "core/lang.h"
-#include "core/msgbox.h"
+#include "widgets/msgbox.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

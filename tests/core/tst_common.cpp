@@ -1,4 +1,5 @@
 #include "core/common.h"
+#include "widgets/widget_util.h"
 
 #include <QBoxLayout>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "core/common.h"
-#include "core/data_module.h"
+#include "widgets/data_module.h"
 #include "core/lang.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/string_list.h"
-#include "core/sys_image_list.h"
+#include "widgets/sys_image_list.h"
 
 #include <QIcon>
 #include <QObject>

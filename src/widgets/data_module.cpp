@@ -1,4 +1,4 @@
-#include "core/data_module.h"
+#include "widgets/data_module.h"
 
 TDM* DM = nullptr;
 

@@ -1,4 +1,4 @@
-#include "core/sys_image_list.h"
+#include "widgets/sys_image_list.h"
 
 #include <QDir>
 #include <QFile>

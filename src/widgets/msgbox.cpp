@@ -1,4 +1,4 @@
-#include "core/msgbox.h"
+#include "widgets/msgbox.h"
 
 #include <QMessageBox>
 

@@ -1,0 +1,63 @@
+#include "widgets/widget_util.h"
+
+#include <QBoxLayout>
+#include <QPalette>
+#include <QWidget>
+
+namespace {
+bool isStartEdge(TAlign a) { return a == TAlign::alTop || a == TAlign::alLeft; }
+bool isEndEdge(TAlign a) { return a == TAlign::alBottom || a == TAlign::alRight; }
+
+int middleIndex(QBoxLayout* box)
+{
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemAt(i)->spacerItem())
+            return i;
+    box->addStretch();
+    return box->count() - 1;
+}
+}  // namespace
+
+void SetAlign(QWidget* child, TAlign align)
+{
+    QWidget* parent = child ? child->parentWidget() : nullptr;
+    if (!parent)
+        return;
+    auto* box = qobject_cast<QBoxLayout*>(parent->layout());
+    if (box)
+        box->removeWidget(child);
+    if (align == TAlign::alNone)
+        return;
+    if (!box) {
+        if (parent->layout())
+            return;  // a layout of another kind places its children itself
+        const bool across = align == TAlign::alLeft || align == TAlign::alRight;
+        box = new QBoxLayout(across ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, parent);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(0);
+    }
+    const int mid = middleIndex(box);
+    if (isStartEdge(align))
+        box->insertWidget(mid, child);
+    else if (isEndEdge(align))
+        box->insertWidget(mid + 1, child);
+    else
+        box->insertWidget(mid, child, 1);
+}
+
+void SetBlackBackground(QWidget* w)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+void EmbedForm(QWidget* form, QWidget* parent, bool visible, TAlign align)
+{
+    if (!form)
+        return;
+    form->setParent(parent, Qt::Widget | Qt::FramelessWindowHint);
+    form->setVisible(visible);
+    SetAlign(form, align);
+}
