@@ -359,7 +359,7 @@ QString TProjectModel::DateText(const QDateTime& date)
     if (!date.isValid())
         return QString();
     const QTime t = date.time();
-    const QChar sep = TimeSeparatorOf(QLocale::system());
+    const QChar sep = TimeSeparatorOf(QLocale());
     const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
     return date.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('\n') + two(t.hour()) + sep +
            two(t.minute()) + sep + two(t.second());
@@ -383,7 +383,7 @@ QString trimmedTwoDecimals(double v, const QLocale& loc)
 
 QString TProjectModel::SizeText(int64_t bytes)
 {
-    QLocale loc = QLocale::system();
+    QLocale loc;
     loc.setNumberOptions(QLocale::DefaultNumberOptions);
     if (bytes < 1024)
         return loc.toString(qlonglong(bytes)) + QStringLiteral(" bytes");
@@ -397,7 +397,7 @@ QString TProjectModel::SizeText(int64_t bytes)
 QString TProjectModel::MegapixelsText(int64_t width, int64_t height)
 {
     const double mp = double(width) * double(height) / 1000000.0;
-    QLocale loc = QLocale::system();
+    QLocale loc;
     loc.setNumberOptions(QLocale::OmitGroupSeparator);
     return loc.toString(mp, 'f', 2);
 }
