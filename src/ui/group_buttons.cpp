@@ -41,7 +41,7 @@ QToolButton* MakeGroupButton(QWidget* parent, const QString& objectName, const Q
     b->setFocusPolicy(Qt::NoFocus);
     b->setProperty("Tag", tag);
     b->setStyleSheet(QStringLiteral(
-        "QToolButton { border: 1px solid red; background: palette(button); }"
+        "QToolButton { border: 1px solid red; background: palette(button); padding: 0px; }"
         "QToolButton:hover { border-color: red; background: #e8e8e8; }"
         "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text);"
         " font-weight: bold; }"));

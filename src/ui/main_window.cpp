@@ -953,8 +953,10 @@ void TfMain::closeEvent(QCloseEvent* event)
 {
     if (m_closeApproved) {
         event->accept();
-        // The shows do not keep the program running.
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        // The program ends here, whatever show windows are up. Not quit(): that would close
+        // (and so destroy) every window first, also those the players still draw into; the
+        // players are stopped before their windows go when the main window is destroyed.
+        QCoreApplication::exit(0);
         return;
     }
     // The question is asked without blocking; OK closes the window again. While the first

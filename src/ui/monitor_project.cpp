@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,25 @@ void setCaption(QToolButton* b, const QString& text)
 {
     b->setText(text);
     b->setAccessibleName(text);
+}
+
+// Breaks a caption into lines at blanks so that each line fits `width`.
+QString wrapToWidth(const QString& text, const QFontMetrics& fm, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && fm.horizontalAdvance(candidate) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -286,10 +306,18 @@ void TfMonitorProject::buildActions()
     Act_DeleteImages = make("Act_DeleteImages", QStringLiteral("Удалить из списка картинки"));
     Act_DeleteVideo = make("Act_DeleteVideo", QStringLiteral("Удалить из списка видео"));
     Act_OpenInExplorer = make("Act_OpenInExplorer", QStringLiteral("Открыть в проводнике"));
-    SpTBXButton1->setDefaultAction(Act_AddImages);
-    SpTBXButton2->setDefaultAction(Act_AddVideo);
-    SpTBXButton3->setDefaultAction(Act_DeleteImages);
-    SpTBXButton4->setDefaultAction(Act_DeleteVideo);
+    // The four top buttons show their action's caption, wrapped to the button's width.
+    const std::pair<QToolButton*, QAction*> bound[] = {{SpTBXButton1, Act_AddImages}, {SpTBXButton2, Act_AddVideo},
+                                                       {SpTBXButton3, Act_DeleteImages}, {SpTBXButton4, Act_DeleteVideo}};
+    for (const auto& [b, a] : bound) {
+        const auto sync = [b = b, a = a] {
+            setCaption(b, wrapToWidth(a->text(), b->fontMetrics(), b->width() - 6));
+            b->setAccessibleName(a->text());
+        };
+        sync();
+        connect(a, &QAction::changed, b, sync);
+        connect(b, &QToolButton::clicked, a, &QAction::trigger);
+    }
 
     pm_Files = new QMenu(this);
     pm_Files->setObjectName(QStringLiteral("pm_Files"));
