@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -83,6 +84,9 @@ void ScrollEditToLine(Edit* edit, uint16_t line)
     for (int i = 0; i < line; ++i)
         edit->moveCursor(QTextCursor::Down);
     edit->moveCursor(QTextCursor::Up);
+    // On the first line the document's top margin belongs to the view as well.
+    if (edit->textCursor().position() == 0)
+        edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->minimum());
 }
 
 }  // namespace

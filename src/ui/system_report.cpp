@@ -249,7 +249,8 @@ QStringList BuildSystemReport(const SystemReportInput& in)
     if (!cpusKnown)
         cpus.emplace_back();
     for (const CpuPackage& cpu : cpus) {
-        out << QStringLiteral("CPU: ") + cpu.name + QStringLiteral(", ") + CpuCaption(cpu, in.kernel.machine) +
+        out << QStringLiteral("CPU: ") + cpu.name + QStringLiteral(", ") +
+                   (cpusKnown ? CpuCaption(cpu, in.kernel.machine) : QString()) +
                    QStringLiteral(", Socket: ")
             << QStringLiteral("CPU Core : ") + (cpusKnown ? QString::number(cpu.cores) : QString()) +
                    QLatin1Char('/') + (cpusKnown ? QString::number(cpu.threads) : QString());
