@@ -11,23 +11,16 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 
-#include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 using testsupport::median;
+using testsupport::timeMs;
 
 namespace {
 constexpr int kRuns = 25;
-
-double timeMs(const std::function<void()>& f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 }  // namespace
 
 int main(int argc, char* argv[])
