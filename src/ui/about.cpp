@@ -465,12 +465,15 @@ bool TfAbout::eventFilter(QObject* watched, QEvent* event)
 
 TfAbout* ShowAbout(QWidget* mainWindow)
 {
-    if (mainWindow)
-        if (auto* open = mainWindow->findChild<TfAbout*>(QString(), Qt::FindDirectChildrenOnly)) {
-            open->raise();
-            open->activateWindow();
-            return open;
-        }
+    if (mainWindow) {
+        // A closed window that waits to be freed does not count.
+        for (TfAbout* open : mainWindow->findChildren<TfAbout*>(QString(), Qt::FindDirectChildrenOnly))
+            if (open->isVisible()) {
+                open->raise();
+                open->activateWindow();
+                return open;
+            }
+    }
     auto* about = new TfAbout(mainWindow);  // a child of the main window until it closes
     // Every way of closing (Esc, the button, the title bar) ends in finished().
     QObject::connect(about, &QDialog::finished, about, &QObject::deleteLater);

@@ -423,7 +423,14 @@ void TestAbout::escAndCloseButtonClose()
     QCOMPARE(ShowAbout(&owner), about.data());  // one at a time
     auto* re = Child<QPlainTextEdit>(about, "RE");
     QTest::keyClick(re, Qt::Key_Escape);
+    QVERIFY(!about->isVisible());
+    // Opened again before the closed one is freed: a new window, built anew.
+    QPointer<TfAbout> again = ShowAbout(&owner);
+    QVERIFY(again != about);
+    QVERIFY(again->isVisible());
     QVERIFY(waitUntil([&] { return about.isNull(); }, 5000));
+    again->close();
+    QVERIFY(waitUntil([&] { return again.isNull(); }, 5000));
 
     about = ShowAbout(&owner);
     QVERIFY(QTest::qWaitForWindowExposed(about));
