@@ -19,8 +19,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -52,6 +54,15 @@ double ProcessCpuMs(long pid)
     if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
         return -1;
     return (utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// Serves events for `ms` milliseconds the way the program's event loop does (QTest::qWait
+// polls every 10 ms, which would delay the tiles' steps and add wake-ups of its own).
+void RunEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 double CpuMs()
@@ -151,13 +162,13 @@ Figures Measure(const Path& path, const QRect& monitor, const QSize& tilePicture
         const int tiles = std::min(3, list.Count());
         for (int i = 0; i < tiles; ++i)
             list.Tile(i)->Start_ScreenUpdate_Task();
-        QTest::qWait(500);  // settle
+        RunEventLoop(500);  // settle
         const double cpu0 = CpuMs();
         const double server0 = ProcessCpuMs(g_serverPid);
         const int grabs0 = g_grabs;
         QElapsedTimer wall;
         wall.start();
-        QTest::qWait(g_seconds * 1000);
+        RunEventLoop(g_seconds * 1000);
         const double seconds = wall.elapsed() / 1000.0;
         const double cpu = CpuMs() - cpu0;
         const int passes = g_grabs - grabs0;
