@@ -2,10 +2,10 @@
 // monitors in a 300-pixel-wide panel, each capture path side by side:
 //   full size - the monitor is copied whole and the tile scales it while painting;
 //   scaled    - the X server scales it down to the tile's size before the transfer.
-// Figures: one capture and one paint of a tile's picture (ms, medians of 60), then three
-// tiles running for some seconds: capture passes per second, CPU milliseconds per second
-// of this program and of the X server, CPU per pass (both together) and the share of one
-// core that the three tiles cost.
+// Figures: one capture (ms, and the X server's CPU time for it) and one paint of a tile's
+// picture (ms), then three tiles running for some seconds: capture passes per second, CPU
+// milliseconds per second of this program and of the X server, CPU per pass (both
+// together) and the share of one core that the three tiles cost.
 // Needs an X display, e.g. three monitors of one size:
 //   scripts/virtual-display --monitors 1920x1080   (or 3840x2160)
 // and the server's process id for its CPU time (the PID that script prints).
@@ -94,6 +94,7 @@ struct Path {
 
 struct Figures {
     double captureMs = -1;
+    double captureServerMs = -1;  // the X server's CPU time per capture
     double paintMs = -1;
     QSize delivered;
     double passesPerSecond = -1;
@@ -128,13 +129,16 @@ Figures Measure(const Path& path, const QRect& monitor, const QSize& tilePicture
         return f;
     f.delivered = picture.size();
     std::vector<double> grabs;
-    for (int i = 0; i < 60; ++i) {
+    const double server0 = ProcessCpuMs(g_serverPid);
+    for (int i = 0; i < 200; ++i) {
         QElapsedTimer t;
         t.start();
         grabber->Grab(monitor, tilePicture, picture);
         grabs.push_back(t.nsecsElapsed() / 1e6);
     }
     f.captureMs = testsupport::median(grabs);
+    if (server0 >= 0)
+        f.captureServerMs = (ProcessCpuMs(g_serverPid) - server0) / 200;
 
     // A tile's picture control, painted synchronously.
     TImage32View view;
@@ -264,7 +268,8 @@ int main(int argc, char** argv)
     for (const Figures& x : f)
         std::printf(" %11s", qPrintable(QStringLiteral("%1x%2").arg(x.delivered.width()).arg(x.delivered.height())));
     std::printf("\n");
-    row("capture pass, ms (median of 60)", &Figures::captureMs);
+    row("capture pass, ms (median of 200)", &Figures::captureMs);
+    row("capture pass: X server CPU ms (mean of 200)", &Figures::captureServerMs);
     row("tile paint, ms (median of 60)", &Figures::paintMs);
     row("3 tiles: capture passes per second", &Figures::passesPerSecond);
     row("3 tiles: program CPU ms per second", &Figures::cpuMsPerSecond);
