@@ -111,12 +111,18 @@ private slots:
     void loaderDeletedInFlight();
     void videos_data();
     void videos();
+    void videosInParallel();
     void failedVideoNeverRetried();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     void write(const QString& name, const QByteArray& bytes) const;
     QString clip(const QString& name, const QString& colour, QSize size);
+    // With one worker: the slow picture as row 1 (it starts at once), then rows `first` to
+    // `last` queued behind it with `priority`.
+    void queueBehindSlow(TThumbnailLoader& loader, uint64_t first, uint64_t last, int priority) const;
+    // Rows 1 to 60 of all kinds of pictures, the slow one among them.
+    void requestMixed(TThumbnailLoader& loader) const;
 
     QTemporaryDir m_dir;
     QStringList m_pictures;  // readable pictures of several kinds
@@ -133,6 +139,21 @@ void TestThumbnailLoader::write(const QString& name, const QByteArray& bytes) co
 QString TestThumbnailLoader::clip(const QString& name, const QString& colour, QSize size)
 {
     return makeClip(m_dir.path(), name, colour, 1.0, size);
+}
+
+void TestThumbnailLoader::queueBehindSlow(TThumbnailLoader& loader, uint64_t first, uint64_t last,
+                                          int priority) const
+{
+    loader.Request(1, m_slow, 0, kBox, 0);
+    for (uint64_t row = first; row <= last; ++row)
+        loader.Request(row, m_pictures.at(int(row % uint64_t(m_pictures.size()))), 0, kBox, priority);
+}
+
+void TestThumbnailLoader::requestMixed(TThumbnailLoader& loader) const
+{
+    for (uint64_t row = 1; row <= 60; ++row)
+        loader.Request(row, row % 7 == 0 ? m_slow : m_pictures.at(int(row % uint64_t(m_pictures.size()))), 0, kBox,
+                       int(row % 2));
 }
 
 void TestThumbnailLoader::initTestCase()
@@ -292,9 +313,7 @@ void TestThumbnailLoader::higherPriorityFirst()
 {
     Receiver receiver;
     TThumbnailLoader loader(&receiver, 1);
-    loader.Request(1, m_slow, 0, kBox, 0);  // the only worker takes it at once
-    for (uint64_t row = 100; row < 130; ++row)
-        loader.Request(row, m_pictures.at(int(row % 5)), 0, kBox, 0);
+    queueBehindSlow(loader, 100, 129, 0);
     loader.Request(2, path("wide.png"), 0, kBox, 5);
     QVERIFY(waitUntil([&] { return receiver.got.size() >= 32; }, 60000));
     std::vector<uint64_t> expected{1, 2};
@@ -307,9 +326,7 @@ void TestThumbnailLoader::askingAgainRaisesPriority()
 {
     Receiver receiver;
     TThumbnailLoader loader(&receiver, 1);
-    loader.Request(1, m_slow, 0, kBox, 0);
-    for (uint64_t row = 100; row < 130; ++row)
-        loader.Request(row, m_pictures.at(int(row % 5)), 0, kBox, 1);
+    queueBehindSlow(loader, 100, 129, 1);
     loader.Request(120, m_pictures.at(0), 0, kBox, 1);  // the same priority: stays in line
     loader.Request(125, m_pictures.at(0), 0, kBox, 3);
     loader.Request(110, m_pictures.at(0), 0, kBox, 2);
@@ -329,9 +346,7 @@ void TestThumbnailLoader::cancelBeforeStart()
 {
     Receiver receiver;
     TThumbnailLoader loader(&receiver, 1);
-    loader.Request(1, m_slow, 0, kBox, 0);
-    for (uint64_t row = 10; row < 20; ++row)
-        loader.Request(row, m_pictures.at(0), 0, kBox, 0);
+    queueBehindSlow(loader, 10, 19, 0);
     loader.Cancel(11);
     loader.Cancel(15);
     loader.Cancel(999);  // never asked: nothing happens
@@ -347,9 +362,7 @@ void TestThumbnailLoader::cancelAllDropsRunningResults()
 {
     Receiver receiver;
     TThumbnailLoader loader(&receiver, 1);
-    loader.Request(1, m_slow, 0, kBox, 0);
-    for (uint64_t row = 10; row < 20; ++row)
-        loader.Request(row, m_pictures.at(0), 0, kBox, 0);
+    queueBehindSlow(loader, 10, 19, 0);
     loader.CancelAll();
     QCOMPARE(loader.PendingCount(), 0);
     // One worker: this job runs after the slow one, so its result comes after the slow one's.
@@ -387,8 +400,7 @@ void TestThumbnailLoader::receiverDeletedInFlight()
     QFETCH(int, deliveredBefore);
     auto receiver = std::make_unique<Receiver>();
     TThumbnailLoader loader(receiver.get(), 4);
-    for (uint64_t row = 1; row <= 60; ++row)
-        loader.Request(row, row % 7 == 0 ? m_slow : m_pictures.at(int(row % 5)), 0, kBox, int(row % 2));
+    requestMixed(loader);
     QVERIFY(waitUntil([&] { return receiver->got.size() >= size_t(deliveredBefore); }, 60000));
     receiver.reset();
     // The rest is finished and dropped; under AddressSanitizer nothing touches the receiver.
@@ -401,8 +413,7 @@ void TestThumbnailLoader::loaderDeletedInFlight()
 {
     Receiver receiver;
     auto loader = std::make_unique<TThumbnailLoader>(&receiver, 4);
-    for (uint64_t row = 1; row <= 60; ++row)
-        loader->Request(row, row % 7 == 0 ? m_slow : m_pictures.at(int(row % 5)), 0, kBox, 0);
+    requestMixed(*loader);
     QVERIFY(waitUntil([&] { return !receiver.got.empty(); }, 60000));
     loader.reset();  // takes the queue back and waits for the running jobs
     const size_t delivered = receiver.got.size();
@@ -444,6 +455,23 @@ void TestThumbnailLoader::videos()
     const QRgb centre = thumb.pixel(thumb.width() / 2, thumb.height() / 2);
     QVERIFY2(near(centre, expected, 40), qPrintable(QString::number(centre, 16)));
     QVERIFY(!loader.IsFailedVideo(file));
+}
+
+void TestThumbnailLoader::videosInParallel()
+{
+    if (!hasFfmpeg())
+        QSKIP("ffmpeg is not installed: no clip can be made");
+    const QStringList clips{clip("p1.mp4", "red", {320, 240}), clip("p2.mp4", "blue", {640, 360})};
+    QVERIFY(!clips.contains(QString()));
+    Receiver receiver;
+    TThumbnailLoader loader(&receiver, 4);
+    for (uint64_t row = 1; row <= 12; ++row)
+        loader.Request(row, row % 3 == 0 ? m_pictures.at(0) : clips.at(int(row % 2)), row % 3 == 0 ? 0 : 1, kBox, 0);
+    QVERIFY(waitUntil([&] { return receiver.got.size() == 12; }, 120000));
+    for (const Receiver::Got& g : receiver.got) {
+        const QSize expected = g.rowId % 3 == 0 ? QSize(80, 40) : g.rowId % 2 ? QSize(80, 45) : QSize(80, 60);
+        QCOMPARE(g.image.size(), expected);
+    }
 }
 
 void TestThumbnailLoader::failedVideoNeverRetried()

@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
 
 namespace testsupport {
 
@@ -19,6 +21,21 @@ quint32 crc32(const QByteArray& data)
 }
 
 }  // namespace
+
+QImage gradientPicture(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, Qt::darkBlue);
+    g.setColorAt(0.5, Qt::yellow);
+    g.setColorAt(1, Qt::darkRed);
+    p.fillRect(img.rect(), g);
+    for (int i = 0; i < 200; ++i)
+        p.fillRect(QRect((i * 7919) % size.width(), (i * 104729) % size.height(), 120, 80),
+                   QColor::fromHsv((i * 37) % 360, 200, 220));
+    return img;
+}
 
 QImage halves(QSize size, QRgb left, QRgb right)
 {

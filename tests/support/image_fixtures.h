@@ -7,6 +7,8 @@
 
 namespace testsupport {
 
+// A diagonal gradient with coloured blocks, somewhat like a photo for the encoders.
+QImage gradientPicture(QSize size);
 // Left half one colour, right half the other.
 QImage halves(QSize size, QRgb left, QRgb right);
 // The picture in `format` (a QImageWriter format name) at the highest quality.
