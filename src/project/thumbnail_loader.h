@@ -6,9 +6,15 @@
 // receiver checks that the row still exists before it stores the picture.
 //
 // Threads: the loader and its receiver live on the main thread, and every member function is
-// called there. The pool threads only make QImages; results are handed to the main thread
-// through the event queue, and only there is the receiver looked at (it may be deleted at any
-// time: results for a deleted receiver are dropped).
+// called there. The pool threads only make QImages. A job posts its result to the loader;
+// the loader, in the main thread's event loop, drops it when the row was cancelled meanwhile
+// or the receiver is gone (it may be deleted at any time) and otherwise sends it on to the
+// receiver. The receiver's handler may call Request and Cancel; it must not delete the
+// loader directly (deleteLater() is fine).
+//
+// A failed video is remembered by file name for the loader's life and never decoded again
+// (opening a broken file can take long); pictures are not remembered: the model asks once
+// per row anyway.
 #pragma once
 
 #include "core/image_io.h"
