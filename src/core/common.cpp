@@ -74,17 +74,26 @@ int TMonitorNameList::AddObject(const QString& name, std::unique_ptr<TIntObj> ob
 
 QChar TimeSeparatorOf(const QLocale& locale)
 {
-    // The first character after the hour field of the locale's time format.
-    const QString fmt = locale.timeFormat(QLocale::LongFormat);
-    const qsizetype h = fmt.indexOf(QRegularExpression(QStringLiteral("[hH]")));
-    if (h < 0)
-        return QLatin1Char(':');
-    qsizetype i = h;
-    while (i < fmt.size() && (fmt[i] == QLatin1Char('h') || fmt[i] == QLatin1Char('H')))
-        ++i;
-    if (i >= fmt.size() || fmt[i] == QLatin1Char('m') || fmt[i] == QLatin1Char('\''))
-        return QLatin1Char(':');
-    return fmt[i];
+    // The character right after the hour field of the short time format ("H.mm" gives ".").
+    // Long formats may spell the fields out ("H時mm分ss秒"), so they are not asked. A letter,
+    // a quoted literal or a blank after the hours means the locale has no separator.
+    const QString fmt = locale.timeFormat(QLocale::ShortFormat);
+    bool quoted = false;
+    for (qsizetype i = 0; i < fmt.size(); ++i) {
+        const QChar c = fmt[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || (c != QLatin1Char('h') && c != QLatin1Char('H')))
+            continue;
+        while (i < fmt.size() && (fmt[i] == QLatin1Char('h') || fmt[i] == QLatin1Char('H')))
+            ++i;
+        if (i >= fmt.size() || fmt[i].isLetter() || fmt[i].isSpace() || fmt[i] == QLatin1Char('\''))
+            break;
+        return fmt[i];
+    }
+    return QLatin1Char(':');
 }
 
 QString SecondsToTimeStr(double seconds, bool withMilliseconds, const QLocale& locale)
