@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -61,6 +62,18 @@ void serve(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// A video show window for `project` on `monitor`, with its player, shown and settled.
+std::unique_ptr<TfVideoShow> openShow(Project& project, int monitor)
+{
+    auto w = std::make_unique<TfVideoShow>();
+    w->MonitorNum = monitor;
+    w->ParentMonitorProject = &project;
+    w->CreatePlayer();
+    w->show();
+    serve(300);
+    return w;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -89,12 +102,8 @@ int main(int argc, char** argv)
     {
         qputenv("VANTRELO_MPV_OPTIONS", "vo=x11,ao=null");
         Project project;
-        TfVideoShow w;
-        w.MonitorNum = monitor;
-        w.ParentMonitorProject = &project;
-        w.CreatePlayer();
-        w.show();
-        serve(300);
+        const auto show = openShow(project, monitor);
+        TfVideoShow& w = *show;
         std::vector<double> firstFrame;
         for (int i = 0; i < 8; ++i) {
             const QString file = i % 2 ? blue : red;
@@ -148,12 +157,8 @@ int main(int argc, char** argv)
         const QString corrupt = testsupport::makeCorruptFile(dir.path(), "corrupt.mp4");
         for (const QString& file : {red, corrupt}) {
             Project project;
-            TfVideoShow w;
-            w.MonitorNum = monitor;
-            w.ParentMonitorProject = &project;
-            w.CreatePlayer();
-            w.show();
-            serve(300);
+            const auto show = openShow(project, monitor);
+            TfVideoShow& w = *show;
             std::vector<double> longest;
             for (int i = 0; i < 8; ++i) {
                 QElapsedTimer last;
