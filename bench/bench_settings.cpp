@@ -86,9 +86,9 @@ int main(int argc, char* argv[])
     const QString goneFn = dir.path() + QStringLiteral("/settings-gone.json");
     TSettings().SaveSettings(goneFn, mw, goneRaw);
 
-    // One start: part 0 at the window's creation, part 1 at its first showing. "Twice" moves
-    // the file's time between the two, so part 1 finds it changed and parses it again, as
-    // every start did before the document was kept.
+    // One start: part 0 at the window's creation, part 1 at its first showing. "Twice" adds a
+    // blank line to the file between the two, so part 1 finds it changed and parses it
+    // again, as every start did before the document was kept.
     struct Start {
         double part0 = 0, part1 = 0;
         int entries = 0;
@@ -105,8 +105,8 @@ int main(int argc, char* argv[])
         r.part0 = timeMs([&] { l.LoadSettings(file, 0, &mw); });
         if (parseTwice) {
             QFile f(file);
-            f.open(QIODevice::ReadWrite);
-            f.setFileTime(QFileInfo(file).lastModified().addSecs(-1), QFileDevice::FileModificationTime);
+            f.open(QIODevice::Append);
+            f.write("\r\n");
         }
         r.part1 = timeMs([&] { l.LoadSettings(file, 1, &mw, loadedRaw); });
         for (const auto& ed : loaded)

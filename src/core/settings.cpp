@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using Json = nlohmann::ordered_json;
 
@@ -175,11 +175,6 @@ bool beginsAsSettingsText(const QString& fileName)
     return f.error() == QFileDevice::NoError && kStart.startsWith(head);
 }
 
-int64_t nanoseconds(const timespec& t)
-{
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
 }  // namespace
 
 std::optional<bool> JsonBoolOpt(const Json& obj, const char* key)
@@ -244,33 +239,26 @@ void TSettings::tellOnce(ISettingsMainWindow* mainWindow, const QString& text)
         mainWindow->ShowSettingsProblem(text);
 }
 
-std::optional<TSettings::FileStamp> TSettings::stampOf(const QString& fileName, int fd)
+bool TSettings::readBytes(const QString& fileName, QByteArray& bytes, QString& problem)
 {
-    struct stat st {};
-    if (fd >= 0 ? ::fstat(fd, &st) != 0 : ::stat(QFile::encodeName(fileName).constData(), &st) != 0)
-        return std::nullopt;
-    return FileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
-                     nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-}
-
-bool TSettings::readDocument(const QString& fileName, Json& out, QString& problem)
-{
-    const auto cannotRead = [&](const QString& why) {
-        problem = QStringLiteral("The settings file %1 cannot be read: %2\n\n"
-                                 "Vantrelo goes on with its default settings.")
-                      .arg(fileName, why);
-        return false;
-    };
     QString why;
     QFile f;
-    if (!openRegular(f, fileName, why))
-        return cannotRead(why);
-    const std::optional<FileStamp> stamp = stampOf(fileName, f.handle());
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return cannotRead(f.errorString());
-    f.close();
+    if (openRegular(f, fileName, why)) {
+        bytes = f.readAll();
+        if (f.error() == QFileDevice::NoError)
+            return true;
+        why = f.errorString();
+    }
+    problem = QStringLiteral("The settings file %1 cannot be read: %2\n\n"
+                             "Vantrelo goes on with its default settings.")
+                  .arg(fileName, why);
+    return false;
+}
 
+bool TSettings::parseDocument(const QString& fileName, const QByteArray& bytes, Json& out,
+                              QString& problem)
+{
+    QString why;
     std::string text(bytes.constData(), size_t(bytes.size()));
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)
         text.erase(0, 3);
@@ -301,8 +289,6 @@ bool TSettings::readDocument(const QString& fileName, Json& out, QString& proble
             why = QString::fromUtf8(e.what());
         }
     }
-    if (stamp)
-        m_source = Source{fileName, *stamp, !why.isEmpty()};
     if (why.isEmpty())
         return true;
 
@@ -398,20 +384,31 @@ void TSettings::LoadSettings(const QString& fileName, int part, ISettingsMainWin
         RemoveSaveLeftovers(fileName);
     if (!QFileInfo::exists(fileName))
         return;
-    // The two loads at start-up read one file: the second works on the document the first
+    QByteArray bytes;
+    QString problem;
+    if (!readBytes(fileName, bytes, problem)) {
+        m_source.reset();
+        tellOnce(mainWindow, problem);
+        return;  // the current document stays
+    }
+    // The two loads at start-up read one file: part 1 works on the document that part 0
     // parsed, unless the file changed in between.
-    if (m_source && m_source->fileName == fileName && stampOf(fileName) == m_source->stamp) {
-        if (m_source->damaged)
-            return;  // refused and told already: the current document stays
+    const std::optional<Source> before = std::exchange(m_source, std::nullopt);
+    bool damaged = false;
+    if (part == 1 && before && before->fileName == fileName && before->bytes == bytes) {
+        damaged = before->damaged;
     } else {
         Json doc;
-        QString problem;
-        if (!readDocument(fileName, doc, problem)) {
+        damaged = !parseDocument(fileName, bytes, doc, problem);
+        if (damaged)
             tellOnce(mainWindow, problem);
-            return;  // the current document stays
-        }
-        m_json = std::move(doc);
+        else
+            m_json = std::move(doc);
     }
+    if (part == 0)
+        m_source = Source{fileName, std::move(bytes), damaged};
+    if (damaged)
+        return;  // the current document stays
     if (part == 0)
         loadMainWindow(mainWindow);
     else if (part == 1)

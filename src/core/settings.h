@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <array>
-#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
@@ -64,11 +63,11 @@ public:
 
     // Part 0: the main window's values; part 1: the project editors' file lists (in tab
     // order). Part 0 first removes what an interrupted save left beside the file
-    // (RemoveSaveLeftovers). A missing file changes nothing. A file that was read by the
-    // previous load and has not changed since (same file, size and times) is not parsed
-    // again: the document held is used. A file that cannot be read (a folder, FIFO or device
-    // is refused without being opened), cannot be parsed, holds no JSON object or is nested
-    // deeper than kMaxDepth keeps the current document; a bad file is copied aside to
+    // (RemoveSaveLeftovers). A missing file changes nothing. A part-1 load that follows a
+    // part-0 load of the same file, unchanged (byte for byte) since, does not parse it again
+    // but uses the document part 0 parsed. A file that cannot be read (a folder, FIFO or
+    // device is refused without being opened), cannot be parsed, holds no JSON object or is
+    // nested deeper than kMaxDepth keeps the current document; a bad file is copied aside to
     // <file>.bad and the user is told once, naming the file and what is wrong with it.
     void LoadSettings(const QString& fileName, int part, ISettingsMainWindow* mainWindow,
                       const std::vector<ISettingsProjectEditor*>& editors = {});
@@ -102,25 +101,15 @@ protected:
     virtual qint64 writeSome(int fd, const char* data, qint64 size);
 
 private:
-    // Identity and state of a file as the system reports them.
-    struct FileStamp {
-        uint64_t device = 0;
-        uint64_t inode = 0;
-        int64_t size = 0;
-        int64_t modifiedNs = 0;
-        int64_t changedNs = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
-    // The file the last load read, and whether it was refused as damaged.
+    // The file the last part-0 load read, kept for the part-1 load that follows it.
     struct Source {
         QString fileName;
-        FileStamp stamp;
+        QByteArray bytes;
         bool damaged = false;
     };
 
-    // The stamp of the open file `fd`, or of the file named when `fd` is -1.
-    static std::optional<FileStamp> stampOf(const QString& fileName, int fd = -1);
-    bool readDocument(const QString& fileName, Json& out, QString& problem);
+    bool readBytes(const QString& fileName, QByteArray& bytes, QString& problem);
+    bool parseDocument(const QString& fileName, const QByteArray& bytes, Json& out, QString& problem);
     bool writeFile(const QString& fileName, const QByteArray& bytes, QString& error);
     void loadMainWindow(ISettingsMainWindow* mainWindow);
     void loadProjects(const std::vector<ISettingsProjectEditor*>& editors);

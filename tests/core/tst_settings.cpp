@@ -566,38 +566,50 @@ void TestSettings::unreadableFileIsTold()
 
 void TestSettings::partOneUsesTheDocumentOfPartZero_data()
 {
-    QTest::addColumn<int>("change");  // of the file between the loads
+    QTest::addColumn<bool>("damagedFirst");  // part 0 finds a damaged file
+    QTest::addColumn<int>("change");         // of the file between the loads
     QTest::addColumn<int>("pauseTime");
+    QTest::addColumn<int>("problems");
     enum { None, Replaced, InPlaceTimesKept };
     // The document held still carries what was changed in memory after part 0.
-    QTest::newRow("file unchanged: not parsed again") << int(None) << 99;
-    QTest::newRow("file replaced: read anew") << int(Replaced) << 42;
-    QTest::newRow("same size written in place, times set back: read anew") << int(InPlaceTimesKept) << 42;
+    QTest::newRow("file unchanged: not parsed again") << false << int(None) << 99 << 0;
+    QTest::newRow("file replaced: read anew") << false << int(Replaced) << 42 << 0;
+    QTest::newRow("same size written in place, time set back: read anew") << false << int(InPlaceTimesKept) << 42
+                                                                           << 0;
+    QTest::newRow("damaged, then mended: read anew") << true << int(Replaced) << 42 << 1;
+    // -1: the lists are left alone, as after any load of a bad file.
+    QTest::newRow("damaged, unchanged: not read or told again") << true << int(None) << -1 << 1;
 }
 
 void TestSettings::partOneUsesTheDocumentOfPartZero()
 {
+    QFETCH(bool, damagedFirst);
     QFETCH(int, change);
     QFETCH(int, pauseTime);
+    QFETCH(int, problems);
     const QString img = makeImage("a.png", QSize(4, 4));
     const QString text = QStringLiteral(R"({"MainWindow": {"Left": 5}, "Project_DP-1": {"Files": [
         {"FileType": 0, "FileName": "%1", "PauseTime": %2, "Checked": true}]}})");
-    const QString fn = write("settings.json", text.arg(img).arg(41).toUtf8());
+    const QByteArray first = damagedFirst ? text.arg(img).arg(41).toUtf8().replace("[", "")
+                                          : text.arg(img).arg(41).toUtf8();
+    const QString fn = write("settings.json", first);
     TSettings s;
     FakeMainWindow mw;
     s.LoadSettings(fn, 0, &mw);
-    QCOMPARE(mw.state.bounds.left(), 5);
-    s.FJSON()["Project_DP-1"]["Files"][0]["PauseTime"] = 99;
+    QCOMPARE(mw.state.bounds.left(), damagedFirst ? 10 : 5);
+    s.FJSON()["Project_DP-1"]["Files"] = Json::array({Json{{"FileName", img.toStdString()}, {"PauseTime", 99}}});
 
     const QByteArray changed = text.arg(img).arg(42).toUtf8();
     if (change == 1) {
         QVERIFY(QFile::remove(fn));
         QCOMPARE(write("settings.json", changed), fn);
     } else if (change == 2) {
+        // Size and time as they were: only the bytes tell.
         const QDateTime modified = QFileInfo(fn).lastModified();
         QFile f(fn);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QCOMPARE(f.write(changed), qint64(changed.size()));
+        QVERIFY(f.flush());
         QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
         f.close();
         QCOMPARE(QFileInfo(fn).lastModified(), modified);
@@ -605,9 +617,13 @@ void TestSettings::partOneUsesTheDocumentOfPartZero()
     }
     FakeEditor ed("DP-1");
     s.LoadSettings(fn, 1, &mw, {&ed});
+    QCOMPARE(mw.problems.size(), problems);
+    if (pauseTime < 0) {
+        QCOMPARE(ed.cleared, 0);
+        return;
+    }
     QCOMPARE(ed.FileCount(), 1);
     QCOMPARE(ed.FileAt(0).PauseTime, pauseTime);
-    QVERIFY(mw.problems.isEmpty());
 }
 
 // A settings file with the given nesting depth (the top object is level 1); the deep part
