@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
@@ -956,7 +957,8 @@ void TfMain::closeEvent(QCloseEvent* event)
         // The program ends here, whatever show windows are up. Not quit(): that would close
         // (and so destroy) every window first, also those the players still draw into; the
         // players are stopped before their windows go when the main window is destroyed.
-        QCoreApplication::exit(0);
+        if (QThread::currentThread()->loopLevel() > 0)  // not while nothing runs the loop
+            QCoreApplication::exit(0);
         return;
     }
     // The question is asked without blocking; OK closes the window again. While the first
