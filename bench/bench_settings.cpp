@@ -65,7 +65,8 @@ int main(int argc, char* argv[])
         TSettings s;
         save.push_back(timeMs([&] { s.SaveSettings(fn, mw, raw); }));
     }
-    // The same entries for pictures that are gone: part 1 then costs little besides the parse.
+    // The same entries for pictures that are not there (a share not mounted yet): part 1 keeps
+    // them without reading a header, so it costs little besides the parse.
     std::vector<std::unique_ptr<FakeEditor>> goneEditors;
     std::vector<ISettingsProjectEditor*> goneRaw;
     for (const auto& ed : editors) {
@@ -133,7 +134,7 @@ int main(int argc, char* argv[])
     std::printf("settings.json: %lld bytes, %d entries, medians of %d runs\n",
                 static_cast<long long>(QFileInfo(fn).size()), kProjects * kEntries, kRuns);
     std::printf("  save            %8.1f ms  (%.2f ms per 1,000 entries)\n", median(save), median(save) * perK);
-    if (!compare(goneFn, "pictures gone (no header reads)", 0)
+    if (!compare(goneFn, "pictures not there (no header reads)", kProjects * kEntries)
         || !compare(fn, "every picture there (with header reads)", kProjects * kEntries))
         return 1;
 
