@@ -380,6 +380,9 @@ int TSettings::RemoveSaveLeftovers(const QString& fileName)
 void TSettings::LoadSettings(const QString& fileName, int part, ISettingsMainWindow* mainWindow,
                              const std::vector<ISettingsProjectEditor*>& editors)
 {
+    // The two loads at start-up read one file: part 1 works on the document that part 0
+    // parsed, unless the file changed in between. The bytes are kept for the next load only.
+    const std::optional<Source> before = std::exchange(m_source, std::nullopt);
     if (part == 0)
         RemoveSaveLeftovers(fileName);
     if (!QFileInfo::exists(fileName))
@@ -387,13 +390,9 @@ void TSettings::LoadSettings(const QString& fileName, int part, ISettingsMainWin
     QByteArray bytes;
     QString problem;
     if (!readBytes(fileName, bytes, problem)) {
-        m_source.reset();
         tellOnce(mainWindow, problem);
         return;  // the current document stays
     }
-    // The two loads at start-up read one file: part 1 works on the document that part 0
-    // parsed, unless the file changed in between.
-    const std::optional<Source> before = std::exchange(m_source, std::nullopt);
     bool damaged = false;
     if (part == 1 && before && before->fileName == fileName && before->bytes == bytes) {
         damaged = before->damaged;
