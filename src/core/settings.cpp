@@ -140,12 +140,15 @@ private:
     int m_depth = 0;
 };
 
+// The random part of our own save's temporary name: `count` ASCII letters of both cases. A
+// name of one case only (a user's "settings.json.backup") is never taken for ours; a leftover
+// that happens to be of one case stays, which loses nothing.
 bool isAsciiLetters(QStringView s, qsizetype count)
 {
-    return s.size() == count && std::all_of(s.begin(), s.end(), [](QChar c) {
-               return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-                      (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-           });
+    const auto lower = [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); };
+    const auto upper = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
+    return s.size() == count && std::all_of(s.begin(), s.end(), [&](QChar c) { return lower(c) || upper(c); }) &&
+           std::any_of(s.begin(), s.end(), lower) && std::any_of(s.begin(), s.end(), upper);
 }
 
 // Opens `f` on the regular file named, refusing anything else without blocking (see

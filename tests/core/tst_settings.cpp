@@ -703,8 +703,10 @@ void TestSettings::saveLeftoversRemovedAtStart_data()
     const QByteArray cut = ours.left(ours.size() / 2);
     QTest::newRow("whole save") << "settings.json.QwErTy" << ours << "file" << true;
     QTest::newRow("cut short") << "settings.json.abcXYZ" << cut << "file" << true;
-    QTest::newRow("empty") << "settings.json.ABCDEF" << QByteArray() << "file" << true;
-    QTest::newRow("byte-order mark only") << "settings.json.zzzzzz" << QByteArray("\xEF\xBB\xBF") << "file" << true;
+    QTest::newRow("empty") << "settings.json.ABCdEF" << QByteArray() << "file" << true;
+    QTest::newRow("byte-order mark only") << "settings.json.zzzZzz" << QByteArray("\xEF\xBB\xBF") << "file" << true;
+    QTest::newRow("a user's copy of a save") << "settings.json.backup" << ours << "file" << false;
+    QTest::newRow("one case only") << "settings.json.QWERTY" << ours << "file" << false;
     QTest::newRow("copy aside of a damaged file") << "settings.json.bad.KlMnOp" << QByteArray("{\"a\": [") << "file"
                                                   << true;
     QTest::newRow("other text") << "settings.json.readme" << QByteArray("my notes") << "file" << false;
