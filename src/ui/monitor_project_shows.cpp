@@ -13,6 +13,8 @@
 #include "widgets/data_module.h"
 #include "widgets/msgbox.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -203,7 +205,13 @@ void TfMonitorProject::closeVideoShow()
     if (!FVideoShow)
         return;
     FVideoShow->FLoop = false;
-    FVideoShow->close();
+    // The window's own close (player stopped, controls hidden), then hidden only:
+    // QWidget::close() of a top-level window also destroys its native window, and with it
+    // the X window the player draws into; the player would go on into a dead window.
+    QCloseEvent close;
+    QCoreApplication::sendEvent(FVideoShow, &close);
+    if (close.isAccepted())
+        FVideoShow->hide();
 }
 
 void TfMonitorProject::closeBlackScreen()

@@ -255,7 +255,11 @@ void TestEditorShows::buttonsOpenAndCloseTheShowWindows()
         {s.P->btnShow_DeskTop, false, false, false, {}},  // the down button again: stays down
         {s.P->btnShow_SelectedImage, true, false, false, m_red},
         {s.P->btnShow_SelectedImage, true, false, false, m_red},
+        {s.P->btnShow_VideoLoop, false, true, false, m_clip},
     };
+    // The native window the player draws into lives as long as the show window.
+    const WId playerWindow = s.video->PanelVideoMPV->internalWinId();
+    QVERIFY(playerWindow != 0);
     for (const Step& step : steps) {
         const QByteArray what = step.button->objectName().toLatin1();
         step.button->click();
@@ -272,6 +276,7 @@ void TestEditorShows::buttonsOpenAndCloseTheShowWindows()
         QCOMPARE(s.image->MonitorNum, ScreenIndexByName(QStringLiteral("HDMI-1")));
         QCOMPARE(s.video->MonitorNum, ScreenIndexByName(QStringLiteral("HDMI-1")));
         QCOMPARE(s.black->MonitorNum, ScreenIndexByName(QStringLiteral("HDMI-1")));
+        QVERIFY2(s.video->PanelVideoMPV->internalWinId() == playerWindow, what);
         if (step.image)
             QCOMPARE(s.image->FFileName, step.file);
         if (step.video) {
