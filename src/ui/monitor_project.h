@@ -219,6 +219,10 @@ private:
     void closeBlackScreen();
     bool startImageShow(const QString& file, bool loop);
     bool startVideoShow(const QString& file, bool loop);
+    // One file show: the button down, the file from `choose` (its notice when there is none),
+    // the show started; the buttons as they were when it cannot start.
+    void runFileShow(QToolButton* button, QString (TfMonitorProject::*choose)(), const QString& notice, bool video,
+                     bool loop);
     void setPlayIcon(int index);
     void seekAt(int x);
     void setProgressHover(bool on);

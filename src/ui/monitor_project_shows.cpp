@@ -315,72 +315,46 @@ void TfMonitorProject::btnShow_BlackScreenClick()
     RepaintFileList();
 }
 
-void TfMonitorProject::btnShow_ImagesLoopClick()
+void TfMonitorProject::runFileShow(QToolButton* button, QString (TfMonitorProject::*choose)(), const QString& notice,
+                                   bool video, bool loop)
 {
-    ShowGroup->SetDown(btnShow_ImagesLoop);
-    const QString file = GetFirstImageFile();
+    ShowGroup->SetDown(button);
+    const QString file = (this->*choose)();
     if (file.isEmpty()) {
         restoreShowGroup();
-        openNotice(QStringLiteral("В списке отсутствуют файлы с картинками. Необходимо их добавить."));
+        openNotice(notice);
         return;
     }
-    if (!startImageShow(file, true)) {
+    if (!(video ? startVideoShow(file, loop) : startImageShow(file, loop))) {
         restoreShowGroup();
         return;
     }
-    noteShowStarted(btnShow_ImagesLoop);
+    noteShowStarted(button);
     RepaintFileList();
+}
+
+void TfMonitorProject::btnShow_ImagesLoopClick()
+{
+    runFileShow(btnShow_ImagesLoop, &TfMonitorProject::GetFirstImageFile,
+                QStringLiteral("В списке отсутствуют файлы с картинками. Необходимо их добавить."), false, true);
 }
 
 void TfMonitorProject::btnShow_SelectedImageClick()
 {
-    ShowGroup->SetDown(btnShow_SelectedImage);
-    const QString file = GetSelectedImageFile();
-    if (file.isEmpty()) {
-        restoreShowGroup();
-        openNotice(QStringLiteral("Пожалуйста, задайте файл с картинкой для одиночного показа."));
-        return;
-    }
-    if (!startImageShow(file, false)) {
-        restoreShowGroup();
-        return;
-    }
-    noteShowStarted(btnShow_SelectedImage);
-    RepaintFileList();
+    runFileShow(btnShow_SelectedImage, &TfMonitorProject::GetSelectedImageFile,
+                QStringLiteral("Пожалуйста, задайте файл с картинкой для одиночного показа."), false, false);
 }
 
 void TfMonitorProject::btnShow_SelectedVideoClick()
 {
-    ShowGroup->SetDown(btnShow_SelectedVideo);
-    const QString file = GetSelectedVideoFile();
-    if (file.isEmpty()) {
-        restoreShowGroup();
-        openNotice(QStringLiteral("Пожалуйста, задайте файл с видео для одиночного показа."));
-        return;
-    }
-    if (!startVideoShow(file, false)) {
-        restoreShowGroup();
-        return;
-    }
-    noteShowStarted(btnShow_SelectedVideo);
-    RepaintFileList();
+    runFileShow(btnShow_SelectedVideo, &TfMonitorProject::GetSelectedVideoFile,
+                QStringLiteral("Пожалуйста, задайте файл с видео для одиночного показа."), true, false);
 }
 
 void TfMonitorProject::btnShow_VideoLoopClick()
 {
-    ShowGroup->SetDown(btnShow_VideoLoop);
-    const QString file = GetFirstVideoFile();
-    if (file.isEmpty()) {
-        restoreShowGroup();
-        openNotice(QStringLiteral("В списке отсутствуют видео файлы."));
-        return;
-    }
-    if (!startVideoShow(file, true)) {
-        restoreShowGroup();
-        return;
-    }
-    noteShowStarted(btnShow_VideoLoop);
-    RepaintFileList();
+    runFileShow(btnShow_VideoLoop, &TfMonitorProject::GetFirstVideoFile,
+                QStringLiteral("В списке отсутствуют видео файлы."), true, true);
 }
 
 // --- Video controls ---
