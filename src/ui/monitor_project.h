@@ -228,7 +228,7 @@ private:
     void setProgressHover(bool on);
     QToolButton* m_runningShow = nullptr;  // button of the show that started last
     QPointer<QMessageBox> m_notice;
-    int m_playIcon = 39;
+    int m_playIcon = 39;  // TDM::kPlay: paused
     bool m_progressHover = false;
     int m_markPressRow = -1;  // row pressed in the single-show column, -1 when none
 
