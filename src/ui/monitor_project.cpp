@@ -133,6 +133,7 @@ TfMonitorProject::TfMonitorProject(QWidget* parent)
     root->addWidget(Panel1, 1);
     buildActions();
     FormCreate();
+    setupShows();
 }
 
 TfMonitorProject::~TfMonitorProject() = default;
