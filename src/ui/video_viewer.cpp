@@ -282,6 +282,7 @@ void TfVideoViewer::TimerStartPlayTimer()
     m_infoRead.invalidate();
     const int r = FPlayer->OpenFile(FFileName);
     m_progress.Reset();
+    m_reporting = true;
     // Waiting for playback polls on a timer: the program goes on meanwhile.
     m_start->WaitForPlay(r);
 }
@@ -296,8 +297,10 @@ void TfVideoViewer::PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, doub
 {
     // Event thread: no widget is touched here. Reports of a file being replaced (or that
     // failed) are not the current file's; the ticket drops one that raced with a new start.
+    // The ticket is taken before the window's flag is read: a close between the two
+    // resets the pair, so the report is dropped either way.
     const TVideoProgress::Ticket ticket = m_progress.Current();
-    if (!TPlayerStart::ReportsCurrentFile(cSender->GetState()))
+    if (!m_reporting || !TPlayerStart::ReportsCurrentFile(cSender->GetState()))
         return;
     if (!m_progress.Report(ticket, fCurSec, fTotalSec))
         return;
@@ -501,9 +504,10 @@ void TfVideoViewer::FormClose()
 {
     Label_Info->clear();
     m_start->Cancel();
+    m_reporting = false;
+    m_progress.Reset();  // a report of the stopped file is dropped
     if (FPlayer)
         FPlayer->Stop();
-    m_progress.Reset();  // a report of the stopped file is dropped
     PaintBox_Progress->update();
 }
 

@@ -110,6 +110,7 @@ private:
 
     TPlayerStart* m_start = nullptr;
     TVideoProgress m_progress;
+    std::atomic<bool> m_reporting{false};  // from a start until the window closes
     std::shared_ptr<std::atomic<bool>> m_progressPending = std::make_shared<std::atomic<bool>>(false);
     bool m_infoKnown = false;  // the info line holds the current file's picture size
     QElapsedTimer m_infoRead;  // since the info line was last read from the player
