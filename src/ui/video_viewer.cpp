@@ -4,6 +4,7 @@
 #include "core/events.h"
 #include "core/lang.h"
 #include "platform/file_manager.h"
+#include "ui/preview_window.h"
 #include "widgets/data_module.h"
 #include "widgets/widget_util.h"
 
@@ -66,17 +67,12 @@ QLabel* timeLabel(QWidget* parent, const char* name)
 }  // namespace
 
 TfVideoViewer::TfVideoViewer(QWidget* owner)
-    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                         | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+    : QWidget(owner, PreviewWindowFlags())
 {
     setObjectName(QStringLiteral("fVideoViewer"));
-    // Fixed now: changing either later would make Qt replace the native window the player
-    // draws into.
-    setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QStringLiteral("Просмотр видео"));
     resize(888, 662);
-    if (owner)
-        resize(std::max(owner->width() - 20, 100), std::max(owner->height() - 20, 100));
+    SetUpPreviewWindow(this, owner);
 
     PanelVideo = panel(this, "PanelVideo");
     SetBlackBackground(PanelVideo);
@@ -234,17 +230,9 @@ void TfVideoViewer::ApplyLanguage()
 void TfVideoViewer::ShowFile(const QString& fileName)
 {
     FFileName = fileName;
-    if (isVisible()) {
-        StartPlay();
-        raise();
-        activateWindow();
-        return;
-    }
-    if (QWidget* owner = parentWidget())
-        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-    show();
-    raise();
-    activateWindow();
+    if (isVisible())
+        StartPlay();  // a hidden window starts the file as it is shown
+    ShowPreviewWindow(this);
 }
 
 void TfVideoViewer::CreatePlayer()
