@@ -13,24 +13,16 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 using testsupport::median;
+using testsupport::timeMs;
 
 namespace {
 constexpr int kProjects = 10;
 constexpr int kEntries = 5000;
 constexpr int kRuns = 5;
-
-double timeMs(const std::function<void()>& f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 }  // namespace
 
 int main(int argc, char* argv[])

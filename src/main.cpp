@@ -22,6 +22,9 @@ int main(int argc, char* argv[])
     std::setlocale(LC_NUMERIC, "C");  // libmpv refuses to start under a decimal comma
     QApplication::setApplicationName(QStringLiteral("Vantrelo"));
     QApplication::setApplicationVersion(QStringLiteral(VANTRELO_VERSION_TEXT));
+    // The main window ends the program when its close is accepted; show windows and
+    // previews never keep it running, and no window is closed behind the players' backs.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     // Before any window: one copy per user.
     SingleInstanceGuard guard;

@@ -283,16 +283,18 @@ void TSettings::loadProjects(const std::vector<ISettingsProjectEditor*>& editors
                 if (name.isEmpty())
                     continue;
                 const QFileInfo fi(name);
-                if (!fi.isFile())
-                    continue;  // gone, a folder or a device: skipped without a message
+                if (fi.exists() && !fi.isFile())
+                    continue;  // a folder or a device: skipped without a message
+                // A file that is missing now (a stick or share not mounted yet) keeps its
+                // entry: it is shown as stored, skipped by the shows and written back.
                 TFilesData d;
                 d.FileName = name;
-                d.FileSize = FileSizeByName(name);
-                d.FileDate = fi.lastModified();
+                d.FileSize = fi.exists() ? FileSizeByName(name) : -1;
+                d.FileDate = fi.exists() ? fi.lastModified() : QDateTime();
                 d.FileType = JsonInt(el, "FileType");
                 d.FileSelectedForShow = JsonBool(el, "FileSelectedForShow");
                 d.PauseTime = JsonInt(el, "PauseTime");
-                if (d.FileType == 0) {
+                if (d.FileType == 0 && fi.exists()) {
                     const QSize size = ReadImageSize(name);
                     if (size.isValid()) {
                         d.Width = size.width();

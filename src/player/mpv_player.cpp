@@ -3,6 +3,7 @@
 #include "core/common.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QFileInfo>
 
 #include <charconv>
@@ -10,6 +11,30 @@
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcXlib, "vantrelo.player.xlib")
+
+// Xlib keeps one error handler for the whole process. libmpv's X11 video output installs its
+// own while it runs and puts Xlib's default back when it closes; the default ends the process
+// on the next error, so a late error of another player (drawing into a window that has just
+// gone) would end the program. A logging handler is put back instead.
+int nonFatalXError(Display*, XErrorEvent* ev)
+{
+    qCWarning(lcXlib) << "X error" << int(ev->error_code) << "request" << int(ev->request_code)
+                      << "resource" << Qt::hex << ev->resourceid;
+    return 0;
+}
+
+}  // namespace
+
+void KeepXErrorsNonFatal()
+{
+    XSetErrorHandler(&nonFatalXError);
+}
 
 namespace {
 
@@ -251,8 +276,10 @@ int TMPVBasePlayer::ClosePlayer()
         m_cEventThrd.join();
         m_nEventThreadId = std::thread::id();
     }
-    if (mpv_handle* h = m_hMPV.exchange(nullptr))
+    if (mpv_handle* h = m_hMPV.exchange(nullptr)) {
         mpv_terminate_destroy(h);
+        KeepXErrorsNonFatal();
+    }
     return 0;
 }
 

@@ -58,6 +58,10 @@ TMPVPlayerState OnEndFile(TMPVPlayerState s, bool bCurrent, bool bFailed);
 // End threshold of the position for a duration: duration - 0.05; none (infinity) while
 // the duration is unknown (0 or less), so such a file never counts as ended by position.
 double EndThreshold(double fDuration);
+
+// Puts a logging Xlib error handler in place of the fatal default (libmpv's X11 output restores
+// the default when it closes). Called at start and whenever a player has been destroyed.
+void KeepXErrorsNonFatal();
 }  // namespace MPVState
 
 // A number as libmpv reads it, whatever the C locale: decimal point, at most 15 significant

@@ -1,40 +1,448 @@
 #include "ui/main_window.h"
 
 #include "core/lang.h"
+#include "core/monitor_edid.h"
+#include "core/screens.h"
+#include "player/video_show.h"
+#include "show/black_screen.h"
+#include "show/image_show.h"
+#include "show/monitor_screen.h"
+#include "show/monitor_views.h"
+#include "ui/file_list.h"
+#include "ui/monitor_project.h"
+#include "ui/video_viewer.h"
 #include "widgets/msgbox.h"
+#include "widgets/widget_util.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
 
+#include <algorithm>
 #include <chrono>
+#include <numeric>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcMain, "vantrelo.main")
+
+namespace {
+
+QFrame* makePanel(QWidget* parent, const QString& name)
+{
+    auto* p = new QFrame(parent);
+    p->setObjectName(name);
+    return p;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+// Runs one step of the start-up; a failure is told and the step's remaining work skipped,
+// while the steps after it still run.
+template <typename F>
+void guarded(QWidget* owner, const char* what, F&& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        qCWarning(lcMain) << what << e.what();
+        ShowWarning(owner, QString::fromUtf8(e.what()));
+    } catch (...) {
+        qCWarning(lcMain) << what << "failed";
+    }
+}
+
+const QColor kHighlightTile(175, 238, 238);
+
+}  // namespace
 
 TfMain::TfMain(QWidget* parent) : QMainWindow(parent), m_settings(std::make_unique<TSettings>())
 {
     setObjectName(QStringLiteral("fMain"));
-    setWindowTitle(QStringLiteral("Vantrelo v.2024.11.17"));
     resize(1219, 784);
-    Settings = m_settings.get();
-    ImageFileMasks = QString::fromLatin1(kImageFileMasks);
-    VideoFileMasks = QString::fromLatin1(kVideoFileMasks);
-    // Every running loop (capture, image show) holds one pool worker for its whole life.
-    QThreadPool::globalInstance()->setMaxThreadCount(80);
-    PerfFrequency = std::chrono::steady_clock::period::den / std::chrono::steady_clock::period::num;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        ScreenDPI = qRound(screen->logicalDotsPerInch());
-    m_settings->LoadSettings(Program_WorkSpaceSettingsFN, 0, this);
-    LoadBuiltinLanguage();
-    if (m_settings->FMaximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
+    buildLayout();
+    FormCreate();
 }
 
 TfMain::~TfMain()
 {
-    if (Settings == m_settings.get())
-        Settings = nullptr;
+    FormDestroy();
+}
+
+void TfMain::buildLayout()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("fMainClient"));
+    setCentralWidget(central);
+    auto* root = new QVBoxLayout(central);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    PanelTop = makePanel(central, QStringLiteral("PanelTop"));
+    PanelTop->setFixedHeight(33);
+    PanelTop->setFrameShape(QFrame::NoFrame);
+    auto* top = new QVBoxLayout(PanelTop);
+    top->setContentsMargins(0, 0, 0, 3);
+    SpTBXDockTop = makePanel(PanelTop, QStringLiteral("SpTBXDockTop"));
+    SpTBXDockTop->setFixedHeight(30);
+    SpTBXDockTop->installEventFilter(this);
+    auto* dock = new QHBoxLayout(SpTBXDockTop);
+    dock->setContentsMargins(0, 0, 0, 0);
+    ToolbarMainMenu = new QMenuBar(SpTBXDockTop);
+    ToolbarMainMenu->setObjectName(QStringLiteral("ToolbarMainMenu"));
+    ToolbarMainMenu->setNativeMenuBar(false);
+    dock->addWidget(ToolbarMainMenu);
+    dock->addStretch(1);
+    top->addWidget(SpTBXDockTop);
+    root->addWidget(PanelTop);
+
+    PanelMain = makePanel(central, QStringLiteral("PanelMain"));
+    auto* mainBox = new QVBoxLayout(PanelMain);
+    mainBox->setContentsMargins(0, 0, 0, 0);
+    SplitterMonitorsLiveViewH = new QSplitter(Qt::Vertical, PanelMain);
+    SplitterMonitorsLiveViewH->setObjectName(QStringLiteral("SplitterMonitorsLiveViewH"));
+    SplitterMonitorsLiveViewH->setHandleWidth(5);
+    SplitterMonitorsLiveViewH->setOpaqueResize(true);
+    SplitterMonitorsLiveViewH->setChildrenCollapsible(false);
+    SplitterMonitorsLiveViewV = new QSplitter(Qt::Horizontal);
+    SplitterMonitorsLiveViewV->setObjectName(QStringLiteral("SplitterMonitorsLiveViewV"));
+    SplitterMonitorsLiveViewV->setHandleWidth(5);
+    SplitterMonitorsLiveViewV->setOpaqueResize(true);
+    SplitterMonitorsLiveViewV->setChildrenCollapsible(false);
+    SplitterMonitorsLiveViewH->addWidget(SplitterMonitorsLiveViewV);
+    mainBox->addWidget(SplitterMonitorsLiveViewH);
+    root->addWidget(PanelMain, 1);
+
+    PanelProjects = makePanel(nullptr, QStringLiteral("PanelProjects"));
+    auto* projects = new QVBoxLayout(PanelProjects);
+    projects->setContentsMargins(0, 0, 0, 0);
+    projects->setSpacing(0);
+    TabsProject = new TProjectTabs(PanelProjects);
+    projects->addWidget(TabsProject);
+    PanelBottom = makePanel(PanelProjects, QStringLiteral("PanelBottom"));
+    PanelBottom->setFixedHeight(21);
+    PanelBottom->hide();
+    buildPrimaryPanel();
+    projects->addWidget(PanelForPrimaryMonitor, 1);
+    projects->addWidget(PanelBottom);
+    SplitterMonitorsLiveViewV->addWidget(PanelProjects);
+    SplitterMonitorsLiveViewV->setStretchFactor(0, 1);
+
+    buildLiveViewPanels();
+    buildMenus();
+
+    TimerCreateMonitorViewer = new QTimer(this);
+    TimerCreateMonitorViewer->setObjectName(QStringLiteral("TimerCreateMonitorViewer"));
+    TimerCreateMonitorViewer->setInterval(100);
+    TimerCreateMonitorViewer->setSingleShot(true);
+    connect(TimerCreateMonitorViewer, &QTimer::timeout, this, &TfMain::TimerCreateMonitorViewerTimer);
+    TimerMouseRestriction = new QTimer(this);
+    TimerMouseRestriction->setObjectName(QStringLiteral("TimerMouseRestriction"));
+    TimerMouseRestriction->setInterval(200);
+
+    connect(TabsProject, &QTabBar::currentChanged, this, &TfMain::TabsProjectActiveTabChanged);
+    // The keys of the live view are seen here before the focused control gets them.
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::screenRemoved, this,
+            [this](QScreen* screen) { closeSetsOf(screen->name()); });
+}
+
+void TfMain::buildPrimaryPanel()
+{
+    PanelForPrimaryMonitor = makePanel(PanelProjects, QStringLiteral("PanelForPrimaryMonitor"));
+    QPalette pal = PanelForPrimaryMonitor->palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Base));
+    PanelForPrimaryMonitor->setPalette(pal);
+    PanelForPrimaryMonitor->setAutoFillBackground(true);
+    auto* box = new QVBoxLayout(PanelForPrimaryMonitor);
+    box->setContentsMargins(16, 16, 16, 16);
+    box->setSpacing(10);
+    L_ThisIsPrimaryMonitor = makeLabel(PanelForPrimaryMonitor, QStringLiteral("L_ThisIsPrimaryMonitor"),
+                                       QStringLiteral("Это ваш ОСНОВНОЙ монитор."));
+    QFont big = L_ThisIsPrimaryMonitor->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    L_ThisIsPrimaryMonitor->setFont(big);
+    box->addWidget(L_ThisIsPrimaryMonitor);
+    const std::pair<const char*, const char*> texts[] = {
+        {"Label3", "Программа предназначена для вывода картинок или видео на ваши ДОПОЛНИТЕЛЬНЫЕ мониторы. "
+                   "Вывод осуществляется независимо на каждый монитор по щелчку мыши. Количество мониторов "
+                   "ограничено только возможностями вашей видеокарты. В компьютер можно установить несколько "
+                   "видеокарт, при наличии в нём соответствующей материнской платы."},
+        {"Label1", "Вам не нужно иметь визуальный доступ к дополнительным мониторам, чтобы понять, что там "
+                   "отображается в текущий момент. Они могут находится за стеной в соседнем помещении. "
+                   "Программа отображает их содержимое в своем окне в режиме реального времени. Вы видите и "
+                   "контролируете сразу все свои мониторы в одном окне."},
+        {"Label4", "На основном мониторе вы можете продолжать свою обычную работу одновременно с выводом "
+                   "информации на ваши дополнительные мониторы."},
+        {"Label5", "Таким образом, ваши дополнительные мониторы (или большие телевизоры, проекторы) вы можете "
+                   "использовать как информационные табло с удобным управлением с основного монитора, при этом "
+                   "ваш компьютер можете продолжать использоваться в повседневной работе на основном мониторе. "
+                   "Программа умеет работать как с горизонтальными, так и с вертикально повернутыми мониторами "
+                   "и поворачивать изображение на 90°/180°/270° при необходимости."},
+    };
+    for (const auto& [name, text] : texts) {
+        QLabel* l = makeLabel(PanelForPrimaryMonitor, QString::fromLatin1(name), QString::fromUtf8(text));
+        l->setWordWrap(true);
+        box->addWidget(l);
+    }
+    LabelHomePage = makeLabel(PanelForPrimaryMonitor, QStringLiteral("LabelHomePage"), QString());
+    LabelHomePage->setToolTip(QStringLiteral("Перейти на сайт"));
+    LabelHomePage->setCursor(Qt::PointingHandCursor);
+    box->addWidget(LabelHomePage);
+    LabelEmail = makeLabel(PanelForPrimaryMonitor, QStringLiteral("LabelEmail"), QString());
+    LabelEmail->setToolTip(QStringLiteral("Отправить E-Mail"));
+    LabelEmail->setCursor(Qt::PointingHandCursor);
+    LabelEmail->setWordWrap(true);
+    box->addWidget(LabelEmail);
+    box->addStretch(1);
+}
+
+void TfMain::buildLiveViewPanels()
+{
+    const auto headerFont = [](QWidget* w) {
+        QFont f = w->font();
+        f.setBold(true);
+        f.setPixelSize(13);
+        w->setFont(f);
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::WindowText, pal.color(QPalette::Link));
+        w->setPalette(pal);
+    };
+    const auto closeButton = [](QWidget* parent, const QString& name) {
+        auto* b = new QToolButton(parent);
+        b->setObjectName(name);
+        b->setText(QStringLiteral("X"));
+        b->setAutoRaise(true);
+        b->setFixedSize(24, 20);
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+        // The key that brings the panel back.
+        b->setToolTip(QStringLiteral("Hide [Ctrl+Alt+T]"));
+        b->setAccessibleName(QStringLiteral("Hide [Ctrl+Alt+T]"));
+        return b;
+    };
+    const auto scrollBox = [](QWidget* parent, const QString& name) {
+        auto* s = new QScrollArea(parent);
+        s->setObjectName(name);
+        s->setFrameShape(QFrame::NoFrame);
+        s->setWidgetResizable(true);
+        return s;
+    };
+
+    // Vertical panel: tiles one below the other, at the left or right edge.
+    PanelMonitorsLiveViewV = makePanel(nullptr, QStringLiteral("PanelMonitorsLiveViewV"));
+    PanelMonitorsLiveViewV->installEventFilter(this);
+    auto* v = new QVBoxLayout(PanelMonitorsLiveViewV);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    Panel_MonitorsScreenTop = makePanel(PanelMonitorsLiveViewV, QStringLiteral("Panel_MonitorsScreenTop"));
+    Panel_MonitorsScreenTop->setFixedHeight(32);
+    auto* vt = new QVBoxLayout(Panel_MonitorsScreenTop);
+    vt->setContentsMargins(0, 0, 0, 0);
+    PanelMonitorsViewerV = makePanel(Panel_MonitorsScreenTop, QStringLiteral("PanelMonitorsViewerV"));
+    PanelMonitorsViewerV->setFixedHeight(20);
+    headerFont(PanelMonitorsViewerV);
+    auto* vh = new QHBoxLayout(PanelMonitorsViewerV);
+    vh->setContentsMargins(2, 1, 0, 0);
+    Label_PanelMonitorsViewerV = makeLabel(PanelMonitorsViewerV, QStringLiteral("Label_PanelMonitorsViewerV"), QString());
+    vh->addWidget(Label_PanelMonitorsViewerV, 1);
+    btnCloseMonitorViewerV = closeButton(PanelMonitorsViewerV, QStringLiteral("btnCloseMonitorViewerV"));
+    vh->addWidget(btnCloseMonitorViewerV);
+    vt->addWidget(PanelMonitorsViewerV);
+    vt->addStretch(1);
+    v->addWidget(Panel_MonitorsScreenTop);
+    ScrollBoxMonitorsV = scrollBox(PanelMonitorsLiveViewV, QStringLiteral("ScrollBoxMonitorsV"));
+    v->addWidget(ScrollBoxMonitorsV, 1);
+    PanelMonitorsInfo = makePanel(PanelMonitorsLiveViewV, QStringLiteral("PanelMonitorsInfo"));
+    PanelMonitorsInfo->setFixedHeight(50);
+    auto* vi = new QVBoxLayout(PanelMonitorsInfo);
+    vi->setContentsMargins(4, 2, 4, 2);
+    vi->setSpacing(2);
+    const QString mouseKey = QStringLiteral("[CTRL+ALT+M] - Мышь в центр основного монитора");
+    Label_MouseToPrimary = makeLabel(PanelMonitorsInfo, QStringLiteral("Label_MouseToPrimary"), mouseKey);
+    Label_MouseToPrimary->setToolTip(mouseKey);
+    {
+        QFont f = Label_MouseToPrimary->font();
+        f.setBold(true);
+        f.setPixelSize(11);
+        Label_MouseToPrimary->setFont(f);
+    }
+    vi->addWidget(Label_MouseToPrimary);
+    const QString restrict = QStringLiteral("Ограничить перемещение мыши только главным монитором");
+    chkMouseOnlyPrimary = new QCheckBox(restrict, PanelMonitorsInfo);
+    chkMouseOnlyPrimary->setObjectName(QStringLiteral("chkMouseOnlyPrimary"));
+    chkMouseOnlyPrimary->setToolTip(restrict);
+    vi->addWidget(chkMouseOnlyPrimary);
+    v->addWidget(PanelMonitorsInfo);
+    PanelMonitorsLiveViewV->resize(300, PanelMonitorsLiveViewV->height());
+    SplitterMonitorsLiveViewV->addWidget(PanelMonitorsLiveViewV);  // right of the projects
+    SplitterMonitorsLiveViewV->setStretchFactor(1, 0);
+
+    // Horizontal panel: tiles side by side, at the top or bottom edge; hidden at creation.
+    PanelMonitorsLiveViewH = makePanel(nullptr, QStringLiteral("PanelMonitorsLiveViewH"));
+    PanelMonitorsLiveViewH->installEventFilter(this);
+    auto* h = new QVBoxLayout(PanelMonitorsLiveViewH);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    Panel2 = makePanel(PanelMonitorsLiveViewH, QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(32);
+    auto* h2 = new QVBoxLayout(Panel2);
+    h2->setContentsMargins(0, 0, 0, 0);
+    auto* hh = new QHBoxLayout();
+    hh->setContentsMargins(2, 1, 0, 0);
+    Label7 = makeLabel(Panel2, QStringLiteral("Label7"), mouseKey);
+    {
+        QFont f = Label7->font();
+        f.setBold(true);
+        f.setPixelSize(13);
+        Label7->setFont(f);
+    }
+    hh->addWidget(Label7);
+    PanelMonitorsViewerH = makeLabel(Panel2, QStringLiteral("PanelMonitorsViewerH"), QStringLiteral("Monitors Viewer"));
+    PanelMonitorsViewerH->setAlignment(Qt::AlignCenter);
+    PanelMonitorsViewerH->setFixedHeight(20);
+    headerFont(PanelMonitorsViewerH);
+    hh->addWidget(PanelMonitorsViewerH, 1);
+    btnCloseMonitorViewerH = closeButton(Panel2, QStringLiteral("btnCloseMonitorViewerH"));
+    hh->addWidget(btnCloseMonitorViewerH);
+    h2->addLayout(hh);
+    h2->addStretch(1);
+    h->addWidget(Panel2);
+    ScrollBoxMonitorsH = scrollBox(PanelMonitorsLiveViewH, QStringLiteral("ScrollBoxMonitorsH"));
+    h->addWidget(ScrollBoxMonitorsH, 1);
+    PanelBottomH = makePanel(PanelMonitorsLiveViewH, QStringLiteral("PanelBottomH"));
+    PanelBottomH->setFixedHeight(3);
+    h->addWidget(PanelBottomH);
+    SplitterMonitorsLiveViewH->addWidget(PanelMonitorsLiveViewH);  // below the rest
+    SplitterMonitorsLiveViewH->setStretchFactor(0, 1);
+    SplitterMonitorsLiveViewH->setStretchFactor(1, 0);
+
+    const auto closePanel = [this](bool vertical) {
+        if (TMyMonitorsScreen* list = LiveViewList(vertical))
+            for (int i = 0; i < list->Count(); ++i)
+                if (TfMonitorScreen* t = list->Tile(i))
+                    t->SetStop();
+        (vertical ? PanelMonitorsLiveViewV : PanelMonitorsLiveViewH)->hide();
+    };
+    connect(btnCloseMonitorViewerV, &QToolButton::clicked, this, [closePanel] { closePanel(true); });
+    connect(btnCloseMonitorViewerH, &QToolButton::clicked, this, [closePanel] { closePanel(false); });
+}
+
+void TfMain::buildMenus()
+{
+    Act_About = new QAction(QStringLiteral("О программе"), this);
+    Act_About->setObjectName(QStringLiteral("Act_About"));
+    Act_OpenExplorer = new QAction(QStringLiteral("Открыть Проводник"), this);
+    Act_OpenExplorer->setObjectName(QStringLiteral("Act_OpenExplorer"));
+
+    mmFile = ToolbarMainMenu->addMenu(QStringLiteral("File"));
+    mmFile->setObjectName(QStringLiteral("mmFile"));
+    pmmExplorerWithDirs = mmFile->addMenu(QStringLiteral("Открыть Проводник в папке:"));
+    pmmExplorerWithDirs->setObjectName(QStringLiteral("pmmExplorerWithDirs"));
+    mmFile->addSeparator();
+    pmmExplorer = Act_OpenExplorer;
+    mmFile->addAction(Act_OpenExplorer);
+    mmFile->addSeparator();
+    pmmExit = mmFile->addAction(QStringLiteral("Выход"));
+    pmmExit->setObjectName(QStringLiteral("pmmExit"));
+    connect(pmmExit, &QAction::triggered, this, &QWidget::close);
+
+    mmShowMonitorsViewer = ToolbarMainMenu->addMenu(QStringLiteral("Просмотр мониторов"));
+    mmShowMonitorsViewer->setObjectName(QStringLiteral("mmShowMonitorsViewer"));
+    pmm_MonitorViewerPosition = mmShowMonitorsViewer->addAction(QStringLiteral("Расположение"));
+    pmm_MonitorViewerPosition->setObjectName(QStringLiteral("pmm_MonitorViewerPosition"));
+    pmm_MonitorViewerPosition->setEnabled(false);
+    mmShowMonitorsViewer->addSeparator();
+    const auto placeItem = [this](const char* name, const QString& text, const QString& keys, int tag) {
+        QAction* a = mmShowMonitorsViewer->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setCheckable(true);
+        a->setShortcut(QKeySequence(keys));
+        a->setShortcutContext(Qt::WidgetShortcut);  // shown only: the form handles the keys
+        connect(a, &QAction::triggered, this, [this, tag] { SetMonitorsViewerPlace(tag); });
+        return a;
+    };
+    pmmMonitorsLiveView_L = placeItem("pmmMonitorsLiveView_L", QStringLiteral("Слева"), QStringLiteral("Ctrl+Alt+Left"), 1);
+    pmmMonitorsLiveView_R = placeItem("pmmMonitorsLiveView_R", QStringLiteral("Справа"), QStringLiteral("Ctrl+Alt+Right"), 2);
+    pmmMonitorsLiveView_T = placeItem("pmmMonitorsLiveView_T", QStringLiteral("Сверху"), QStringLiteral("Ctrl+Alt+Up"), 3);
+    pmmMonitorsLiveView_B = placeItem("pmmMonitorsLiveView_B", QStringLiteral("Снизу"), QStringLiteral("Ctrl+Alt+Down"), 4);
+    mmShowMonitorsViewer->addSeparator();
+    pmmShowMonitorViewer = mmShowMonitorsViewer->addAction(QStringLiteral("Show Monitors Viewer"));
+    pmmShowMonitorViewer->setObjectName(QStringLiteral("pmmShowMonitorViewer"));
+    pmmShowMonitorViewer->setCheckable(true);
+    pmmShowMonitorViewer->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+T")));
+    pmmShowMonitorViewer->setShortcutContext(Qt::WidgetShortcut);
+    connect(pmmShowMonitorViewer, &QAction::triggered, this, &TfMain::ToggleMonitorsViewer);
+    mmShowMonitorsViewer->addSeparator();
+    mmmMainFormSize = mmShowMonitorsViewer->addMenu(QStringLiteral("Размер окна программы"));
+    mmmMainFormSize->setObjectName(QStringLiteral("mmmMainFormSize"));
+    connect(mmShowMonitorsViewer, &QMenu::aboutToShow, this, &TfMain::mmShowMonitorsViewerPopup);
+
+    mmSettings = ToolbarMainMenu->addMenu(QStringLiteral("Настройки"));
+    mmSettings->setObjectName(QStringLiteral("mmSettings"));
+    mmmLanguage = mmSettings->addMenu(QStringLiteral("Language"));
+    mmmLanguage->setObjectName(QStringLiteral("mmmLanguage"));
+
+    mmHelp = ToolbarMainMenu->addMenu(QStringLiteral("Help"));
+    mmHelp->setObjectName(QStringLiteral("mmHelp"));
+    mmmHomePage = mmHelp->addAction(QStringLiteral("Home page"));
+    mmmHomePage->setObjectName(QStringLiteral("mmmHomePage"));
+    mmHelp->addSeparator();
+    mmmAbout = Act_About;
+    mmHelp->addAction(Act_About);
+}
+
+void TfMain::FormCreate()
+{
+    FReady = false;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        ScreenDPI = qRound(screen->logicalDotsPerInch());
+    mmmMainFormSize->menuAction()->setVisible(false);
+    // Every running loop (capture, image show) holds one pool worker for its whole life.
+    QThreadPool::globalInstance()->setMaxThreadCount(80);
+    PerfFrequency = std::chrono::steady_clock::period::den / std::chrono::steady_clock::period::num;
+    ImageFileMasks = QString::fromLatin1(kImageFileMasks);
+    VideoFileMasks = QString::fromLatin1(kVideoFileMasks);
+    mmmLanguage->clear();
+    LangJSON.reset();
+    mmSettings->menuAction()->setVisible(false);
+    PanelForPrimaryMonitor->setVisible(ScreenCount() == 1);
+    PanelMonitorsLiveViewH->hide();
+    setWindowTitle(QStringLiteral("Vantrelo v.2024.11.17"));
+    const QString header = QStringLiteral("Просмотр мониторов (%1 шт)").arg(ScreenCount());
+    Label_PanelMonitorsViewerV->setText(header);
+    PanelMonitorsViewerH->setText(header);
+    Settings = m_settings.get();
+    guarded(this, "settings", [this] { m_settings->LoadSettings(Program_WorkSpaceSettingsFN, 0, this); });
+    LoadBuiltinLanguage();
+    ApplyLanguage();
+    if (m_settings->FMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    SetLiveViewHost(this);
 }
 
 void TfMain::showEvent(QShowEvent* event)
@@ -43,26 +451,576 @@ void TfMain::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
+    placeOnSavedMonitor();
+    FormShow();
+}
+
+void TfMain::placeOnSavedMonitor()
+{
+    // The saved left and top only choose the monitor; the window is centred in its work area.
+    const QRect saved = m_savedBounds.isValid() ? m_savedBounds : geometry();
+    QScreen* target = QGuiApplication::screenAt(saved.center());
+    if (!target)
+        target = QGuiApplication::screenAt(saved.topLeft());
+    if (!target)
+        target = QGuiApplication::primaryScreen();
+    if (!target)
+        return;
+    const QRect work = target->availableGeometry();
+    if (windowHandle())
+        windowHandle()->setScreen(target);
+    if (isMaximized()) {
+        setGeometry(work);
+        return;
+    }
+    const QSize size(std::min(saved.width(), work.width()), std::min(saved.height(), work.height()));
+    const QPoint at(std::max(work.left(), work.left() + (work.width() - size.width()) / 2),
+                    std::max(work.top(), work.top() + (work.height() - size.height()) / 2));
+    resize(size);
+    move(at);
+}
+
+void TfMain::FormShow()
+{
+    m_building = true;
+    TabsProject->ClearTabs();
+    FillMonitorList();
+    guarded(this, "video preview", [this] {
+        if (!m_videoViewer) {
+            m_videoViewer = std::make_unique<TfVideoViewer>(this);
+            m_videoViewer->resize(width() - 20, height() - 20);
+            m_videoViewer->CreatePlayer();
+        }
+    });
+    m_screensV = std::make_unique<TMyMonitorsScreen>();
+    MonitorsScreenV = m_screensV.get();
+    m_screensV->FillMonitorNames();
+    m_screensV->CreateMonitorViews(ScrollBoxMonitorsV, true);
+    // The tiles' first steps run before the sets are built.
+    QTimer::singleShot(20, this, &TfMain::buildWindowSets);
+}
+
+void TfMain::buildWindowSets()
+{
+    TabsProject->setFixedHeight(ScaleByDPI(55));
+    TabsProject->blockSignals(true);
+    for (int k = 0; k < m_screensV->Count(); ++k) {
+        TfMonitorScreen* tile = m_screensV->Tile(k);
+        if (!tile)
+            continue;
+        const QString D = MonitorNames.Strings(k);
+        const int M = MonitorNames.Objects(k)->Value;
+        const QRect r = tile->FMonitorInfo.rect;
+        const QString W = QString::number(r.width());
+        const QString H = QString::number(r.height());
+        const QString E = TMyMonitorsScreen::ModelCaption(D);
+
+        TProjectTabData data;
+        data.DataString = D;
+        data.DataInteger = M;
+        const int index = TabsProject->AddProjectTab(D + QLatin1Char('\n') + W + QStringLiteral(" x ") + H +
+                                                         QLatin1Char('\n') + QStringLiteral("Описание"),
+                                                     data);
+
+        auto* P = new TfMonitorProject(PanelProjects);
+        P->FMonitorIndex = M;
+        P->FMonitorKey = D;
+        const QString info = D + QStringLiteral("  [") + W + QLatin1Char('x') + H + QStringLiteral("] ") + E;
+        P->L_MonitorInfo->setText(info);
+        P->L_MonitorInfo->setToolTip(info);
+
+        auto imageShow = std::make_unique<TfImageShow>();
+        imageShow->ParentMonitorProject = P;
+        imageShow->MonitorNum = M;
+        imageShow->setGeometry(r);
+        auto videoShow = std::make_unique<TfVideoShow>();
+        videoShow->ParentMonitorProject = P;
+        videoShow->MonitorNum = M;
+        videoShow->setGeometry(r);
+        guarded(this, "player", [&videoShow] { videoShow->CreatePlayer(); });
+        auto black = std::make_unique<TfBlackScreen>(this);
+        black->ParentMonitorProject = P;
+        black->MonitorNum = M;
+        black->setGeometry(r);
+        // No show window keeps the program running once the main window has closed.
+        for (QWidget* w : {static_cast<QWidget*>(imageShow.get()), static_cast<QWidget*>(videoShow.get()),
+                           static_cast<QWidget*>(black.get())})
+            w->setAttribute(Qt::WA_QuitOnClose, false);
+
+        P->FImageShow = imageShow.get();
+        P->FVideoShow = videoShow.get();
+        P->FBlackScreen = black.get();
+        P->FIsPrimary = ScreenAt(M).has_value() && ScreenAt(M)->primary;
+        data.DataObject = P;
+        data.DataObject1 = imageShow.get();
+        data.DataObject2 = videoShow.get();
+        data.DataObject3 = black.get();
+        TabsProject->SetData(index, data);
+        EmbedForm(P, PanelProjects, false, TAlign::alClient);
+        // The editor takes the place of the primary-monitor panel in the projects layout.
+        if (auto* box = qobject_cast<QBoxLayout*>(PanelProjects->layout())) {
+            box->removeWidget(P);
+            box->insertWidget(box->indexOf(PanelForPrimaryMonitor), P, 1);
+        }
+        m_editors.push_back(P);
+        m_imageShows.push_back(std::move(imageShow));
+        m_videoShows.push_back(std::move(videoShow));
+        m_blackScreens.push_back(std::move(black));
+    }
+    TabsProject->blockSignals(false);
+    QTimer::singleShot(20, this, &TfMain::arrangeAfterSets);
+}
+
+void TfMain::arrangeAfterSets()
+{
+    m_screensH = std::make_unique<TMyMonitorsScreen>();
+    MonitorsScreenH = m_screensH.get();
+    m_screensH->CreateMonitorViews(ScrollBoxMonitorsH, false);
+    ArrangeMonitorsViewer();
+    QTimer::singleShot(40, this, &TfMain::finishFirstShowing);
+}
+
+void TfMain::finishFirstShowing()
+{
+    FReady = true;
+    TimerCreateMonitorViewer->start();
+    if (TabsProject->count() > 0) {
+        if (TabsProject->currentIndex() == 0)
+            TabsProjectActiveTabChanged(0);
+        else
+            TabsProject->setCurrentIndex(0);
+    }
     if (QFileInfo::exists(Program_WorkSpaceSettingsFN))
-        m_settings->LoadSettings(Program_WorkSpaceSettingsFN, 1, this, m_editors);
+        guarded(this, "projects", [this] {
+            std::vector<ISettingsProjectEditor*> eds(m_editors.begin(), m_editors.end());
+            m_settings->LoadSettings(Program_WorkSpaceSettingsFN, 1, this, eds);
+        });
+    // Each editor's options load on their own: one editor's bad values leave the others loaded.
+    TMPVBasePlayer* devices = m_videoViewer ? m_videoViewer->FPlayer.get() : nullptr;
+    for (TfMonitorProject* P : m_editors)
+        guarded(this, "project options", [P, devices] {
+            P->FillAudioDevicesOut(devices);
+            P->LoadProjectOptions();
+        });
+    ApplyLanguage();
+    m_building = false;
+}
+
+void TfMain::TabsProjectActiveTabChanged(int index)
+{
+    if (!FReady)
+        return;
+    const TProjectTabData active = TabsProject->Data(index);
+    bool shown = false;
+    for (TfMonitorProject* P : m_editors) {
+        const bool show = P->FMonitorKey == active.DataString && !P->FIsPrimary;
+        if (show) {
+            P->show();
+            P->vst_files->setFocus();
+            shown = true;
+        } else {
+            P->hide();
+        }
+    }
+    PanelForPrimaryMonitor->setVisible(!shown);
+    HighlightActiveMonitorViewer(index);
+}
+
+void TfMain::SetActiveTab(int index)
+{
+    if (index >= 0 && index < TabsProject->count())
+        TabsProject->setCurrentIndex(index);
+}
+
+TMyMonitorsScreen* TfMain::LiveViewList(bool vertical) const
+{
+    return vertical ? m_screensV.get() : m_screensH.get();
+}
+
+TProjectTabData TfMain::SetOf(const QString& deviceName) const
+{
+    for (int i = 0; i < TabsProject->count(); ++i)
+        if (TabsProject->Data(i).DataString == deviceName)
+            return TabsProject->Data(i);
+    return {};
+}
+
+std::vector<TfMonitorProject*> TfMain::Editors() const
+{
+    return m_editors;
+}
+
+void TfMain::closeSetsOf(const QString& deviceName)
+{
+    // A monitor that went away: its show windows must not stay up on another monitor.
+    const TProjectTabData set = SetOf(deviceName);
+    if (set.DataObject1) {
+        if (set.DataObject1->TimerLoop)
+            set.DataObject1->TimerLoop->stop();
+        set.DataObject1->FPauseSec = 0;
+        set.DataObject1->close();
+    }
+    if (set.DataObject2) {
+        set.DataObject2->FLoop = false;
+        set.DataObject2->close();
+    }
+    if (set.DataObject3)
+        set.DataObject3->close();
+}
+
+void TfMain::SetMonitorsViewerPlace(int place)
+{
+    Settings->FShowMonitorsPlace = place;
+    ArrangeMonitorsViewer();
+    HighlightActiveMonitorViewer(TabsProject->currentIndex());
+    TimerCreateMonitorViewer->start();
+}
+
+void TfMain::ArrangeMonitorsViewer()
+{
+    const int p = Settings ? Settings->FShowMonitorsPlace : 2;
+    if (p < 1 || p > 4)
+        return;
+    const bool vertical = p <= 2;
+    QFrame* shownPanel = vertical ? PanelMonitorsLiveViewV : PanelMonitorsLiveViewH;
+    QFrame* otherPanel = vertical ? PanelMonitorsLiveViewH : PanelMonitorsLiveViewV;
+    if (otherPanel->isVisible()) {
+        if (TMyMonitorsScreen* list = LiveViewList(!vertical))
+            for (int i = 0; i < list->Count(); ++i)
+                if (TfMonitorScreen* t = list->Tile(i))
+                    t->SetStop();
+        otherPanel->hide();
+    }
+    shownPanel->show();
+    if (!vertical)
+        PanelBottomH->setVisible(p != 3);
+    // The order from the window edge inwards: panel, splitter, projects.
+    QSplitter* splitter = vertical ? SplitterMonitorsLiveViewV : SplitterMonitorsLiveViewH;
+    const bool first = p == 1 || p == 3;
+    if (first)
+        splitter->insertWidget(0, shownPanel);
+    else
+        splitter->addWidget(shownPanel);
+    splitter->setStretchFactor(splitter->indexOf(shownPanel), 0);
+    const int size = std::max(100, vertical ? m_panelLiveViewV : m_panelLiveViewH);
+    QList<int> sizes = splitter->sizes();
+    const int total = std::max(size + 100, std::accumulate(sizes.begin(), sizes.end(), 0));
+    for (int i = 0; i < splitter->count(); ++i)
+        sizes[i] = splitter->widget(i) == shownPanel ? size : total - size;
+    splitter->setSizes(sizes);
+    if (TMyMonitorsScreen* list = LiveViewList(vertical))
+        for (int i = 0; i < list->Count(); ++i)
+            if (TfMonitorScreen* t = list->Tile(i); t && t->IsStopSet())
+                t->Start_ScreenUpdate_Task();
+}
+
+void TfMain::HighlightActiveMonitorViewer(int tabIndex)
+{
+    if (!FReady || tabIndex < 0)
+        return;
+    const int p = Settings ? Settings->FShowMonitorsPlace : 2;
+    if (p < 1 || p > 4)
+        return;
+    TMyMonitorsScreen* list = LiveViewList(p <= 2);
+    if (!list)
+        return;
+    const QString active = TabsProject->Data(tabIndex).DataString;
+    for (int i = 0; i < list->Count(); ++i) {
+        TfMonitorScreen* t = list->Tile(i);
+        if (!t)
+            continue;
+        QPalette pal = t->PanelTop->palette();
+        if (t->L_MonName->text() == active) {
+            pal.setColor(QPalette::Window, kHighlightTile);
+            t->PanelTop->setAutoFillBackground(true);
+        } else {
+            pal.setColor(QPalette::Window, palette().color(QPalette::Button));
+            t->PanelTop->setAutoFillBackground(false);
+        }
+        t->PanelTop->setPalette(pal);
+        t->chkLiveView->update();
+    }
+}
+
+void TfMain::ToggleMonitorsViewer()
+{
+    const int p = Settings ? Settings->FShowMonitorsPlace : 2;
+    if (p < 1 || p > 4)
+        return;
+    const bool vertical = p <= 2;
+    QFrame* panel = vertical ? PanelMonitorsLiveViewV : PanelMonitorsLiveViewH;
+    TMyMonitorsScreen* list = LiveViewList(vertical);
+    if (panel->isVisible()) {
+        if (list)
+            for (int i = 0; i < list->Count(); ++i)
+                if (TfMonitorScreen* t = list->Tile(i))
+                    t->SetStop();
+        panel->hide();
+        return;
+    }
+    panel->show();
+    if (list)
+        for (int i = 0; i < list->Count(); ++i)
+            if (TfMonitorScreen* t = list->Tile(i))
+                t->Start_ScreenUpdate_Task();
+}
+
+void TfMain::TimerCreateMonitorViewerTimer()
+{
+    // A size change of one pixel and back makes the tiles fit the panel again.
+    const int p = Settings ? Settings->FShowMonitorsPlace : 2;
+    QSplitter* splitter = nullptr;
+    QFrame* panel = nullptr;
+    if ((p == 1 || p == 2) && PanelMonitorsLiveViewV->isVisible()) {
+        splitter = SplitterMonitorsLiveViewV;
+        panel = PanelMonitorsLiveViewV;
+    } else if ((p == 3 || p == 4) && PanelMonitorsLiveViewH->isVisible()) {
+        splitter = SplitterMonitorsLiveViewH;
+        panel = PanelMonitorsLiveViewH;
+    }
+    if (!splitter)
+        return;
+    const QList<int> sizes = splitter->sizes();
+    QList<int> nudged = sizes;
+    const int i = splitter->indexOf(panel);
+    const int other = i == 0 ? 1 : 0;
+    if (nudged.size() < 2)
+        return;
+    nudged[i] += 1;
+    nudged[other] -= 1;
+    splitter->setSizes(nudged);
+    splitter->setSizes(sizes);
+}
+
+void TfMain::updateHeaderFonts(bool vertical)
+{
+    QWidget* header = vertical ? static_cast<QWidget*>(PanelMonitorsViewerV) : PanelMonitorsViewerH;
+    const int extent = vertical ? PanelMonitorsLiveViewV->width() : PanelMonitorsLiveViewH->height();
+    const bool wide = extent >= 200;
+    QFont f = header->font();
+    f.setPointSize(wide ? 10 : 8);
+    f.setBold(wide);
+    header->setFont(f);
+    if (vertical)
+        Label_PanelMonitorsViewerV->setFont(f);
+    if (TMyMonitorsScreen* list = LiveViewList(vertical))
+        for (int i = 0; i < list->Count(); ++i)
+            if (TfMonitorScreen* t = list->Tile(i)) {
+                QFont lf = t->L_MonHardwareID->font();
+                lf.setBold(wide);
+                t->L_MonHardwareID->setFont(lf);
+            }
+}
+
+void TfMain::mmShowMonitorsViewerPopup()
+{
+    pmmShowMonitorViewer->setChecked(PanelMonitorsLiveViewV->isVisible() || PanelMonitorsLiveViewH->isVisible());
+    const int p = Settings ? Settings->FShowMonitorsPlace : 2;
+    QAction* items[] = {pmmMonitorsLiveView_L, pmmMonitorsLiveView_R, pmmMonitorsLiveView_T, pmmMonitorsLiveView_B};
+    for (int i = 0; i < 4; ++i)
+        items[i]->setChecked(p == i + 1);
+}
+
+bool TfMain::handleFormKey(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers m = event->modifiers();
+    if (!(m & Qt::ControlModifier) || !(m & Qt::AltModifier) || event->isAutoRepeat())
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        SetMonitorsViewerPlace(1);
+        return true;
+    case Qt::Key_Right:
+        SetMonitorsViewerPlace(2);
+        return true;
+    case Qt::Key_Up:
+        SetMonitorsViewerPlace(3);
+        return true;
+    case Qt::Key_Down:
+        SetMonitorsViewerPlace(4);
+        return true;
+    case Qt::Key_T:
+        ToggleMonitorsViewer();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfMain::keyPressEvent(QKeyEvent* event)
+{
+    QMainWindow::keyPressEvent(event);
+}
+
+bool TfMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        // Key preview: the form sees each key first, once per press (the event is offered to
+        // the parents too when the focused control leaves it), and passes it on.
+        auto* w = static_cast<QWidget*>(watched);
+        QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        if (w == first && w->window() == this)
+            handleFormKey(static_cast<QKeyEvent*>(event));
+    } else if (event->type() == QEvent::Resize &&
+               (watched == PanelMonitorsLiveViewV || watched == PanelMonitorsLiveViewH)) {
+        updateHeaderFonts(watched == PanelMonitorsLiveViewV);
+    } else if (event->type() == QEvent::MouseButtonPress && watched == SpTBXDockTop) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && windowHandle())
+            windowHandle()->startSystemMove();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QString TfMain::tabCaption(int index) const
+{
+    const TProjectTabData d = TabsProject->Data(index);
+    const TfMonitorScreen* tile = m_screensV ? m_screensV->Tile(index) : nullptr;
+    const QRect r = tile ? tile->FMonitorInfo.rect : QRect();
+    QString S;
+    if (d.DataObject)
+        S = d.DataObject->FIsPrimary ? GetLangText(12) : d.DataObject->edDescription->text();
+    return d.DataString + QLatin1Char('\n') + QString::number(r.width()) + QStringLiteral(" x ") +
+           QString::number(r.height()) + QLatin1Char('\n') + TMyMonitorsScreen::ModelCaption(d.DataString) +
+           QLatin1Char(' ') + S;
+}
+
+void TfMain::ApplyLanguage()
+{
+    if (!LangJSON)
+        return;
+    mmFile->setTitle(GetLangText(1));
+    pmmExit->setText(GetLangText(2));
+    Act_OpenExplorer->setText(GetLangText(3));
+    pmmExplorerWithDirs->setTitle(GetLangText(4));
+    mmShowMonitorsViewer->setTitle(GetLangText(5));
+    pmm_MonitorViewerPosition->setText(GetLangText(6));
+    pmmMonitorsLiveView_L->setText(GetLangText(7));
+    pmmMonitorsLiveView_R->setText(GetLangText(8));
+    pmmMonitorsLiveView_T->setText(GetLangText(9));
+    pmmMonitorsLiveView_B->setText(GetLangText(10));
+    pmmShowMonitorViewer->setText(GetLangText(11));
+    const QString header = GetLangText(5) + QStringLiteral(" ( ") + QString::number(ScreenCount()) + QStringLiteral(" )");
+    Label_PanelMonitorsViewerV->setText(header);
+    PanelMonitorsViewerH->setText(header);
+    mmSettings->setTitle(GetLangText(14));
+    mmHelp->setTitle(GetLangText(15));
+    mmmHomePage->setText(GetLangText(16));
+    Act_About->setText(GetLangText(17));
+    for (bool vertical : {true, false})
+        if (TMyMonitorsScreen* list = LiveViewList(vertical))
+            for (int i = 0; i < list->Count(); ++i)
+                if (TfMonitorScreen* t = list->Tile(i))
+                    t->ApplyLanguage();
+    if (!m_screensV)
+        MonitorList.clear();
+    else
+        FillMonitorList();
+    for (int k = 0; k < TabsProject->count(); ++k) {
+        const TProjectTabData d = TabsProject->Data(k);
+        if (!d.DataObject)
+            continue;
+        const QString caption = tabCaption(k);
+        TabsProject->setTabText(k, caption);
+        TabsProject->setTabToolTip(k, caption);
+        d.DataObject->ApplyLanguage();
+    }
+}
+
+void TfMain::FormCloseQuery()
+{
+    if (m_closeQuestion)
+        return;  // already asked
+    QString text = GetLangText(26);
+    if (ScreenCount() > 1)
+        text += QLatin1Char('\n') + GetLangText(27);
+    m_closeQuestion = new QMessageBox(QMessageBox::Question, QStringLiteral("Vantrelo"), text,
+                                      QMessageBox::Ok | QMessageBox::Cancel, this);
+    m_closeQuestion->setObjectName(QStringLiteral("CloseQuestion"));
+    m_closeQuestion->setAttribute(Qt::WA_DeleteOnClose);
+    m_closeQuestion->setDefaultButton(QMessageBox::Cancel);
+    m_closeQuestion->setWindowModality(Qt::WindowModal);
+    connect(m_closeQuestion, &QMessageBox::finished, this, [this](int result) {
+        if (result != QMessageBox::Ok)
+            return;
+        if (!SaveSettingsOrAskToClose())
+            return;
+        m_closeApproved = true;
+        close();
+    });
+    m_closeQuestion->open();
 }
 
 void TfMain::closeEvent(QCloseEvent* event)
 {
-    if (SaveSettingsOrAskToClose())
+    if (m_closeApproved) {
         event->accept();
-    else
-        event->ignore();
+        // The program ends here, whatever show windows are up. Not quit(): that would close
+        // (and so destroy) every window first, also those the players still draw into; the
+        // players are stopped before their windows go when the main window is destroyed.
+        if (QThread::currentThread()->loopLevel() > 0)  // not while nothing runs the loop
+            QCoreApplication::exit(0);
+        return;
+    }
+    // The question is asked without blocking; OK closes the window again. While the first
+    // showing builds the sets a close request is refused.
+    event->ignore();
+    if (!m_building && FReady)
+        FormCloseQuery();
 }
 
 bool TfMain::SaveSettingsOrAskToClose()
 {
     QString error;
-    if (m_settings->SaveSettings(Program_WorkSpaceSettingsFN, *this, m_editors, &error))
+    std::vector<ISettingsProjectEditor*> eds(m_editors.begin(), m_editors.end());
+    bool saved = false;
+    try {
+        saved = m_settings->SaveSettings(Program_WorkSpaceSettingsFN, *this, eds, &error);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (saved)
         return true;
     return AskOkCancel(this, QStringLiteral("The settings cannot be saved to %1:\n%2\n\n"
                                             "Close Vantrelo without saving them?")
                                  .arg(Program_WorkSpaceSettingsFN, error));
+}
+
+void TfMain::FormDestroy()
+{
+    qApp->removeEventFilter(this);
+    if (LiveViewHost() == this)
+        SetLiveViewHost(nullptr);
+    // Ask every capture loop to stop; nothing waits here.
+    for (bool vertical : {true, false})
+        if (TMyMonitorsScreen* list = LiveViewList(vertical))
+            for (int i = 0; i < list->Count(); ++i)
+                if (TfMonitorScreen* t = list->Tile(i))
+                    t->SetStop();
+    // Per set: image show (its loop ends first), video show (its player goes with it),
+    // black screen, then the editor, whose video panel the video show still used.
+    for (size_t i = 0; i < m_editors.size(); ++i) {
+        if (i < m_imageShows.size() && m_imageShows[i]) {
+            m_imageShows[i]->close();
+            m_imageShows[i].reset();
+        }
+        if (i < m_videoShows.size() && m_videoShows[i]) {
+            m_videoShows[i]->close();
+            m_videoShows[i].reset();
+        }
+        if (i < m_blackScreens.size())
+            m_blackScreens[i].reset();
+        delete m_editors[i];  // a child of PanelProjects, freed before the panel
+    }
+    m_editors.clear();
+    m_videoViewer.reset();
+    m_screensH.reset();
+    m_screensV.reset();
+    MonitorsScreenV = nullptr;
+    MonitorsScreenH = nullptr;
+    if (Settings == m_settings.get())
+        Settings = nullptr;
+    m_settings.reset();
+    LangJSON.reset();
 }
 
 ISettingsMainWindow::State TfMain::SettingsState() const
@@ -70,13 +1028,14 @@ ISettingsMainWindow::State TfMain::SettingsState() const
     State st;
     // A minimised window keeps its normal bounds; a maximised one gives its maximised bounds.
     st.bounds = isMinimized() ? normalGeometry() : geometry();
-    st.panelLiveViewH = m_panelLiveViewH;
-    st.panelLiveViewV = m_panelLiveViewV;
+    st.panelLiveViewH = PanelMonitorsLiveViewH->isVisible() ? PanelMonitorsLiveViewH->height() : m_panelLiveViewH;
+    st.panelLiveViewV = PanelMonitorsLiveViewV->isVisible() ? PanelMonitorsLiveViewV->width() : m_panelLiveViewV;
     return st;
 }
 
 void TfMain::ApplySettingsState(const State& state)
 {
+    m_savedBounds = state.bounds;
     setGeometry(state.bounds);
     m_panelLiveViewH = state.panelLiveViewH;
     m_panelLiveViewV = state.panelLiveViewV;

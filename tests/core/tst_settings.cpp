@@ -470,14 +470,18 @@ void TestSettings::fileEntriesThatCannotBeLoaded()
     TSettings s;
     FakeEditor a("DP-1"), b("DP-2"), c("HDMI-1");
     s.LoadSettings(write("settings.json", text.toUtf8()), 1, nullptr, {&a, &b, &c});
-    QCOMPARE(a.FileCount(), 2);
-    QCOMPARE(a.FileAt(0).FileName, img);
-    QCOMPARE(a.FileAt(0).FileType, 0);     // a string where a number belongs counts as missing
-    QCOMPARE(a.FileAt(0).PauseTime, 0);
-    QVERIFY(!a.FileChecked(0));
-    QCOMPARE(QSize(a.FileAt(0).Width, a.FileAt(0).Height), QSize(8, 6));
-    QCOMPARE(a.FileAt(1).FileType, 1);
-    QVERIFY(a.FileAt(1).FileSelectedForShow);
+    // A missing file keeps its entry (a share not mounted yet); folders and devices are dropped.
+    QCOMPARE(a.FileCount(), 3);
+    QCOMPARE(a.FileAt(0).FileName, path("gone.png"));
+    QCOMPARE(a.FileAt(0).FileSize, -1);
+    QVERIFY(!a.FileAt(0).FileDate.isValid());
+    QCOMPARE(a.FileAt(1).FileName, img);
+    QCOMPARE(a.FileAt(1).FileType, 0);     // a string where a number belongs counts as missing
+    QCOMPARE(a.FileAt(1).PauseTime, 0);
+    QVERIFY(!a.FileChecked(1));
+    QCOMPARE(QSize(a.FileAt(1).Width, a.FileAt(1).Height), QSize(8, 6));
+    QCOMPARE(a.FileAt(2).FileType, 1);
+    QVERIFY(a.FileAt(2).FileSelectedForShow);
     QCOMPARE(a.focused, 1);
     QCOMPARE(b.FileCount(), 0);
     QCOMPARE(c.FileCount(), 0);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -27,8 +28,11 @@ void answerNextBox(BoxAnswer* answer, QMessageBox::StandardButton button)
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, answer, button] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
+        if (!box || box->objectName() == QLatin1String("CloseQuestion") || !box->button(button)) {
+            if (box && !box->button(button))
+                qWarning() << "unexpected box:" << box->text();
             return;
+        }
         answer->seen = true;
         answer->text = box->text();
         QCOMPARE(box->windowTitle(), QStringLiteral("Vantrelo"));
@@ -37,6 +41,19 @@ void answerNextBox(BoxAnswer* answer, QMessageBox::StandardButton button)
         timer->stop();
     });
     timer->start();
+}
+// Asks the window to close and answers its close question; true when the window closed.
+bool closeAnswering(TfMain& w, QMessageBox::StandardButton button)
+{
+    if (!testsupport::waitUntil([&] { return w.FReady; }, 5000))
+        return false;
+    if (w.close())
+        return false;  // never closes without asking
+    QMessageBox* box = w.CloseQuestion();
+    if (!box || static_cast<QAbstractButton*>(box->defaultButton()) != box->button(QMessageBox::Cancel))
+        return false;
+    box->button(button)->click();
+    return testsupport::waitUntil([&] { return !w.isVisible(); }, 1000);
 }
 }  // namespace
 
@@ -88,7 +105,9 @@ void TestMainWindow::creationLoadsSettingsThenBuiltinTable()
         QCOMPARE(QThreadPool::globalInstance()->maxThreadCount(), 80);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(w.close());
+        QVERIFY(!closeAnswering(w, QMessageBox::Cancel));
+        QVERIFY(w.isVisible());
+        QVERIFY(closeAnswering(w, QMessageBox::Ok));
     }
     QVERIFY(Settings == nullptr);
     QFile f(Program_WorkSpaceSettingsFN);
@@ -113,7 +132,7 @@ void TestMainWindow::damagedFileIsToldAndStartGoesOn()
     QCOMPARE(w.size(), QSize(1219, 784));  // the designed size
     QCOMPARE(GetLangText(1), QStringLiteral("Файл"));
     QVERIFY(QFile::exists(Program_WorkSpaceSettingsFN + ".bad"));
-    QVERIFY(w.close());
+    QVERIFY(closeAnswering(w, QMessageBox::Ok));
 }
 
 void TestMainWindow::failedSaveAsksBeforeClosing()
@@ -121,17 +140,18 @@ void TestMainWindow::failedSaveAsksBeforeClosing()
     TfMain w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(testsupport::waitUntil([&] { return w.FReady; }, 5000));
     // The settings file's name is taken by a folder: the save cannot work.
     QVERIFY(QDir().mkpath(Program_WorkSpaceSettingsFN));
     BoxAnswer no;
     answerNextBox(&no, QMessageBox::Cancel);
-    QVERIFY(!w.close());
-    QVERIFY(no.seen);
+    QVERIFY(!closeAnswering(w, QMessageBox::Ok));
+    QVERIFY(testsupport::waitUntil([&] { return no.seen; }, 5000));
     QVERIFY2(no.text.contains(Program_WorkSpaceSettingsFN), qPrintable(no.text));
     QVERIFY(w.isVisible());
     BoxAnswer yes;
     answerNextBox(&yes, QMessageBox::Ok);
-    QVERIFY(w.close());
+    QVERIFY(closeAnswering(w, QMessageBox::Ok));
     QVERIFY(yes.seen);
     QVERIFY(QDir().rmdir(Program_WorkSpaceSettingsFN));
 }

@@ -1,0 +1,483 @@
+#include "ui/about.h"
+
+#include "core/common.h"
+#include "core/lang.h"
+#include "platform/file_manager.h"
+#include "widgets/msgbox.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QToolTip>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+TfAbout::ReportSource& ReportSourceRef()
+{
+    static TfAbout::ReportSource source;
+    return source;
+}
+
+// Tabs of one fixed size, whatever their captions.
+class FixedTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int) const override { return {200, 25}; }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+};
+
+// Switches a widget's painting off for its lifetime and back on at its end, however the
+// scope is left.
+class UpdatesOff {
+public:
+    explicit UpdatesOff(QWidget* w) : m_widget(w), m_wasEnabled(w->updatesEnabled())
+    {
+        m_widget->setUpdatesEnabled(false);
+    }
+    ~UpdatesOff() { m_widget->setUpdatesEnabled(m_wasEnabled); }
+    UpdatesOff(const UpdatesOff&) = delete;
+    UpdatesOff& operator=(const UpdatesOff&) = delete;
+
+private:
+    QWidget* m_widget;
+    bool m_wasEnabled;
+};
+
+QToolButton* ImageButton(QWidget* parent, const char* name, const char* icon, int top, const QString& hint)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoRaise(true);
+    b->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))));
+    b->setGeometry(0, top, 22, 22);
+    b->setToolTip(hint);
+    return b;
+}
+
+template <class Edit>
+void ScrollEditToLine(Edit* edit, uint16_t line)
+{
+    // Caret to the start of the line, then one line up, as the arrow key would move it.
+    edit->moveCursor(QTextCursor::Start);
+    for (int i = 0; i < line; ++i)
+        edit->moveCursor(QTextCursor::Down);
+    edit->moveCursor(QTextCursor::Up);
+    // On the first line the document's top margin belongs to the view as well.
+    if (edit->textCursor().position() == 0)
+        edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->minimum());
+}
+
+}  // namespace
+
+TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent)
+{
+    setTabBar(new FixedTabBar(this));
+    setDocumentMode(true);  // flat tabs over a frameless page
+}
+
+TfAbout::TfAbout(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      SL_License_EN(TStringListComponent::FromResource(QStringLiteral(":/license/License_EN.txt"))),
+      SL_License_RU(TStringListComponent::FromResource(QStringLiteral(":/license/License_RU.txt")))
+{
+    InitVantreloResources();
+    setObjectName(QStringLiteral("fAbout"));
+    setWindowTitle(QStringLiteral("About"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setSizeGripEnabled(true);
+    resize(838, 562);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    PanelTop = new QWidget(this);
+    PanelTop->setObjectName(QStringLiteral("PanelTop"));
+    PanelTop->setFixedHeight(104);
+    auto* top = new QVBoxLayout(PanelTop);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    Label1 = new QLabel(QStringLiteral("Vantrelo"), PanelTop);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QFont titleFont(QStringLiteral("Tahoma"), 36);
+    titleFont.setBold(true);
+    Label1->setFont(titleFont);
+    QPalette titlePalette = Label1->palette();
+    titlePalette.setColor(QPalette::WindowText, titlePalette.color(QPalette::Link));
+    Label1->setPalette(titlePalette);
+    L_Version = new QLabel(PanelTop);
+    L_Version->setObjectName(QStringLiteral("L_Version"));
+    L_Version->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    L_Version->setFont(QFont(QStringLiteral("Tahoma"), 12));
+    top->addWidget(Label1);
+    top->addWidget(L_Version);
+    top->addStretch();
+    root->addWidget(PanelTop);
+
+    PC = new TPageControl(this);
+    PC->setObjectName(QStringLiteral("PC"));
+    root->addWidget(PC, 1);
+
+    tsSystemInformation = new QWidget(PC);
+    tsSystemInformation->setObjectName(QStringLiteral("tsSystemInformation"));
+    auto* page1 = new QHBoxLayout(tsSystemInformation);
+    page1->setContentsMargins(0, 0, 0, 0);
+    page1->setSpacing(0);
+    Panel11 = new QWidget(tsSystemInformation);
+    Panel11->setObjectName(QStringLiteral("Panel11"));
+    Panel11->setFixedWidth(22);
+    btnGetSysInfo = ImageButton(Panel11, "btnGetSysInfo", "sysinfo-refresh", 3, QString());
+    btnSysInfoCopy = ImageButton(Panel11, "btnSysInfoCopy", "sysinfo-copy", 27, QStringLiteral("Copy to clipboard"));
+    btnSysInfoSave = ImageButton(Panel11, "btnSysInfoSave", "sysinfo-save", 49, QStringLiteral("Save to file ..."));
+    RE = new QPlainTextEdit(tsSystemInformation);
+    RE->setObjectName(QStringLiteral("RE"));
+    RE->setFrameShape(QFrame::NoFrame);
+    RE->setReadOnly(true);
+    RE->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    RE->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RE->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RE->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont mono(QStringLiteral("Courier New"), 8);
+    mono.setStyleHint(QFont::TypeWriter);
+    mono.setFixedPitch(true);
+    RE->setFont(mono);
+    RE->document()->setDocumentMargin(5);
+    page1->addWidget(Panel11);
+    page1->addWidget(RE, 1);
+    PC->addTab(tsSystemInformation, QString());
+
+    tsLicense = new QWidget(PC);
+    tsLicense->setObjectName(QStringLiteral("tsLicense"));
+    auto* page2 = new QVBoxLayout(tsLicense);
+    page2->setContentsMargins(0, 0, 0, 0);
+    RE_License = new QTextBrowser(tsLicense);
+    RE_License->setObjectName(QStringLiteral("RE_License"));
+    RE_License->setFrameShape(QFrame::NoFrame);
+    RE_License->setOpenLinks(false);  // links open through RE_LicenseLinkClick only
+    RE_License->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RE_License->setFont(QFont(QStringLiteral("Tahoma"), 9));
+    RE_License->viewport()->installEventFilter(this);
+    page2->addWidget(RE_License);
+    PC->addTab(tsLicense, QString());
+
+    PanelBottom = new QWidget(this);
+    PanelBottom->setObjectName(QStringLiteral("PanelBottom"));
+    PanelBottom->setFixedHeight(30);
+    auto* bottom = new QHBoxLayout(PanelBottom);
+    bottom->setContentsMargins(43, 3, 8, 3);
+    L_HomePage = new QLabel(PanelBottom);
+    L_HomePage->setObjectName(QStringLiteral("L_HomePage"));
+    L_HomePage->setAlignment(Qt::AlignCenter);
+    L_HomePage->setCursor(Qt::PointingHandCursor);
+    L_HomePage->setFont(QFont(QStringLiteral("Tahoma"), 10));
+    QPalette linkPalette = L_HomePage->palette();
+    linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Link));
+    L_HomePage->setPalette(linkPalette);
+    L_HomePage->installEventFilter(this);
+    BtnClose = new QPushButton(PanelBottom);
+    BtnClose->setObjectName(QStringLiteral("BtnClose"));
+    BtnClose->setFixedSize(100, 24);
+    BtnClose->setAutoDefault(false);
+    bottom->addWidget(L_HomePage, 0, Qt::AlignVCenter);
+    bottom->addStretch();
+    bottom->addWidget(BtnClose, 0, Qt::AlignTop);
+    root->addWidget(PanelBottom);
+
+    connect(btnGetSysInfo, &QToolButton::clicked, this, &TfAbout::btnGetSysInfoClick);
+    connect(btnSysInfoCopy, &QToolButton::clicked, this, &TfAbout::btnSysInfoCopyClick);
+    connect(btnSysInfoSave, &QToolButton::clicked, this, &TfAbout::btnSysInfoSaveClick);
+    connect(PC, &QTabWidget::currentChanged, this, &TfAbout::PCChange);
+    connect(BtnClose, &QPushButton::clicked, this, &QWidget::close);
+    // Esc closes from whichever component has the focus.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setObjectName(QStringLiteral("FormKeyDown"));
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+}
+
+TfAbout::~TfAbout() = default;
+
+void TfAbout::SetReportSource(ReportSource source)
+{
+    ReportSourceRef() = std::move(source);
+}
+
+void TfAbout::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfAbout::FormShow()
+{
+    setWindowTitle(GetLangText(17));
+    BtnClose->setText(GetLangText(30));
+    {
+        // Pages set from code do not count as the user's page change.
+        const QSignalBlocker quiet(PC);
+        PC->setCurrentWidget(tsSystemInformation);
+    }
+    L_Version->setText(VersionCaption());
+    PC->setTabText(PC->indexOf(tsLicense), GetLangText(21));
+    PC->setTabText(PC->indexOf(tsSystemInformation), GetLangText(22));
+    RE_License->clear();
+    const bool russian = GetLangText(1) == QStringLiteral("Файл");
+    const QString site = QLatin1String(russian ? kHomePageRussian : kHomePageInternational);
+    L_HomePage->setText(site);
+    L_HomePage->setToolTip(site);
+    SetLicenseLines(russian ? SL_License_RU.StrList : SL_License_EN.StrList);
+    btnGetSysInfoClick();
+    ScrollToLine(RE_License, 1);
+    ScrollToLine(RE, 1);
+    const QSignalBlocker quiet(PC);
+    PC->setCurrentWidget(tsLicense);
+    PC->setCurrentWidget(tsSystemInformation);
+}
+
+void TfAbout::btnGetSysInfoClick()
+{
+    QString failure;
+    {
+        const UpdatesOff bracket(RE);
+        RE->clear();
+        try {
+            const ReportSource& source = ReportSourceRef();
+            const SystemReportInput in = source ? source() : GatherSystemReportInput();
+            RE->setPlainText(BuildSystemReport(in).join(QLatin1Char('\n')));
+        } catch (const std::exception& e) {
+            failure = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            failure = QStringLiteral("unknown error");
+        }
+    }
+    ScrollToLine(RE, 1);
+    RE->setFocus();
+    if (!failure.isEmpty()) {
+        // Told once the window stands; the handler itself does not wait for the answer.
+        QMetaObject::invokeMethod(
+            this, [this, failure] { ShowWarning(this, QStringLiteral("The system report could not be built:\n") + failure); },
+            Qt::QueuedConnection);
+    }
+}
+
+void TfAbout::btnSysInfoCopyClick()
+{
+    RE->selectAll();
+    RE->copy();
+    RE->setFocus();
+}
+
+void TfAbout::btnSysInfoSaveClick()
+{
+    auto* dialog = new QFileDialog(this);  // freed when it closes
+    dialog->setObjectName(QStringLiteral("SaveDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("Text (*.txt)"));
+    dialog->setDefaultSuffix(QStringLiteral("txt"));
+    dialog->setDirectory(Program_WorkSpace);
+    dialog->selectFile(QStringLiteral("MySysInfo"));
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& file) { SaveReportTo(file); });
+    dialog->open();
+}
+
+bool TfAbout::SaveReportTo(const QString& fileName)
+{
+    QByteArray data("\xEF\xBB\xBF");
+    const QString text = RE->toPlainText();
+    if (!text.isEmpty())
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            data += line.toUtf8() + "\r\n";
+    QSaveFile file(fileName);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    if (!written) {
+        ShowWarning(this, QStringLiteral("The system report could not be saved to\n%1\n\n%2")
+                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        return false;
+    }
+    if (QFileInfo(fileName).isFile())
+        ShowFileInFileManager(fileName);
+    return true;
+}
+
+void TfAbout::PCChange(int index)
+{
+    if (PC->widget(index) == tsSystemInformation) {
+        ScrollToLine(RE, 1);
+        RE->setFocus();
+    } else if (PC->widget(index) == tsLicense) {
+        ScrollToLine(RE_License, 1);
+        RE_License->setFocus();
+    }
+}
+
+void TfAbout::L_HomePageClick()
+{
+    QDesktopServices::openUrl(QUrl(L_HomePage->toolTip()));
+}
+
+void TfAbout::RE_LicenseLinkClick(const QUrl& url, Qt::MouseButton button)
+{
+    if (button != Qt::LeftButton || !url.isValid())
+        return;
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        if (QFileInfo(path).isDir())
+            ShowFolderInFileManager(path);
+        else
+            ShowFileInFileManager(path);
+        return;
+    }
+    QDesktopServices::openUrl(url);
+}
+
+void TfAbout::ScrollToLine(QPlainTextEdit* edit, uint16_t line)
+{
+    ScrollEditToLine(edit, line);
+}
+
+void TfAbout::ScrollToLine(QTextEdit* edit, uint16_t line)
+{
+    ScrollEditToLine(edit, line);
+}
+
+QString TfAbout::GetInstalledRamText()
+{
+    return InstalledRamText(InstalledRamBytes());
+}
+
+void TfAbout::SetLicenseLines(const QStringList& lines)
+{
+    // Plain lines; web addresses in them become links.
+    static const QRegularExpression address(QStringLiteral("(?:https?://|www\\.)[^\\s<>\"«»]+"));
+    static const QRegularExpression trailing(QStringLiteral("[.,;:!?)\\]]+$"));
+    RE_License->clear();
+    QTextCursor cursor(RE_License->document());
+    const QTextCharFormat plain;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        const QString& line = lines[i];
+        qsizetype done = 0;
+        for (auto it = address.globalMatch(line); it.hasNext();) {
+            const auto m = it.next();
+            QString url = m.captured();
+            url.remove(trailing);
+            cursor.insertText(line.mid(done, m.capturedStart() - done), plain);
+            QTextCharFormat link;
+            link.setAnchor(true);
+            link.setAnchorHref(url.startsWith(QLatin1String("www.")) ? QStringLiteral("http://") + url : url);
+            link.setForeground(RE_License->palette().color(QPalette::Link));
+            link.setFontUnderline(true);
+            cursor.insertText(url, link);
+            done = m.capturedStart() + url.size();
+        }
+        cursor.insertText(line.mid(done), plain);
+    }
+    QTextFrameFormat frame = RE_License->document()->rootFrame()->frameFormat();
+    frame.setLeftMargin(10);
+    frame.setRightMargin(10);
+    RE_License->document()->rootFrame()->setFrameFormat(frame);
+}
+
+void TfAbout::SetHomePageHover(bool hovered)
+{
+    QFont f = L_HomePage->font();
+    f.setBold(hovered);
+    f.setUnderline(hovered);
+    L_HomePage->setFont(f);
+}
+
+bool TfAbout::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == L_HomePage) {
+        switch (event->type()) {
+        case QEvent::Enter:
+            SetHomePageHover(true);
+            break;
+        case QEvent::Leave:
+            SetHomePageHover(false);
+            break;
+        case QEvent::MouseButtonRelease: {
+            const auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::LeftButton && L_HomePage->rect().contains(me->position().toPoint()))
+                L_HomePageClick();
+            break;
+        }
+        default:
+            break;
+        }
+    } else if (watched == RE_License->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease: {
+            // A link counts as clicked when the button goes down and up on it.
+            const auto* me = static_cast<QMouseEvent*>(event);
+            const QString anchor = RE_License->anchorAt(me->position().toPoint());
+            if (event->type() == QEvent::MouseButtonPress) {
+                m_pressedAnchor = anchor;
+            } else if (!anchor.isEmpty() && anchor == m_pressedAnchor) {
+                m_pressedAnchor.clear();
+                RE_LicenseLinkClick(QUrl(anchor), me->button());
+            }
+            break;
+        }
+        case QEvent::ToolTip: {
+            // The address under the mouse is the link's hint.
+            const auto* he = static_cast<QHelpEvent*>(event);
+            const QString anchor = RE_License->anchorAt(he->pos());
+            if (anchor.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(he->globalPos(), anchor, RE_License->viewport());
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+TfAbout* ShowAbout(QWidget* mainWindow)
+{
+    if (mainWindow) {
+        // A closed window that waits to be freed does not count.
+        for (TfAbout* open : mainWindow->findChildren<TfAbout*>(QString(), Qt::FindDirectChildrenOnly))
+            if (open->isVisible()) {
+                open->raise();
+                open->activateWindow();
+                return open;
+            }
+    }
+    auto* about = new TfAbout(mainWindow);  // a child of the main window until it closes
+    // Every way of closing (Esc, the button, the title bar) ends in finished().
+    QObject::connect(about, &QDialog::finished, about, &QObject::deleteLater);
+    about->setWindowModality(Qt::ApplicationModal);
+    about->show();
+    return about;
+}

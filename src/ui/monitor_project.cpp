@@ -1,0 +1,629 @@
+#include "ui/monitor_project.h"
+
+#include "core/events.h"
+#include "core/lang.h"
+#include "player/mpv_player.h"
+#include "player/video_show.h"
+#include "project/project_model.h"
+#include "show/black_screen.h"
+#include "show/image_show.h"
+#include "ui/file_list.h"
+#include "ui/group_buttons.h"
+#include "widgets/data_module.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QSlider>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QFrame* makePanel(QWidget* parent, const QString& name, const QColor& colour = {})
+{
+    auto* p = new QFrame(parent);
+    p->setObjectName(name);
+    if (colour.isValid()) {
+        QPalette pal = p->palette();
+        pal.setColor(QPalette::Window, colour);
+        p->setPalette(pal);
+        p->setAutoFillBackground(true);
+    }
+    return p;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, QPoint at, int pixelSize,
+                  bool bold = false)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    QFont f = l->font();
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    l->setFont(f);
+    l->move(at);
+    l->adjustSize();
+    return l;
+}
+
+QToolButton* makeFlatButton(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setAutoRaise(true);
+    b->setGeometry(geometry);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QIcon paletteIcon(int index)
+{
+    return DM ? DM->VIL_ImageEditor(index) : QIcon();
+}
+
+// The label and the accessible name follow the caption.
+void setCaption(QToolButton* b, const QString& text)
+{
+    b->setText(text);
+    b->setAccessibleName(text);
+}
+
+// Breaks a caption into lines at blanks so that each line fits `width`.
+QString wrapToWidth(const QString& text, const QFontMetrics& fm, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && fm.horizontalAdvance(candidate) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+void TBarWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (OnPaint)
+        OnPaint(p);
+}
+
+TfMonitorProject::TfMonitorProject(QWidget* parent)
+    : QWidget(parent), m_model(new TProjectModel(this))
+{
+    setObjectName(QStringLiteral("fMonitorProject"));
+    resize(893, 560);
+    QFont f = font();
+    f.setPixelSize(12);
+    setFont(f);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    buildTop();
+    root->addWidget(PanelTop);
+
+    Panel1 = makePanel(this, QStringLiteral("Panel1"), palette().color(QPalette::Base));
+    auto* p1 = new QVBoxLayout(Panel1);
+    p1->setContentsMargins(0, 0, 0, 0);
+    p1->setSpacing(0);
+    vst_files = new TFileListView(Panel1);
+    vst_files->SetProjectModel(m_model);
+    p1->addWidget(vst_files, 1);
+    buildOptions();
+    p1->addWidget(PanelOptions);
+    root->addWidget(Panel1, 1);
+    buildActions();
+    FormCreate();
+}
+
+TfMonitorProject::~TfMonitorProject() = default;
+
+void TfMonitorProject::buildTop()
+{
+    PanelTop = makePanel(this, QStringLiteral("PanelTop"), palette().color(QPalette::Base));
+    PanelTop->setFixedHeight(45);
+    auto* row = new QHBoxLayout(PanelTop);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    PanelMonitorInfo = makePanel(PanelTop, QStringLiteral("PanelMonitorInfo"));
+    PanelMonitorInfo->setFixedWidth(320);
+    PanelMonitorInfo->setFrameShape(QFrame::StyledPanel);
+    L_MonitorInfo = makeLabel(PanelMonitorInfo, QStringLiteral("L_MonitorInfo"), QString(), {2, 2}, 13, true);
+    L_MonitorInfo->setFixedWidth(314);
+    edDescription = new QLineEdit(PanelMonitorInfo);
+    edDescription->setObjectName(QStringLiteral("edDescription"));
+    edDescription->setGeometry(2, 22, 293, 21);
+    edDescription->setFrame(false);
+    edDescription->setPlaceholderText(QStringLiteral("Описание монитора"));
+    edDescription->setToolTip(QStringLiteral("Описание монитора"));
+    edDescription->setAccessibleName(QStringLiteral("Описание монитора"));
+    {
+        QFont ef = edDescription->font();
+        ef.setPixelSize(13);
+        edDescription->setFont(ef);
+        QPalette pal = edDescription->palette();
+        pal.setColor(QPalette::Text, QColor(0, 0, 128));
+        edDescription->setPalette(pal);
+    }
+    row->addWidget(PanelMonitorInfo);
+
+    PanelTopButtons = makePanel(PanelTop, QStringLiteral("PanelTopButtons"));
+    PanelTopButtons->setFixedWidth(436);
+    SpTBXButton1 = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton1"), {1, 1, 80, 43});
+    SpTBXButton2 = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton2"), {83, 1, 80, 43});
+    SpTBXButton3 = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton3"), {182, 1, 120, 43});
+    SpTBXButton4 = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton4"), {303, 1, 120, 43});
+    for (QToolButton* b : {SpTBXButton1, SpTBXButton2, SpTBXButton3, SpTBXButton4})
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    row->addWidget(PanelTopButtons);
+    row->addStretch(1);
+}
+
+void TfMonitorProject::buildOptions()
+{
+    PanelOptions = makePanel(Panel1, QStringLiteral("PanelOptions"));
+    PanelOptions->setFixedHeight(130);
+    auto* row = new QHBoxLayout(PanelOptions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    Panel3 = makePanel(PanelOptions, QStringLiteral("Panel3"));
+    Panel3->setFixedWidth(559);
+    ShowGroup = new TGroupButtons(this);
+    btnShow_DeskTop = MakeGroupButton(Panel3, QStringLiteral("btnShow_DeskTop"),
+                                      QStringLiteral("Показать рабочий стол"), {4, 3, 145, 30}, 0);
+    btnShow_BlackScreen = MakeGroupButton(Panel3, QStringLiteral("btnShow_BlackScreen"),
+                                          QStringLiteral("Черный пустой экран"), {4, 35, 145, 30}, 0);
+    btnShow_SelectedImage = MakeGroupButton(Panel3, QStringLiteral("btnShow_SelectedImage"),
+                                            QStringLiteral("Выбранный файл с картинкой"), {152, 3, 215, 30}, 0);
+    btnShow_ImagesLoop = MakeGroupButton(Panel3, QStringLiteral("btnShow_ImagesLoop"),
+                                         QStringLiteral("Все файлы с картинками (по кругу)"), {152, 35, 215, 30}, 0);
+    btnShow_SelectedVideo = MakeGroupButton(Panel3, QStringLiteral("btnShow_SelectedVideo"),
+                                            QStringLiteral("Выбранный файл с видео"), {370, 3, 185, 30}, 0);
+    btnShow_VideoLoop = MakeGroupButton(Panel3, QStringLiteral("btnShow_VideoLoop"),
+                                        QStringLiteral("Все файлы с видео (по кругу)"), {370, 35, 185, 30}, 0);
+    btnShow_SelectedImage->setStyleSheet(btnShow_SelectedImage->styleSheet() +
+                                         QStringLiteral("QToolButton:!checked { color: green; }"));
+    btnShow_SelectedVideo->setStyleSheet(btnShow_SelectedVideo->styleSheet() +
+                                         QStringLiteral("QToolButton:!checked { color: blue; }"));
+    for (QToolButton* b : {btnShow_DeskTop, btnShow_BlackScreen, btnShow_SelectedImage, btnShow_ImagesLoop,
+                           btnShow_SelectedVideo, btnShow_VideoLoop})
+        ShowGroup->Add(b);
+
+    L_PauseForImage = makeLabel(Panel3, QStringLiteral("L_PauseForImage"),
+                                QStringLiteral("Пауза (для смены картинок по кругу), сек:"), {4, 72}, 12);
+    ed_PauseSec = new QSpinBox(Panel3);
+    ed_PauseSec->setObjectName(QStringLiteral("ed_PauseSec"));
+    ed_PauseSec->setGeometry(296, 69, 120, 23);
+    ed_PauseSec->setRange(10, 1000000);
+    ed_PauseSec->setValue(10);
+    ed_PauseSec->setSingleStep(1);
+    ed_PauseSec->setAccessibleName(L_PauseForImage->text());
+    buildVideoControls();
+    row->addWidget(Panel3);
+
+    Panel4 = makePanel(PanelOptions, QStringLiteral("Panel4"));
+    Panel4->installEventFilter(this);
+    L_AudioOut = makeLabel(Panel4, QStringLiteral("L_AudioOut"), QStringLiteral("Вывод звука для видео:"), {4, 2}, 12);
+    cbAudioDevicesOut = new QComboBox(Panel4);
+    cbAudioDevicesOut->setObjectName(QStringLiteral("cbAudioDevicesOut"));
+    cbAudioDevicesOut->setGeometry(4, 20, 325, 23);
+    cbAudioDevicesOut->setEditable(false);  // only devices the player offers can be chosen
+    cbAudioDevicesOut->setMaxVisibleItems(17);
+    cbAudioDevicesOut->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbAudioDevicesOut->setAccessibleName(L_AudioOut->text());
+    connect(cbAudioDevicesOut, &QComboBox::activated, this, [this](int) { cbAudioDevicesOutCloseUp(); });
+
+    L_SpeedVideo = makeLabel(Panel4, QStringLiteral("L_SpeedVideo"), QStringLiteral("Скорость:"), {4, 49}, 12);
+    SpeedGroup = new TGroupButtons(this);
+    static const char* const kSpeedNames[8] = {"btnVideoSpeed_02", "btnVideoSpeed_05", "btnVideoSpeed_10",
+                                               "btnVideoSpeed_12", "btnVideoSpeed_15", "btnVideoSpeed_17",
+                                               "btnVideoSpeed_20", "btnVideoSpeed_30"};
+    for (size_t i = 0; i < 8; ++i) {
+        const int tag = kSpeedTags[i];
+        const QString caption = QStringLiteral("x%1.%2").arg(tag / 10).arg(tag % 10);
+        btnVideoSpeed[i] = MakeGroupButton(Panel4, QString::fromLatin1(kSpeedNames[i]), caption,
+                                           {72 + 32 * int(i), 45, 30, 24}, tag);
+        SpeedGroup->Add(btnVideoSpeed[i]);
+    }
+    L_Rotate = makeLabel(Panel4, QStringLiteral("L_Rotate"), QStringLiteral("Поворот:"), {4, 75}, 12);
+    RotateGroup = new TGroupButtons(this);
+    for (size_t i = 0; i < 4; ++i) {
+        const int tag = kRotateTags[i];
+        btnRotate[i] = MakeGroupButton(Panel4, QStringLiteral("btnRotate%1").arg(tag),
+                                       QStringLiteral("%1°").arg(tag), {136 + 32 * int(i), 71, 30, 24}, tag);
+        RotateGroup->Add(btnRotate[i]);
+    }
+    row->addWidget(Panel4, 1);
+}
+
+void TfMonitorProject::buildVideoControls()
+{
+    PanelVideoControls = makePanel(Panel3, QStringLiteral("PanelVideoControls"));
+    PanelVideoControls->setGeometry(0, 95, 559, 35);
+    PanelMpvButtons = makePanel(PanelVideoControls, QStringLiteral("PanelMpvButtons"));
+    PanelMpvButtons->setGeometry(0, 0, 35, 35);
+    btnVideoPlayPause = makeFlatButton(PanelMpvButtons, QStringLiteral("btnVideoPlayPause"), {0, 0, 30, 35});
+    btnVideoPlayPause->setIcon(paletteIcon(TDM::kPlay));
+    btnVideoPlayPause->setIconSize({24, 24});
+    btnVideoPlayPause->setAccessibleName(QStringLiteral("Play / pause"));
+    btnVideoPlayPause->setToolTip(QStringLiteral("Play / pause"));
+    L_MPV_Time1 = makeLabel(PanelVideoControls, QStringLiteral("L_MPV_Time1"), QStringLiteral("00:00:00"), {40, 4}, 12);
+    L_MPV_Time2 = makeLabel(PanelVideoControls, QStringLiteral("L_MPV_Time2"), QStringLiteral("00:00:00"), {40, 19}, 12);
+    PaintBox_Progress = new TBarWidget(PanelVideoControls);
+    PaintBox_Progress->setObjectName(QStringLiteral("PaintBox_Progress"));
+    PaintBox_Progress->setGeometry(90, 7, 308, 12);
+    L_VideoStatus = makeLabel(PanelVideoControls, QStringLiteral("L_VideoStatus"), QString(), {90, 20}, 11);
+    L_VideoStatus->setFixedWidth(308);
+    PanelMpvAudio = makePanel(PanelVideoControls, QStringLiteral("PanelMpvAudio"));
+    PanelMpvAudio->setGeometry(559 - 148, 0, 148, 35);
+    TrackBar_Volume = new QSlider(Qt::Horizontal, PanelMpvAudio);
+    TrackBar_Volume->setObjectName(QStringLiteral("TrackBar_Volume"));
+    TrackBar_Volume->setGeometry(8, 3, 98, 22);
+    TrackBar_Volume->setRange(0, 100);
+    TrackBar_Volume->setValue(100);
+    TrackBar_Volume->setPageStep(5);
+    TrackBar_Volume->setAccessibleName(QStringLiteral("Volume"));
+    connect(TrackBar_Volume, &QSlider::valueChanged, this, &TfMonitorProject::TrackBar_VolumeChange);
+    btnVolumeMute = makeFlatButton(PanelMpvAudio, QStringLiteral("btnVolumeMute"), {114, 1, 30, 30});
+    btnVolumeMute->setIconSize({24, 24});
+    btnVolumeMute->setAccessibleName(QStringLiteral("Mute"));
+    btnVolumeMute->setToolTip(QStringLiteral("Mute"));
+    SetMuteIcon(kMuteOffIcon);
+}
+
+void TfMonitorProject::buildActions()
+{
+    const auto make = [this](const char* name, const QString& text) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    Act_AddImages = make("Act_AddImages", QStringLiteral("Добавить картинки"));
+    Act_AddVideo = make("Act_AddVideo", QStringLiteral("Добавить видео"));
+    Act_DeleteAll = make("Act_DeleteAll", QStringLiteral("Удалить всё"));
+    Act_DeleteSelected = make("Act_DeleteSelected", QStringLiteral("Удалить выделенное"));
+    Act_DeleteImages = make("Act_DeleteImages", QStringLiteral("Удалить из списка картинки"));
+    Act_DeleteVideo = make("Act_DeleteVideo", QStringLiteral("Удалить из списка видео"));
+    Act_OpenInExplorer = make("Act_OpenInExplorer", QStringLiteral("Открыть в проводнике"));
+    // The four top buttons show their action's caption, wrapped to the button's width.
+    const std::pair<QToolButton*, QAction*> bound[] = {{SpTBXButton1, Act_AddImages}, {SpTBXButton2, Act_AddVideo},
+                                                       {SpTBXButton3, Act_DeleteImages}, {SpTBXButton4, Act_DeleteVideo}};
+    for (const auto& [b, a] : bound) {
+        const auto sync = [b = b, a = a] {
+            setCaption(b, wrapToWidth(a->text(), b->fontMetrics(), b->width() - 6));
+            b->setAccessibleName(a->text());
+        };
+        sync();
+        connect(a, &QAction::changed, b, sync);
+        connect(b, &QToolButton::clicked, a, &QAction::trigger);
+    }
+
+    pm_Files = new QMenu(this);
+    pm_Files->setObjectName(QStringLiteral("pm_Files"));
+    pm_Files->addAction(Act_OpenInExplorer);
+    pm_Files->addSeparator();
+    pm_Files->addAction(Act_AddImages);
+    pm_Files->addAction(Act_AddVideo);
+    pm_Files->addSeparator();
+    pm_Files->addAction(Act_DeleteImages);
+    pm_Files->addAction(Act_DeleteVideo);
+    pm_Files->addSeparator();
+    pm_Files->addAction(Act_DeleteSelected);
+    pm_Files->addAction(Act_DeleteAll);
+    connect(vst_files, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pm_Files->popup(vst_files->viewport()->mapToGlobal(pos)); });
+}
+
+void TfMonitorProject::FormCreate()
+{
+    ShowGroup->SetDown(btnShow_DeskTop);
+    SpeedGroup->SetDown(btnVideoSpeed[2]);   // x1.0
+    RotateGroup->SetDown(btnRotate[0]);      // 0°
+    PanelVideoControls->hide();
+    cbAudioDevicesOut->clear();
+    L_MonitorInfo->clear();
+}
+
+void TfMonitorProject::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    edDescription->setTextMargins(4, 0, 4, 0);
+}
+
+bool TfMonitorProject::eventFilter(QObject* watched, QEvent* e)
+{
+    // The device box stretches with its panel.
+    if (watched == Panel4 && e->type() == QEvent::Resize)
+        cbAudioDevicesOut->setFixedWidth(std::max(60, Panel4->width() - 9));
+    return QWidget::eventFilter(watched, e);
+}
+
+bool TfMonitorProject::event(QEvent* e)
+{
+    if (e->type() == WM_VIDEO_PROGRESS) {
+        WMVideoProgress();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TfMonitorProject::WMVideoProgress()
+{
+    PaintBox_Progress->repaint();
+}
+
+void TfMonitorProject::SetMuteIcon(int index)
+{
+    m_muteIcon = index == kMuteOnIcon ? kMuteOnIcon : kMuteOffIcon;
+    btnVolumeMute->setIcon(paletteIcon(m_muteIcon));
+}
+
+void TfMonitorProject::FillAudioDevicesOut(TMPVBasePlayer* player)
+{
+    cbAudioDevicesOut->clear();
+    if (!player)
+        return;
+    QString text;
+    if (player->GetPropertyString(QStringLiteral("audio-device-list"), text, true) < 0 || text.isEmpty())
+        return;
+    const nlohmann::json list = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    if (!list.is_array())
+        return;
+    for (const nlohmann::json& el : list) {
+        if (!el.is_object())
+            continue;
+        const auto str = [&el](const char* key) {
+            const auto it = el.find(key);
+            return it != el.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+        };
+        cbAudioDevicesOut->addItem(str("description"), str("name"));
+    }
+    if (cbAudioDevicesOut->count() > 0)
+        cbAudioDevicesOut->setCurrentIndex(0);
+}
+
+QString TfMonitorProject::SelectedAudioDevice() const
+{
+    const int i = cbAudioDevicesOut->currentIndex();
+    return i < 0 ? QString() : cbAudioDevicesOut->itemData(i).toString();
+}
+
+double TfMonitorProject::SelectedSpeed() const
+{
+    for (size_t i = 0; i < btnVideoSpeed.size(); ++i)
+        if (btnVideoSpeed[i]->isChecked())
+            return kSpeedTags[i] / 10.0;
+    return 1.0;
+}
+
+void TfMonitorProject::LoadProjectOptions()
+{
+    if (!Settings)
+        return;
+    const nlohmann::ordered_json& doc = Settings->FJSON();
+    const std::string key = "Project_" + FMonitorKey.toStdString();
+    static const nlohmann::ordered_json kEmpty = nlohmann::ordered_json::object();
+    const nlohmann::ordered_json* pp = &kEmpty;
+    if (doc.is_object()) {
+        const auto it = doc.find(key);
+        if (it != doc.end() && it->is_object())
+            pp = &*it;
+    }
+    const nlohmann::ordered_json& p = *pp;
+
+    edDescription->setText(JsonStr(p, "MonitorDescription"));
+    if (const auto dev = JsonStrOpt(p, "AudioDevicesOut")) {
+        for (int i = 0; i < cbAudioDevicesOut->count(); ++i)
+            if (cbAudioDevicesOut->itemData(i).toString() == *dev) {
+                cbAudioDevicesOut->setCurrentIndex(i);
+                break;
+            }
+    }
+    if (const auto v = JsonIntOpt(p, "VolumeLevel"))
+        TrackBar_Volume->setValue(std::clamp(*v, 0, 100));
+    if (const auto v = JsonIntOpt(p, "PauseSec"))
+        ed_PauseSec->setValue(std::clamp(*v, ed_PauseSec->minimum(), ed_PauseSec->maximum()));
+
+    // A group whose keys are all missing keeps its designed button down; otherwise the first
+    // key that is true puts its button down (a group never has two down).
+    const auto loadGroup = [&p](TGroupButtons* group, const auto& buttons, const char* const* keys) {
+        bool any = false;
+        QToolButton* down = nullptr;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            const auto v = JsonBoolOpt(p, keys[i]);
+            any = any || v.has_value();
+            if (v.value_or(false) && !down)
+                down = buttons[i];
+        }
+        if (!any)
+            return;
+        for (QToolButton* b : buttons)
+            group->SetDown(b, b == down);
+    };
+    static const char* const kSpeeds[8] = {"VideoSpeed_02", "VideoSpeed_05", "VideoSpeed_10", "VideoSpeed_12",
+                                           "VideoSpeed_15", "VideoSpeed_17", "VideoSpeed_20", "VideoSpeed_30"};
+    static const char* const kRotates[4] = {"Rotate0", "Rotate90", "Rotate180", "Rotate270"};
+    loadGroup(SpeedGroup, btnVideoSpeed, kSpeeds);
+    loadGroup(RotateGroup, btnRotate, kRotates);
+    if (const auto v = JsonBoolOpt(p, "VolumeMute"))
+        SetMuteIcon(*v ? kMuteOnIcon : kMuteOffIcon);
+
+    // The video show applies its stored speed and device at every start: give it the
+    // restored ones, so the first video already plays with them.
+    if (FVideoShow) {
+        FVideoShow->FSpeed = SelectedSpeed();
+        const QString dev = SelectedAudioDevice();
+        if (!dev.isEmpty())
+            FVideoShow->FAudioDevice = dev;
+        FVideoShow->FMute = Muted();
+    }
+}
+
+void TfMonitorProject::cbAudioDevicesOutCloseUp()
+{
+    const QString dev = SelectedAudioDevice();
+    if (dev.isEmpty() || !FVideoShow)
+        return;  // no device chosen: the output stays as it is
+    FVideoShow->FAudioDevice = dev;
+    if (FVideoShow->FPlayer)
+        FVideoShow->FPlayer->SetAudioDevice(dev);
+}
+
+void TfMonitorProject::TrackBar_VolumeChange(int position)
+{
+    if (FVideoShow && FVideoShow->FPlayer)
+        FVideoShow->FPlayer->SetVolume(position);
+}
+
+void TfMonitorProject::ApplyLanguage()
+{
+    if (!LangJSON)
+        return;
+    const std::pair<QAction*, int> actions[] = {{Act_AddImages, 33},  {Act_AddVideo, 34},       {Act_DeleteAll, 35},
+                                                {Act_DeleteSelected, 36}, {Act_DeleteImages, 37}, {Act_DeleteVideo, 38},
+                                                {Act_OpenInExplorer, 39}};
+    for (const auto& [a, n] : actions)
+        a->setText(GetLangText(n));
+    for (int col = 1; col <= 4; ++col)
+        m_model->setHeaderData(col, Qt::Horizontal, GetLangText(39 + col));
+    const std::pair<QToolButton*, int> buttons[] = {{btnShow_DeskTop, 44},      {btnShow_BlackScreen, 45},
+                                                    {btnShow_SelectedImage, 46}, {btnShow_ImagesLoop, 47},
+                                                    {btnShow_SelectedVideo, 48}, {btnShow_VideoLoop, 49}};
+    for (const auto& [b, n] : buttons)
+        setCaption(b, GetLangText(n));
+    const std::pair<QLabel*, int> labels[] = {{L_AudioOut, 50}, {L_PauseForImage, 51}, {L_SpeedVideo, 52}, {L_Rotate, 53}};
+    for (const auto& [l, n] : labels) {
+        l->setText(GetLangText(n));
+        l->adjustSize();
+    }
+    cbAudioDevicesOut->setAccessibleName(L_AudioOut->text());
+    ed_PauseSec->setAccessibleName(L_PauseForImage->text());
+}
+
+void TfMonitorProject::MarkSingleFileSelected()
+{
+    m_model->MarkSingleFileSelected();
+}
+
+ISettingsProjectEditor::Options TfMonitorProject::ProjectOptions() const
+{
+    Options o;
+    o.monitorDescription = edDescription->text();
+    if (cbAudioDevicesOut->currentIndex() >= 0)
+        o.audioDevice = SelectedAudioDevice();
+    o.volumeMute = Muted();
+    o.volumeLevel = TrackBar_Volume->value();
+    o.pauseSec = ed_PauseSec->value();
+    for (size_t i = 0; i < btnVideoSpeed.size(); ++i)
+        o.videoSpeed[i] = btnVideoSpeed[i]->isChecked();
+    for (size_t i = 0; i < btnRotate.size(); ++i)
+        o.rotate[i] = btnRotate[i]->isChecked();
+    return o;
+}
+
+void TfMonitorProject::ClearFiles()
+{
+    m_model->Clear();
+}
+
+void TfMonitorProject::AppendFile(const TFilesData& data, bool checked)
+{
+    m_model->Append(data, checked);
+}
+
+int TfMonitorProject::FileCount() const
+{
+    return m_model->Count();
+}
+
+const TFilesData& TfMonitorProject::FileAt(int index) const
+{
+    return m_model->At(index);
+}
+
+bool TfMonitorProject::FileChecked(int index) const
+{
+    return m_model->CheckedAt(index);
+}
+
+void TfMonitorProject::FocusFirstFile()
+{
+    if (m_model->Count() == 0)
+        return;
+    const QModelIndex first = m_model->index(0, 0);
+    vst_files->selectionModel()->setCurrentIndex(
+        first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QString TfMonitorProject::takeRow(int row, int fileType)
+{
+    if (row < 0)
+        return QString();
+    m_model->NoteHandedOut(fileType, row);
+    vst_files->TakeRow(row);
+    return m_model->At(row).FileName;
+}
+
+QString TfMonitorProject::GetFirstImageFile()
+{
+    return takeRow(m_model->FirstOfType(TProjectModel::kImage), TProjectModel::kImage);
+}
+
+QString TfMonitorProject::GetFirstVideoFile()
+{
+    return takeRow(m_model->FirstOfType(TProjectModel::kVideo), TProjectModel::kVideo);
+}
+
+QString TfMonitorProject::GetNextImageFile(const QString& fileName)
+{
+    return takeRow(m_model->NextOfType(TProjectModel::kImage, fileName), TProjectModel::kImage);
+}
+
+QString TfMonitorProject::GetNextVideoFile(const QString& fileName)
+{
+    return takeRow(m_model->NextOfType(TProjectModel::kVideo, fileName), TProjectModel::kVideo);
+}
+
+QString TfMonitorProject::GetSelectedImageFile()
+{
+    return takeRow(m_model->SelectedOfType(TProjectModel::kImage), TProjectModel::kImage);
+}
+
+QString TfMonitorProject::GetSelectedVideoFile()
+{
+    return takeRow(m_model->SelectedOfType(TProjectModel::kVideo), TProjectModel::kVideo);
+}
+
+void TfMonitorProject::RepaintFileList()
+{
+    const QString image = FImageShow && FImageShow->isVisible() ? FImageShow->FFileName : QString();
+    const QString video = FVideoShow && FVideoShow->isVisible() ? FVideoShow->FFileName : QString();
+    m_model->SetShownFiles(image, video);
+    vst_files->viewport()->update();
+}
+
+void TfMonitorProject::SetVideoControlsVisible(bool bVisible)
+{
+    PanelVideoControls->setVisible(bVisible);
+}

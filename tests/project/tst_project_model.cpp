@@ -1,0 +1,211 @@
+#include "project/project_model.h"
+
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+TFilesData entry(const QString& name, int type = TProjectModel::kImage)
+{
+    TFilesData d;
+    d.FileName = name;
+    d.FileType = type;
+    return d;
+}
+
+// A model of images (I) and videos (V) named by letter; `missing` lists files that do not exist.
+void fill(TProjectModel& m, const QString& kinds, const QString& names, const QString& missing = {})
+{
+    m.Clear();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        m.Append(entry(names.mid(i, 1), kinds[i] == QLatin1Char('V') ? TProjectModel::kVideo : TProjectModel::kImage));
+    const QSet<QChar> gone(missing.begin(), missing.end());
+    m.SetFileExists([gone](const QString& f) { return !gone.contains(f.at(0)); });
+}
+
+// The names a show steps through: the first file, then `steps` times the next (wrapping to
+// the first as the shows do), each handed out through the model.
+QString walk(TProjectModel& m, int type, int steps)
+{
+    QString seen;
+    int row = m.FirstOfType(type);
+    for (int i = 0; i <= steps && row >= 0; ++i) {
+        m.NoteHandedOut(type, row);
+        const QString name = m.At(row).FileName;
+        seen += name;
+        row = m.NextOfType(type, name);
+        if (row < 0)
+            row = m.FirstOfType(type);
+    }
+    return seen;
+}
+}  // namespace
+
+class TestProjectModel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void choosersWalkTheList_data();
+    void choosersWalkTheList();
+    void nextFollowsTheNameWhenTheRowChanged();
+    void selectedEntryMustExist();
+    void marksKeepOnePerKind();
+    void movesKeepIdentityAndRenumber();
+    void removedRowsTakeTheirThumbnailsAlong();
+    void cellTexts_data();
+    void cellTexts();
+};
+
+void TestProjectModel::choosersWalkTheList_data()
+{
+    QTest::addColumn<QString>("kinds");
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("repeated names go on to the end") << "IIII" << "ABAC" << "" << 0 << "ABACABAC";
+    QTest::newRow("missing files are stepped over") << "IIII" << "ABCD" << "BD" << 0 << "ACACACAC";
+    QTest::newRow("other kind skipped") << "IVIV" << "ABCD" << "" << 1 << "BDBDBDBD";
+    QTest::newRow("first entry missing") << "III" << "ABC" << "A" << 0 << "BCBCBCBC";
+    QTest::newRow("all missing") << "II" << "AB" << "AB" << 0 << "";
+    QTest::newRow("no entry of the kind") << "VV" << "AB" << "" << 0 << "";
+}
+
+void TestProjectModel::choosersWalkTheList()
+{
+    QFETCH(QString, kinds);
+    QFETCH(QString, names);
+    QFETCH(QString, missing);
+    QFETCH(int, type);
+    QFETCH(QString, expected);
+    TProjectModel m;
+    fill(m, kinds, names, missing);
+    QCOMPARE(walk(m, type, 7), expected);
+}
+
+void TestProjectModel::nextFollowsTheNameWhenTheRowChanged()
+{
+    TProjectModel m;
+    fill(m, "IIII", "ABAC");
+    m.NoteHandedOut(0, 2);  // the second A is on screen
+    QCOMPARE(m.NextOfType(0, "A"), 3);
+    // The row handed out no longer holds the name shown: the search starts at the first A.
+    QCOMPARE(m.NextOfType(0, "B"), 2);
+    // The file on screen was removed from the list: nothing follows, the show starts again.
+    m.RemoveIds({m.IdAt(2), m.IdAt(0)});
+    QCOMPARE(m.NextOfType(0, "A"), -1);
+    QCOMPARE(m.FirstOfType(0), 0);
+}
+
+void TestProjectModel::selectedEntryMustExist()
+{
+    TProjectModel m;
+    fill(m, "IIVI", "ABCD", "B");
+    QCOMPARE(m.SelectedOfType(0), -1);
+    m.MarkForShow(1);  // B is marked, but its file is missing
+    QCOMPARE(m.SelectedOfType(0), -1);
+    m.MarkForShow(3);
+    QCOMPARE(m.SelectedOfType(0), 3);
+    QCOMPARE(m.SelectedOfType(1), -1);
+}
+
+void TestProjectModel::marksKeepOnePerKind()
+{
+    TProjectModel m;
+    fill(m, "IVIV", "ABCD");
+    m.MarkForShow(0);
+    m.MarkForShow(1);
+    m.MarkForShow(2);
+    QVERIFY(!m.At(0).FileSelectedForShow);
+    QVERIFY(m.At(1).FileSelectedForShow);  // the video mark stays
+    QVERIFY(m.At(2).FileSelectedForShow);
+    m.MarkForShow(2);                        // marking again keeps it
+    QVERIFY(m.At(2).FileSelectedForShow);
+
+    TProjectModel one;
+    fill(one, "V", "A");
+    one.MarkSingleFileSelected();
+    QVERIFY(one.At(0).FileSelectedForShow);
+    TProjectModel two;
+    fill(two, "II", "AB");
+    two.MarkSingleFileSelected();
+    QVERIFY(!two.At(0).FileSelectedForShow && !two.At(1).FileSelectedForShow);
+}
+
+void TestProjectModel::movesKeepIdentityAndRenumber()
+{
+    TProjectModel m;
+    fill(m, "IIIII", "ABCDE");
+    const uint64_t b = m.IdAt(1), d = m.IdAt(3), a = m.IdAt(0);
+    const QPersistentModelIndex keep = m.index(3, 2);  // D
+    const std::vector<int> rows = m.MoveIds({d, b}, a);
+    QCOMPARE(rows, (std::vector<int>{0, 1}));
+    QString order;
+    for (int i = 0; i < m.Count(); ++i)
+        order += m.At(i).FileName;
+    QCOMPARE(order, QStringLiteral("BDACE"));  // list order kept among the moved rows
+    QCOMPARE(m.RowOfId(d), 1);
+    QCOMPARE(keep.row(), 1);
+    QCOMPARE(m.data(m.index(4, TProjectModel::ColNumber)).toString(), QStringLiteral("5"));
+    m.MoveIds({a}, 0);  // to the end
+    QCOMPARE(m.At(4).FileName, QStringLiteral("A"));
+    QVERIFY(m.MoveIds({12345}, a).empty());
+    QCOMPARE(m.Count(), 5);
+}
+
+void TestProjectModel::removedRowsTakeTheirThumbnailsAlong()
+{
+    TProjectModel m;
+    fill(m, "III", "ABC");
+    const uint64_t b = m.IdAt(1);
+    QVERIFY(m.TakeThumbnailRequest(1));
+    QVERIFY(!m.TakeThumbnailRequest(1));  // one request per row in its life
+    m.RemoveIds({b});
+    // A thumbnail that arrives for a row that is gone is dropped.
+    QVERIFY(!m.SetThumbnail(b, QImage(4, 3, QImage::Format_RGB32)));
+    QVERIFY(m.SetThumbnail(m.IdAt(1), QImage(4, 3, QImage::Format_RGB32)));
+    QCOMPARE(m.data(m.index(1, TProjectModel::ColThumbnail), TProjectModel::ThumbnailRole).value<QImage>().size(),
+             QSize(4, 3));
+}
+
+void TestProjectModel::cellTexts_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("12 MP picture") << 0 << 4000 << 3000 << qint64(2621440)
+                                   << "/p/a.jpg\n4000 x 3000     [12.00 MP]     2,560 KB";
+    QTest::newRow("huge picture") << 0 << 50000 << 50000 << qint64(512) << "/p/a.jpg\n50000 x 50000     [2500.00 MP]     512 bytes";
+    QTest::newRow("unreadable") << 1 << 0 << 0 << qint64(-1) << "/p/a.jpg\n-1 bytes";
+    QTest::newRow("10 MiB less one") << 1 << 0 << 0 << qint64(10485759) << "/p/a.jpg\n10,239 KB";
+    QTest::newRow("10 MiB") << 1 << 0 << 0 << qint64(10485760) << "/p/a.jpg\n10 MB";
+    QTest::newRow("15.25 MB") << 1 << 0 << 0 << qint64(15990784) << "/p/a.jpg\n15.25 MB";
+    QTest::newRow("15.5 MB") << 1 << 0 << 0 << qint64(16252928) << "/p/a.jpg\n15.5 MB";
+    QTest::newRow("GB") << 1 << 0 << 0 << qint64(1610612736) << "/p/a.jpg\n1.5 GB";
+}
+
+void TestProjectModel::cellTexts()
+{
+    QFETCH(int, type);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(qint64, size);
+    QFETCH(QString, expected);
+    QLocale::setDefault(QLocale::c());
+    TProjectModel m;
+    TFilesData d = entry("/p/a.jpg", type);
+    d.Width = width;
+    d.Height = height;
+    d.FileSize = size;
+    d.FileDate = QDateTime(QDate(2024, 3, 7), QTime(9, 5, 1));
+    m.Append(d);
+    QCOMPARE(m.data(m.index(0, TProjectModel::ColFile)).toString(), expected);
+    QCOMPARE(m.data(m.index(0, TProjectModel::ColDate)).toString().left(11), QStringLiteral("07.03.2024\n"));
+    QCOMPARE(m.data(m.index(0, TProjectModel::ColSelected)).toString(),
+             type ? QStringLiteral("Видео для одиночного показа") : QStringLiteral("Картинка для одиночного показа"));
+    QCOMPARE(m.data(m.index(0, TProjectModel::ColNumber), Qt::AccessibleTextRole).toString(), QStringLiteral("1"));
+}
+
+QTEST_MAIN(TestProjectModel)
+#include "tst_project_model.moc"

@@ -1,0 +1,443 @@
+// The about window on the offscreen platform: what its showing sets, the report buttons,
+// saving through the file dialog, links, closing.
+#include "core/common.h"
+#include "core/lang.h"
+#include "support/message_boxes.h"
+#include "support/testsupport.h"
+#include "ui/about.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QToolButton>
+
+#include <memory>
+#include <stdexcept>
+
+using testsupport::answerNextBox;
+using testsupport::BoxAnswer;
+using testsupport::waitUntil;
+
+// Takes the URLs the program hands to the desktop instead of a browser or file manager.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
+
+namespace {
+
+QString ResourceText(const char* path)
+{
+    QFile f(QString::fromLatin1(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+template <class T>
+T* Child(QWidget* w, const char* name)
+{
+    return w->findChild<T*>(QLatin1String(name));
+}
+
+}  // namespace
+
+class TestAbout : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void showingSetsTextsByLanguage_data();
+    void showingSetsTextsByLanguage();
+    void rebuildLeavesNothingOver();
+    void copyPutsTheReportOnTheClipboard();
+    void saveThroughTheDialog();
+    void failedSaveIsToldWithFileAndReason();
+    void failedBuildLeavesTheReportUsable();
+    void licenceLinksOpenOnLeftClickOnly();
+    void pageChangeScrollsAndFocuses();
+    void homePageLabel();
+    void scrollToLineShowsTheTop();
+    void escAndCloseButtonClose();
+
+private:
+    std::unique_ptr<TfAbout> shown();
+
+    UrlRecorder m_urls;
+    QTemporaryDir m_dir;
+};
+
+void TestAbout::initTestCase()
+{
+    // No file manager or browser of the machine is started by these tests.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantrelo-test-bus");
+    for (const char* scheme : {"http", "https", "file"})
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_urls, "open");
+    Program_Dir = m_dir.path() + QStringLiteral("/");
+    Program_WorkSpace = m_dir.path() + QStringLiteral("/WorkSpace/");
+    QVERIFY(QDir().mkpath(Program_WorkSpace));
+}
+
+void TestAbout::init()
+{
+    LangJSON.reset();
+    TfAbout::SetReportSource({});
+    m_urls.urls.clear();
+}
+
+void TestAbout::cleanupTestCase()
+{
+    for (const char* scheme : {"http", "https", "file"})
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+}
+
+void TestAbout::cleanup()
+{
+    TfAbout::SetReportSource({});
+    LangJSON.reset();
+}
+
+std::unique_ptr<TfAbout> TestAbout::shown()
+{
+    auto about = std::make_unique<TfAbout>(nullptr);
+    about->show();
+    if (!QTest::qWaitForWindowExposed(about.get()))
+        return nullptr;
+    about->activateWindow();
+    if (!QTest::qWaitForWindowActive(about.get()))
+        return nullptr;
+    return about;
+}
+
+void TestAbout::showingSetsTextsByLanguage_data()
+{
+    QTest::addColumn<QString>("table");  // "", "LangRussian", "LangEnglish"
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("closeCaption");
+    QTest::addColumn<QString>("reportTab");
+    QTest::addColumn<QString>("licenceTab");
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QString>("licence");
+    QTest::newRow("Russian") << "LangRussian" << "О программе" << "Закрыть" << "Информация о системе"
+                             << "Лицензионное соглашение" << kHomePageRussian << ":/license/License_RU.txt";
+    QTest::newRow("English") << "LangEnglish" << "About" << "Close" << "System information" << "License agreement"
+                             << kHomePageInternational << ":/license/License_EN.txt";
+    QTest::newRow("no table") << "" << "" << "" << "" << "" << kHomePageInternational << ":/license/License_EN.txt";
+}
+
+void TestAbout::showingSetsTextsByLanguage()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, caption);
+    QFETCH(QString, closeCaption);
+    QFETCH(QString, reportTab);
+    QFETCH(QString, licenceTab);
+    QFETCH(QString, site);
+    QFETCH(QString, licence);
+    if (!table.isEmpty())
+        QVERIFY(LoadLanguageText(BuiltinLanguageText(table)));
+    TfAbout about(nullptr);
+    QCOMPARE(about.windowTitle(), QStringLiteral("About"));  // until it is shown
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QCOMPARE(about.windowTitle(), caption);
+    QCOMPARE(Child<QPushButton>(&about, "BtnClose")->text(), closeCaption);
+    auto* pc = Child<QTabWidget>(&about, "PC");
+    QCOMPARE(pc->currentWidget(), Child<QWidget>(&about, "tsSystemInformation"));
+    QCOMPARE(pc->tabText(0), reportTab);
+    QCOMPARE(pc->tabText(1), licenceTab);
+    QCOMPARE(pc->tabBar()->tabRect(0).size(), QSize(200, 25));
+    QCOMPARE(Child<QLabel>(&about, "Label1")->text(), QStringLiteral("Vantrelo"));
+    QCOMPARE(Child<QLabel>(&about, "L_Version")->text(), QStringLiteral("v.2024.11.17  (17 November 2024)"));
+    auto* home = Child<QLabel>(&about, "L_HomePage");
+    QCOMPARE(home->text(), site);
+    QCOMPARE(home->toolTip(), site);
+    const QString shownLicence = Child<QTextBrowser>(&about, "RE_License")->toPlainText();
+    QVERIFY(!shownLicence.isEmpty());
+    QCOMPARE(shownLicence.trimmed(), ResourceText(licence.toLatin1().constData()));
+    // The report's head does not depend on the language.
+    const QString report = Child<QPlainTextEdit>(&about, "RE")->toPlainText();
+    QVERIFY(report.startsWith(QStringLiteral("«Vantrelo» v2024.11.17, 17 November 2024 (64-bit)\n")));
+    QVERIFY(report.endsWith(QStringLiteral("\nThe End.")));
+    QCOMPARE(Child<QToolButton>(&about, "btnSysInfoCopy")->toolTip(), QStringLiteral("Copy to clipboard"));
+    QCOMPARE(Child<QToolButton>(&about, "btnSysInfoSave")->toolTip(), QStringLiteral("Save to file ..."));
+}
+
+void TestAbout::rebuildLeavesNothingOver()
+{
+    auto about = shown();
+    QVERIFY(about);
+    auto* re = Child<QPlainTextEdit>(about.get(), "RE");
+    const int lines = re->blockCount();
+    QCOMPARE(lines, int(BuildSystemReport(GatherSystemReportInput()).size()));
+    re->verticalScrollBar()->setValue(re->verticalScrollBar()->maximum());
+    Child<QToolButton>(about.get(), "btnGetSysInfo")->click();
+    QCOMPARE(re->blockCount(), lines);
+    QCOMPARE(re->toPlainText().count(QStringLiteral("The End.")), 1);
+    QCOMPARE(re->textCursor().blockNumber(), 0);
+    QCOMPARE(re->verticalScrollBar()->value(), 0);
+    QVERIFY(re->updatesEnabled());
+    QVERIFY(re->hasFocus());
+}
+
+void TestAbout::copyPutsTheReportOnTheClipboard()
+{
+    auto about = shown();
+    QVERIFY(about);
+    auto* re = Child<QPlainTextEdit>(about.get(), "RE");
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    Child<QToolButton>(about.get(), "btnSysInfoCopy")->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), re->toPlainText());
+    QVERIFY(re->hasFocus());
+}
+
+void TestAbout::saveThroughTheDialog()
+{
+    auto about = shown();
+    QVERIFY(about);
+    const QString target = Program_WorkSpace + QStringLiteral("MySysInfo.txt");
+    QFile::remove(target);
+    const auto openDialog = [&]() -> QFileDialog* {
+        Child<QToolButton>(about.get(), "btnSysInfoSave")->click();
+        QFileDialog* d = nullptr;
+        waitUntil([&] { return (d = Child<QFileDialog>(about.get(), "SaveDialog")) && d->isVisible(); }, 5000);
+        return d;
+    };
+
+    QFileDialog* dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(dialog->defaultSuffix(), QStringLiteral("txt"));
+    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Text (*.txt)")});
+    QCOMPARE(QDir(dialog->directory()).absolutePath(), QDir(Program_WorkSpace).absolutePath());
+    QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    // The proposed name has no extension; the default suffix makes it a .txt file.
+    QCOMPARE(dialog->selectedFiles().value(0), target);
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept, by the virtual call
+    QVERIFY(QFile::exists(target));
+
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF«Vantrelo» v2024.11.17"));
+    QVERIFY(bytes.endsWith("\r\nThe End.\r\n"));
+    QCOMPARE(bytes.count("\n"), bytes.count("\r\n"));
+    const QString report = Child<QPlainTextEdit>(about.get(), "RE")->toPlainText();
+    QCOMPARE(QString::fromUtf8(bytes.mid(3)), report.split(QLatin1Char('\n')).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    QVERIFY(waitUntil([&] { return !m_urls.urls.isEmpty(); }, 2000));  // the file manager is asked to show it
+
+    // Saving over an existing file asks first; No keeps the file and the dialog.
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("old");
+    f.close();
+    dialog = openDialog();
+    QVERIFY(dialog);
+    BoxAnswer no;
+    answerNextBox(&no, QMessageBox::No);
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept, by the virtual call
+    QVERIFY(no.seen);
+    QVERIFY2(no.text.contains(QStringLiteral("MySysInfo.txt")), qPrintable(no.text));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("old"));
+    f.close();
+    BoxAnswer yes;
+    answerNextBox(&yes, QMessageBox::Yes);
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept, by the virtual call
+    QVERIFY(yes.seen);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().startsWith("\xEF\xBB\xBF"));
+
+    // Cancelling writes nothing.
+    QVERIFY(QFile::remove(target));
+    dialog = openDialog();
+    QVERIFY(dialog);
+    dialog->reject();
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestAbout::failedSaveIsToldWithFileAndReason()
+{
+    auto about = shown();
+    QVERIFY(about);
+    // A folder that is a file: no one, not even root, can write below it.
+    const QString notAFolder = m_dir.filePath(QStringLiteral("plain file"));
+    QFile blocker(notAFolder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString target = notAFolder + QStringLiteral("/report.txt");
+    BoxAnswer answer;
+    answerNextBox(&answer, QMessageBox::Ok);
+    QVERIFY(!about->SaveReportTo(target));
+    QVERIFY(answer.seen);
+    QCOMPARE(answer.title, QStringLiteral("Vantrelo"));
+    QVERIFY2(answer.text.contains(target), qPrintable(answer.text));
+    const QString reason = answer.text.section(QStringLiteral("\n\n"), 1).trimmed();
+    QVERIFY2(!reason.isEmpty(), qPrintable(answer.text));
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(m_urls.urls.isEmpty());  // no file manager for a file that is not there
+}
+
+void TestAbout::failedBuildLeavesTheReportUsable()
+{
+    auto about = shown();
+    QVERIFY(about);
+    auto* re = Child<QPlainTextEdit>(about.get(), "RE");
+    TfAbout::SetReportSource([]() -> SystemReportInput { throw std::runtime_error("no facts today"); });
+    BoxAnswer answer;
+    answerNextBox(&answer, QMessageBox::Ok);
+    Child<QToolButton>(about.get(), "btnGetSysInfo")->click();
+    QVERIFY(re->updatesEnabled());
+    QVERIFY(waitUntil([&] { return answer.seen; }, 5000));
+    QVERIFY2(answer.text.contains(QStringLiteral("no facts today")), qPrintable(answer.text));
+    QVERIFY(re->toPlainText().isEmpty());  // nothing half-built is left
+    TfAbout::SetReportSource({});
+    Child<QToolButton>(about.get(), "btnGetSysInfo")->click();
+    QVERIFY(re->toPlainText().endsWith(QStringLiteral("The End.")));
+}
+
+void TestAbout::licenceLinksOpenOnLeftClickOnly()
+{
+    auto about = shown();
+    QVERIFY(about);
+    auto* pc = Child<QTabWidget>(about.get(), "PC");
+    pc->setCurrentIndex(1);
+    auto* licence = Child<QTextBrowser>(about.get(), "RE_License");
+    const QString site = QLatin1String(kHomePageInternational);
+    const int at = licence->toPlainText().indexOf(site);
+    QVERIFY(at > 0);
+    QTextCursor c(licence->document());
+    c.setPosition(at + 5);
+    licence->setTextCursor(c);
+    licence->ensureCursorVisible();
+    const QPoint pos = licence->cursorRect(c).center();
+    QCOMPARE(licence->anchorAt(pos), site);
+    QTest::mouseClick(licence->viewport(), Qt::RightButton, {}, pos);
+    QTest::mouseClick(licence->viewport(), Qt::MiddleButton, {}, pos);
+    QVERIFY(m_urls.urls.isEmpty());
+    QTest::mouseClick(licence->viewport(), Qt::LeftButton, {}, pos);
+    QCOMPARE(m_urls.urls, QList<QUrl>{QUrl(site)});
+    // Plain text next to a link opens nothing.
+    m_urls.urls.clear();
+    QTest::mouseClick(licence->viewport(), Qt::LeftButton, {}, QPoint(12, 4));
+    QVERIFY(m_urls.urls.isEmpty());
+    about->RE_LicenseLinkClick(QUrl(QStringLiteral("https://example.org/x")), Qt::RightButton);
+    QVERIFY(m_urls.urls.isEmpty());
+}
+
+void TestAbout::pageChangeScrollsAndFocuses()
+{
+    auto about = shown();
+    QVERIFY(about);
+    auto* pc = Child<QTabWidget>(about.get(), "PC");
+    auto* licence = Child<QTextBrowser>(about.get(), "RE_License");
+    auto* re = Child<QPlainTextEdit>(about.get(), "RE");
+    QTest::mouseClick(pc->tabBar(), Qt::LeftButton, {}, pc->tabBar()->tabRect(1).center());
+    QCOMPARE(pc->currentIndex(), 1);
+    QVERIFY(licence->hasFocus());
+    QCOMPARE(licence->verticalScrollBar()->value(), 0);
+    re->verticalScrollBar()->setValue(re->verticalScrollBar()->maximum());
+    QTest::mouseClick(pc->tabBar(), Qt::LeftButton, {}, pc->tabBar()->tabRect(0).center());
+    QVERIFY(re->hasFocus());
+    QCOMPARE(re->verticalScrollBar()->value(), 0);
+    QCOMPARE(re->textCursor().blockNumber(), 0);
+}
+
+void TestAbout::homePageLabel()
+{
+    QVERIFY(LoadLanguageText(BuiltinLanguageText(QStringLiteral("LangRussian"))));
+    auto about = shown();
+    QVERIFY(about);
+    auto* home = Child<QLabel>(about.get(), "L_HomePage");
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(home, &enter);
+    QVERIFY(home->font().bold() && home->font().underline());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(home, &leave);
+    QVERIFY(!home->font().bold() && !home->font().underline());
+    QTest::mouseClick(home, Qt::RightButton);
+    QVERIFY(m_urls.urls.isEmpty());
+    QTest::mouseClick(home, Qt::LeftButton);
+    QCOMPARE(m_urls.urls, QList<QUrl>{QUrl(QLatin1String(kHomePageRussian))});
+}
+
+void TestAbout::scrollToLineShowsTheTop()
+{
+    QWidget host;
+    host.resize(300, 200);
+    QPlainTextEdit plain(&host);
+    plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+    QTextEdit rich(&host);
+    rich.move(0, 100);
+    plain.resize(300, 100);
+    rich.resize(300, 100);
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("line %1 with some words that wrap in a narrow edit").arg(i);
+    plain.setPlainText(lines.join(QLatin1Char('\n')));
+    rich.setPlainText(lines.join(QLatin1Char('\n')));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    plain.moveCursor(QTextCursor::End);
+    rich.moveCursor(QTextCursor::End);
+    QVERIFY(plain.verticalScrollBar()->value() > 0);
+    QVERIFY(rich.verticalScrollBar()->value() > 0);
+    TfAbout::ScrollToLine(&plain, 1);
+    TfAbout::ScrollToLine(&rich, 1);
+    QCOMPARE(plain.textCursor().position(), 0);
+    QCOMPARE(rich.textCursor().position(), 0);
+    QCOMPARE(plain.verticalScrollBar()->value(), 0);
+    QCOMPARE(rich.verticalScrollBar()->value(), 0);
+    // Line 5 and up one: the caret stands on line 4 (lines count from 0).
+    TfAbout::ScrollToLine(&plain, 5);
+    QCOMPARE(plain.textCursor().blockNumber(), 4);
+}
+
+void TestAbout::escAndCloseButtonClose()
+{
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QPointer<TfAbout> about = ShowAbout(&owner);
+    QVERIFY(about);
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    QCOMPARE(about->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(ShowAbout(&owner), about.data());  // one at a time
+    auto* re = Child<QPlainTextEdit>(about, "RE");
+    QTest::keyClick(re, Qt::Key_Escape);
+    QVERIFY(!about->isVisible());
+    // Opened again before the closed one is freed: a new window, built anew.
+    QPointer<TfAbout> again = ShowAbout(&owner);
+    QVERIFY(again != about);
+    QVERIFY(again->isVisible());
+    QVERIFY(waitUntil([&] { return about.isNull(); }, 5000));
+    again->close();
+    QVERIFY(waitUntil([&] { return again.isNull(); }, 5000));
+
+    about = ShowAbout(&owner);
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    QCOMPARE(about->parentWidget(), &owner);
+    Child<QPushButton>(about, "BtnClose")->click();
+    QVERIFY(waitUntil([&] { return about.isNull(); }, 5000));
+}
+
+QTEST_MAIN(TestAbout)
+#include "tst_about.moc"
