@@ -3,6 +3,7 @@
 // and the memory the window keeps; a video preview from the request to its first frame on the
 // screen; Esc to the closed window.
 #include "support/clips.h"
+#include "support/heartbeat.h"
 #include "support/measure.h"
 #include "support/screen.h"
 #include "ui/image_viewer.h"
@@ -23,32 +24,6 @@
 #include <vector>
 
 namespace {
-
-// The largest gap between two ticks of a 1 ms timer since the last Reset().
-class Heartbeat : public QObject {
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_last.isValid())
-                m_maxGap = std::max(m_maxGap, double(m_last.nsecsElapsed()) / 1e6);
-            m_last.start();
-        });
-        m_timer.start(1);
-    }
-    void Reset()
-    {
-        m_maxGap = 0;
-        m_last.start();
-    }
-    double MaxGap() const { return m_maxGap; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_last;
-    double m_maxGap = 0;
-};
 
 double rssMB()
 {
@@ -138,7 +113,7 @@ int main(int argc, char** argv)
     owner.setGeometry(100, 80, 1720, 920);
     owner.show();
     serve(300);
-    Heartbeat beat;
+    testsupport::Heartbeat beat(1);
 
     {
         TfImageViewer w(&owner);
@@ -165,7 +140,7 @@ int main(int argc, char** argv)
                 if (serveUntil([&] { return signalled; }, 10000)) {
                     shownSignal.push_back(t.nsecsElapsed() / 1e6);
                     serve(50);  // the paint that follows
-                    stalls.push_back(beat.MaxGap());
+                    stalls.push_back(beat.MaxGapMs());
                 }
             }
             QObject::disconnect(c);
@@ -219,7 +194,7 @@ int main(int argc, char** argv)
                 serveUntil([&] { return v.FPlayer->GetState() == TMPVPlayerState::mpsPlay && v.FTotalSec() > 0; },
                            10000);
                 serve(200);
-                stalls.push_back(beat.MaxGap());
+                stalls.push_back(beat.MaxGapMs());
             }
             serve(300);
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

@@ -11,7 +11,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -22,7 +21,6 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -58,6 +56,7 @@ QLabel* timeLabel(QWidget* parent, const char* name)
 {
     auto* l = new QLabel(QStringLiteral("00:00:00"), parent);
     l->setObjectName(QLatin1String(name));
+    l->setContentsMargins(6, 0, 6, 0);
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, Qt::white);
     l->setPalette(pal);
@@ -122,36 +121,21 @@ TfVideoViewer::TfVideoViewer(QWidget* owner)
     btnClose->setFocusPolicy(Qt::NoFocus);
     btnClose->setGeometry(118, 2, 100, 30);
 
-    auto* buttons = new QHBoxLayout(PanelMpvButtons);
-    buttons->setContentsMargins(2, 0, 3, 0);
-    buttons->addWidget(btnVideoPlayPause);
-    auto* audio = new QHBoxLayout(PanelMpvAudio);
-    audio->setContentsMargins(2, 0, 4, 0);
-    audio->setSpacing(2);
-    audio->addWidget(btnVolumeMute);
-    audio->addWidget(TrackBar_Volume, 1);
-    auto* controls = new QHBoxLayout(PanelVideoControls);
-    controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(6);
-    controls->addWidget(PanelMpvButtons);
-    controls->addWidget(L_MPV_Time1);
-    controls->addWidget(PaintBox_Progress, 1, Qt::AlignVCenter);
-    controls->addWidget(L_MPV_Time2);
-    controls->addWidget(PanelMpvAudio);
-    auto* video = new QVBoxLayout(PanelVideo);
-    video->setContentsMargins(0, 0, 0, 0);
-    video->setSpacing(0);
-    video->addWidget(PanelVideoMPV, 1);
-    video->addWidget(PanelVideoControls);
-    auto* bottom = new QHBoxLayout(PanelBottom);
-    bottom->setContentsMargins(6, 0, 0, 0);
-    bottom->addWidget(Label_Info, 1);
-    bottom->addWidget(PanelButtons);
-    auto* form = new QVBoxLayout(this);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(0);
-    form->addWidget(PanelVideo, 1);
-    form->addWidget(PanelBottom);
+    btnVideoPlayPause->move(2, 0);
+    btnVolumeMute->move(0, 0);
+    TrackBar_Volume->setGeometry(32, 5, 92, 20);
+    Label_Info->setContentsMargins(6, 0, 0, 0);
+    SetAlign(PanelBottom, TAlign::alBottom);
+    SetAlign(PanelVideo, TAlign::alClient);
+    SetAlign(PanelVideoControls, TAlign::alBottom);
+    SetAlign(PanelVideoMPV, TAlign::alClient);
+    SetAlign(PanelMpvButtons, TAlign::alLeft);
+    SetAlign(L_MPV_Time1, TAlign::alLeft);
+    SetAlign(PaintBox_Progress, TAlign::alClient);  // stretched between the two times
+    SetAlign(PanelMpvAudio, TAlign::alRight);
+    SetAlign(L_MPV_Time2, TAlign::alRight);
+    SetAlign(PanelButtons, TAlign::alRight);
+    SetAlign(Label_Info, TAlign::alClient);
 
     setFocusPolicy(Qt::StrongFocus);  // every key comes to the window (no child takes focus)
     PaintBox_Progress->installEventFilter(this);
