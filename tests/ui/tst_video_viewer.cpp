@@ -69,6 +69,7 @@ private Q_SLOTS:
     void secondUnderTheMouse();
     void previewStartsAtOnceAndShowsTimesAndInfo();
     void missingFileStartsNothing();
+    void fileWithoutVideoShowsNoSize();
     void spacePausesAndResumes();
     void arrowKeysSeekWithinTheFile();
     void rotationTurnsRoundAndEveryPreviewStartsUnrotated();
@@ -243,6 +244,16 @@ void TestVideoViewer::missingFileStartsNothing()
     QVERIFY(w.FPlayer->GetState() != S::mpsLoading && w.FPlayer->GetState() != S::mpsPlay);
     QTest::keyClick(&w, Qt::Key_Escape);
     QVERIFY(!w.isVisible());
+}
+
+void TestVideoViewer::fileWithoutVideoShowsNoSize()
+{
+    const QString silence = testsupport::makeSilence(m_dir.path(), "silence.m4a", 4);
+    QVERIFY(!silence.isEmpty());
+    playUntilKnown(silence);
+    TfVideoViewer& w = viewer();
+    QVERIFY(waitUntil([&] { return !w.Label_Info->text().isEmpty(); }, 5000));
+    QCOMPARE(w.Label_Info->text(), QString("0 x 0  ()  Codec: aac"));
 }
 
 void TestVideoViewer::spacePausesAndResumes()
