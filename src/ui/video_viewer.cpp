@@ -8,6 +8,7 @@
 #include "widgets/data_module.h"
 #include "widgets/widget_util.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -121,6 +122,13 @@ TfVideoViewer::TfVideoViewer(QWidget* owner)
     btnClose->setFocusPolicy(Qt::NoFocus);
     btnClose->setGeometry(118, 2, 100, 30);
 
+    // The button panels keep the window's own colour: the icons are drawn for it.
+    for (QWidget* w : {PanelMpvButtons, PanelMpvAudio}) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+        w->setPalette(pal);
+        w->setAutoFillBackground(true);
+    }
     btnVideoPlayPause->move(2, 0);
     btnVolumeMute->move(0, 0);
     TrackBar_Volume->setGeometry(32, 5, 92, 20);
