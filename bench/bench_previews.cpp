@@ -87,21 +87,24 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     QTemporaryDir dir;
 
-    // 6000 x 4000: left half red, right half blue, some detail so that it compresses like a photo.
-    QImage big(6000, 4000, QImage::Format_RGB32);
-    {
+    // Two 6000 x 4000 pictures, one with its left half red, the other with it blue, with some
+    // detail so that they compress like photos. Taking turns, the screen never shows the
+    // colour that is waited for before the new picture is up.
+    QStringList jpegs;
+    for (const QColor& left : {QColor(220, 20, 20), QColor(20, 20, 220)}) {
+        QImage big(6000, 4000, QImage::Format_RGB32);
         QPainter p(&big);
-        p.fillRect(0, 0, 3000, 4000, QColor(220, 20, 20));
-        p.fillRect(3000, 0, 3000, 4000, QColor(20, 20, 220));
+        p.fillRect(0, 0, 3000, 4000, left);
+        p.fillRect(3000, 0, 3000, 4000, QColor(20, 200, 20));
         for (int i = 0; i < 4000; i += 16)
-            p.fillRect(0, i, 6000, 2, QColor(200, 40, 40, 40));
+            p.fillRect(0, i, 6000, 2, QColor(128, 128, 128, 40));
+        p.end();
+        jpegs << dir.filePath(QStringLiteral("24mp-%1.jpg").arg(jpegs.size()));
+        if (!big.save(jpegs.last(), "JPEG", 88)) {
+            std::fprintf(stderr, "could not write the JPEG\n");
+            return 1;
+        }
     }
-    const QString jpeg = dir.filePath("24mp.jpg");
-    if (!big.save(jpeg, "JPEG", 88)) {
-        std::fprintf(stderr, "could not write the JPEG\n");
-        return 1;
-    }
-    big = QImage();
     const QString red = testsupport::makeClip(dir.path(), "red.mp4", "red", 10, QSize(1920, 1080));
     const QString blue = testsupport::makeClip(dir.path(), "blue.mp4", "blue", 10, QSize(1920, 1080));
     if (red.isEmpty() || blue.isEmpty()) {
@@ -130,11 +133,13 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             beat.Reset();
             t.start();
+            const QString& jpeg = jpegs[(i / 2) % 2];
+            const QRgb left = (i / 2) % 2 ? qRgb(20, 20, 220) : qRgb(220, 20, 20);
             w.ShowFile(jpeg, QFile(jpeg).size());
             if (watchScreen) {
                 const QRect view(w.ImageEnView->mapToGlobal(QPoint(0, 0)), w.ImageEnView->size());
                 probe = QRect(view.center() - QPoint(view.width() / 6, 0), QSize(12, 12));
-                if (serveUntil([&] { return looksLike(probe, qRgb(220, 20, 20)); }, 10000))
+                if (serveUntil([&] { return looksLike(probe, left); }, 10000))
                     shownOnScreen.push_back(t.nsecsElapsed() / 1e6);
             } else {
                 if (serveUntil([&] { return signalled; }, 10000)) {
@@ -159,7 +164,7 @@ int main(int argc, char** argv)
         // Esc to closed.
         std::vector<double> escImage;
         for (int i = 0; i < 5; ++i) {
-            w.ShowFile(jpeg, 1);
+            w.ShowFile(jpegs[i % 2], 1);
             bool shown = false;
             const auto c = QObject::connect(&w, &TfImageViewer::PictureShown, [&] { shown = true; });
             serveUntil([&] { return shown; }, 10000);

@@ -304,10 +304,10 @@ void TestVideoViewer::rotationTurnsRoundAndEveryPreviewStartsUnrotated()
     for (int angle : {90, 180, 270, 0}) {
         QTest::keyClick(&w, Qt::Key_R);
         QCOMPARE(w.FRotate, angle);
-        QCOMPARE(intProperty(*w.FPlayer, "video-rotate"), angle);
+        QVERIFY(waitUntil([&] { return intProperty(*w.FPlayer, "video-rotate") == angle; }, 3000));
     }
     QTest::keyClick(&w, Qt::Key_R);
-    QCOMPARE(intProperty(*w.FPlayer, "video-rotate"), 90);
+    QVERIFY(waitUntil([&] { return intProperty(*w.FPlayer, "video-rotate") == 90; }, 3000));
     w.close();
     playUntilKnown(m_clip12);
     QCOMPARE(w.FRotate, 0);
@@ -359,7 +359,7 @@ void TestVideoViewer::volumeBarFollowsThePlayerWithoutFeedingBack()
     QVERIFY(std::abs(doubleProperty(*w.FPlayer, "volume") - 40.4) < 0.001);
     // Moving the bar sets the player's volume.
     w.TrackBar_Volume->setValue(70);
-    QCOMPARE(doubleProperty(*w.FPlayer, "volume"), 70.0);
+    QVERIFY(waitUntil([&] { return doubleProperty(*w.FPlayer, "volume") == 70.0; }, 3000));
     QTest::qWait(300);
     QCOMPARE(w.TrackBar_Volume->value(), 70);
     w.TrackBar_Volume->setValue(100);
