@@ -1,8 +1,15 @@
-// Live-view capture cost: milliseconds per capture of one 1920x1080 monitor, per paint of
-// its tile on the main thread, and the program's CPU time per second while three tiles
-// run, for MIT-SHM and for plain GetImage side by side.
-// Needs an X display (e.g. scripts/virtual-display); starts none itself.
-// Usage: bench_capture [--xserver-pid N]
+// Live-view capture cost on the display it is given, for the tiles of its first three
+// monitors in a 300-pixel-wide panel, each capture path side by side:
+//   full size - the monitor is copied whole and the tile scales it while painting;
+//   scaled    - the X server scales it down to the tile's size before the transfer.
+// Figures: one capture (ms, and the X server's CPU time for it) and one paint of a tile's
+// picture (ms), then three tiles running for some seconds: capture passes per second, CPU
+// milliseconds per second of this program and of the X server, CPU per pass (both
+// together) and the share of one core that the three tiles cost.
+// Needs an X display, e.g. three monitors of one size:
+//   scripts/virtual-display --monitors 1920x1080   (or 3840x2160)
+// and the server's process id for its CPU time (the PID that script prints).
+// Usage: bench_capture [--xserver-pid N] [--seconds S]
 #include "core/common.h"
 #include "core/screens.h"
 #include "platform/screen_capture.h"
@@ -12,14 +19,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -47,41 +56,93 @@ double ProcessCpuMs(long pid)
     return (utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
+// Serves events for `ms` milliseconds the way the program's event loop does (QTest::qWait
+// polls every 10 ms, which would delay the tiles' steps and add wake-ups of its own).
+void RunEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 double CpuMs()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+    return testsupport::processCpuSeconds() * 1000.0;
 }
+
+std::atomic<int> g_grabs{0};
+
+// Counts the captures of the running tiles.
+class CountingGrabber final : public TScreenGrabber {
+public:
+    explicit CountingGrabber(std::unique_ptr<TScreenGrabber> inner) : m_inner(std::move(inner)) {}
+    using TScreenGrabber::Grab;
+    bool Grab(const QRect& rect, const QSize& size, QImage& target) override
+    {
+        ++g_grabs;
+        return m_inner && m_inner->Grab(rect, size, target);
+    }
+
+private:
+    std::unique_ptr<TScreenGrabber> m_inner;
+};
+
+struct Path {
+    CaptureMethod method;
+    CaptureScaling scaling;
+};
 
 struct Figures {
     double captureMs = -1;
+    double captureServerMs = -1;  // the X server's CPU time per capture
     double paintMs = -1;
+    QSize delivered;
+    double passesPerSecond = -1;
     double cpuMsPerSecond = -1;
     double serverCpuMsPerSecond = -1;
+    double cpuMsPerPass = -1;  // program + X server
+    double coreShare = -1;     // per cent of one core, program + X server
 };
 
 long g_serverPid = 0;
+int g_seconds = 5;
 
-Figures Measure(CaptureMethod method, const QRect& monitor)
+// The vertical tile list of every monitor in a panel 300 pixels wide, shown.
+struct Panel {
+    QScrollArea area;
+    TMyMonitorsScreen list;
+    Panel()
+    {
+        area.resize(300, 1000);
+        area.show();
+        list.FillMonitorNames();
+        list.CreateMonitorViews(&area, true);
+    }
+};
+
+Figures Measure(const Path& path, const QRect& monitor, const QSize& tilePicture, const QSize& viewSize)
 {
     Figures f;
-    auto grabber = CreateX11Grabber(method);
+    auto grabber = CreateX11Grabber(path.method, path.scaling);
     QImage picture;
-    if (!grabber || !grabber->Grab(monitor, picture))
+    if (!grabber || !grabber->Grab(monitor, tilePicture, picture))
         return f;
+    f.delivered = picture.size();
     std::vector<double> grabs;
-    for (int i = 0; i < 60; ++i) {
+    const double server0 = ProcessCpuMs(g_serverPid);
+    for (int i = 0; i < 200; ++i) {
         QElapsedTimer t;
         t.start();
-        grabber->Grab(monitor, picture);
+        grabber->Grab(monitor, tilePicture, picture);
         grabs.push_back(t.nsecsElapsed() / 1e6);
     }
     f.captureMs = testsupport::median(grabs);
+    if (server0 >= 0)
+        f.captureServerMs = (ProcessCpuMs(g_serverPid) - server0) / 200;
 
-    // A tile's picture control at a typical panel width, painted synchronously.
+    // A tile's picture control, painted synchronously.
     TImage32View view;
-    view.resize(300, 169);
+    view.resize(viewSize);
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))
         std::fprintf(stderr, "the picture control was not exposed; paint figures may be off\n");
@@ -89,38 +150,56 @@ Figures Measure(CaptureMethod method, const QRect& monitor)
     for (int i = 0; i < 60; ++i) {
         QElapsedTimer t;
         t.start();
-        view.SetPicture(picture, QPoint(960, 540));
+        view.SetPicture(picture, monitor.center() - monitor.topLeft(), monitor.size());
         view.repaint();
         paints.push_back(t.nsecsElapsed() / 1e6);
     }
     f.paintMs = testsupport::median(paints);
     view.hide();
 
-    // Three tiles capturing for three seconds.
-    TfMonitorScreen::SetGrabberFactory([method] { return CreateX11Grabber(method); });
+    // Three tiles capturing.
+    TfMonitorScreen::SetGrabberFactory(
+        [path] { return std::make_unique<CountingGrabber>(CreateX11Grabber(path.method, path.scaling)); });
     {
-        QScrollArea area;
-        area.resize(300, 900);
-        area.show();
-        TMyMonitorsScreen list;
-        list.FillMonitorNames();
-        list.CreateMonitorViews(&area, true);
+        Panel panel;
+        TMyMonitorsScreen& list = panel.list;
         const int tiles = std::min(3, list.Count());
         for (int i = 0; i < tiles; ++i)
             list.Tile(i)->Start_ScreenUpdate_Task();
-        QTest::qWait(500);  // settle
+        RunEventLoop(500);  // settle
         const double cpu0 = CpuMs();
         const double server0 = ProcessCpuMs(g_serverPid);
+        const int grabs0 = g_grabs;
         QElapsedTimer wall;
         wall.start();
-        QTest::qWait(3000);
+        RunEventLoop(g_seconds * 1000);
         const double seconds = wall.elapsed() / 1000.0;
-        f.cpuMsPerSecond = (CpuMs() - cpu0) / seconds;
-        if (server0 >= 0)
-            f.serverCpuMsPerSecond = (ProcessCpuMs(g_serverPid) - server0) / seconds;
+        const double cpu = CpuMs() - cpu0;
+        const int passes = g_grabs - grabs0;
+        f.cpuMsPerSecond = cpu / seconds;
+        f.passesPerSecond = passes / seconds;
+        if (server0 >= 0) {
+            const double server = ProcessCpuMs(g_serverPid) - server0;
+            f.serverCpuMsPerSecond = server / seconds;
+            f.coreShare = (cpu + server) / seconds / 10.0;
+            if (passes > 0)
+                f.cpuMsPerPass = (cpu + server) / passes;
+        }
     }
     TfMonitorScreen::SetGrabberFactory({});
     return f;
+}
+
+const char* Cell(double v)
+{
+    static char buf[8][32];
+    static int n = 0;
+    char* b = buf[n++ % 8];
+    if (v < 0)
+        std::snprintf(b, 32, "%s", "n/a");
+    else
+        std::snprintf(b, 32, "%.2f", v);
+    return b;
 }
 
 }  // namespace
@@ -129,45 +208,74 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "bench_capture: DISPLAY is not set. Start an X display first, e.g.\n"
-                             "  eval $(scripts/virtual-display | grep DISPLAY) && export DISPLAY\n");
+                             "  scripts/virtual-display --monitors 1920x1080\n"
+                             "and export the DISPLAY it prints.\n");
         return 2;
     }
-    for (int i = 1; i + 1 < argc; ++i)
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--xserver-pid") == 0)
             g_serverPid = std::atol(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seconds") == 0)
+            g_seconds = std::max(1, std::atoi(argv[i + 1]));
+    }
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
 
-    QRect monitor;
-    for (int i = 0; i < ScreenCount(); ++i)
-        if (const auto s = ScreenAt(i); s && s->rect.size() == QSize(1920, 1080))
-            monitor = s->rect;
-    if (monitor.isNull()) {
-        monitor = ScreenAt(0) ? ScreenAt(0)->rect : QRect();
-        std::printf("no 1920x1080 monitor; measuring %dx%d\n", monitor.width(), monitor.height());
+    const auto first = ScreenAt(0);
+    if (!first) {
+        std::fprintf(stderr, "bench_capture: no monitor\n");
+        return 2;
     }
-    std::printf("monitors: %d; capture of %dx%d at %d,%d\n", ScreenCount(), monitor.width(), monitor.height(),
-                monitor.x(), monitor.y());
-    const Figures shm = Measure(CaptureMethod::Shm, monitor);
-    const Figures plain = Measure(CaptureMethod::GetImage, monitor);
-    const auto cell = [](double v) {
-        static char buf[4][32];
-        static int n = 0;
-        char* b = buf[n++ % 4];
-        if (v < 0)
-            std::snprintf(b, 32, "%s", "n/a");
-        else
-            std::snprintf(b, 32, "%.2f", v);
-        return b;
+    const QRect monitor = first->rect;
+    std::printf("monitors:");
+    for (int i = 0; i < std::min(3, ScreenCount()); ++i)
+        if (const auto s = ScreenAt(i))
+            std::printf(" %s %dx%d", qPrintable(s->deviceName), s->rect.width(), s->rect.height());
+    std::printf("\n");
+
+    // The picture control of the first monitor's tile in a 300-pixel-wide panel.
+    QSize viewSize;
+    QSize tilePicture;
+    {
+        Panel panel;
+        const TMyMonitorsScreen& list = panel.list;
+        QTest::qWait(200);
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.Tile(i) && list.Tile(i)->FMonitorIndex == 0) {
+                viewSize = list.Tile(i)->Image32->size();
+                tilePicture = list.Tile(i)->Image32->FittedSize(monitor.size());
+            }
+    }
+    std::printf("tile picture control %dx%d; the monitor fits it at %dx%d\n", viewSize.width(), viewSize.height(),
+                tilePicture.width(), tilePicture.height());
+
+    const Path paths[] = {{CaptureMethod::Shm, CaptureScaling::FullSize},
+                          {CaptureMethod::GetImage, CaptureScaling::FullSize},
+                          {CaptureMethod::Shm, CaptureScaling::Server},
+                          {CaptureMethod::GetImage, CaptureScaling::Server}};
+    Figures f[4];
+    for (int i = 0; i < 4; ++i)
+        f[i] = Measure(paths[i], monitor, tilePicture, viewSize);
+
+    std::printf("%-44s %23s %23s\n", "", "full size", "scaled by the X server");
+    std::printf("%-44s %11s %11s %11s %11s\n", "", "xcb-shm", "GetImage", "xcb-shm", "GetImage");
+    const auto row = [&](const char* label, double Figures::*field) {
+        std::printf("%-44s %11s %11s %11s %11s\n", label, Cell(f[0].*field), Cell(f[1].*field), Cell(f[2].*field),
+                    Cell(f[3].*field));
     };
-    std::printf("%-36s %12s %12s\n", "", "xcb-shm", "GetImage");
-    std::printf("%-36s %12s %12s\n", "capture pass, ms (median of 60)", cell(shm.captureMs), cell(plain.captureMs));
-    std::printf("%-36s %12s %12s\n", "tile paint, ms (median of 60)", cell(shm.paintMs), cell(plain.paintMs));
-    std::printf("%-36s %12s %12s\n", "3 tiles: CPU ms per second", cell(shm.cpuMsPerSecond),
-                cell(plain.cpuMsPerSecond));
-    std::printf("%-36s %12s %12s\n", "3 tiles: X server CPU ms per second", cell(shm.serverCpuMsPerSecond),
-                cell(plain.serverCpuMsPerSecond));
+    std::printf("%-44s", "picture delivered");
+    for (const Figures& x : f)
+        std::printf(" %11s", qPrintable(QStringLiteral("%1x%2").arg(x.delivered.width()).arg(x.delivered.height())));
+    std::printf("\n");
+    row("capture pass, ms (median of 200)", &Figures::captureMs);
+    row("capture pass: X server CPU ms (mean of 200)", &Figures::captureServerMs);
+    row("tile paint, ms (median of 60)", &Figures::paintMs);
+    row("3 tiles: capture passes per second", &Figures::passesPerSecond);
+    row("3 tiles: program CPU ms per second", &Figures::cpuMsPerSecond);
+    row("3 tiles: X server CPU ms per second", &Figures::serverCpuMsPerSecond);
+    row("3 tiles: CPU ms per pass (program + X)", &Figures::cpuMsPerPass);
+    row("3 tiles: % of one core (program + X)", &Figures::coreShare);
     if (g_serverPid <= 0)
         std::printf("(pass --xserver-pid N to count the X server's CPU time as well)\n");
     return 0;

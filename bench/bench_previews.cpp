@@ -75,10 +75,8 @@ void report(const char* what, std::vector<double> v, const char* unit = "ms")
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::printf("bench_previews needs an X display (scripts/virtual-display)\n");
+    if (!testsupport::haveDisplay("bench_previews"))
         return 0;
-    }
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     if (qEnvironmentVariableIsEmpty("VANTRELO_MPV_OPTIONS"))

@@ -61,29 +61,52 @@ TImage32View::TImage32View(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TImage32View::SetPicture(const QImage& picture, std::optional<QPoint> marker)
+void TImage32View::SetPicture(const QImage& picture, std::optional<QPoint> marker, QSize source)
 {
     m_picture = picture;
+    m_source = source.isEmpty() ? picture.size() : source;
+    m_marker = marker;
+    m_black = false;
+    update();
+}
+
+void TImage32View::SetMarker(std::optional<QPoint> marker)
+{
+    if (marker == m_marker)
+        return;
     m_marker = marker;
     update();
 }
 
 void TImage32View::ClearToBlack()
 {
-    if (!m_picture.isNull()) {
-        QImage black(m_picture.size(), QImage::Format_RGB32);
-        black.fill(Qt::black);
-        m_picture = std::move(black);
-    }
+    if (m_black)
+        return;
+    if (!m_picture.isNull())
+        m_picture.fill(Qt::black);  // in place: nothing else holds these pixels
+    m_black = true;
     m_marker.reset();
     update();
+}
+
+QSize TImage32View::SourceSize() const
+{
+    return m_picture.isNull() ? QSize() : m_source;
+}
+
+QSize TImage32View::FittedSize(const QSize& source) const
+{
+    if (source.isEmpty() || width() <= 0 || height() <= 0)
+        return {};
+    const qreal dpr = devicePixelRatioF();
+    return source.scaled(QSize(qRound(width() * dpr), qRound(height() * dpr)), Qt::KeepAspectRatio);
 }
 
 QRect TImage32View::PictureRect() const
 {
     if (m_picture.isNull() || width() <= 0 || height() <= 0)
         return {};
-    const QSize fitted = m_picture.size().scaled(size(), Qt::KeepAspectRatio);
+    const QSize fitted = m_source.scaled(size(), Qt::KeepAspectRatio);
     return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 
@@ -94,14 +117,15 @@ void TImage32View::paintEvent(QPaintEvent*)
     const QRect target = PictureRect();
     if (target.isEmpty())
         return;
-    p.drawImage(target, m_picture);  // nearest-pixel scaling: fast
+    p.drawImage(target, m_picture);  // a plain copy when the picture has the fitted size
     if (!m_marker)
         return;
-    // The marker is drawn in picture pixels, as if on the picture before it is scaled.
+    // The marker is drawn in monitor pixels, as if on the monitor's picture before it is
+    // scaled.
     p.setClipRect(target);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(target.topLeft());
-    p.scale(double(target.width()) / m_picture.width(), double(target.height()) / m_picture.height());
+    p.scale(double(target.width()) / m_source.width(), double(target.height()) / m_source.height());
     p.setPen(QPen(Qt::white, kMarkerRim));
     p.setBrush(Qt::red);
     p.drawEllipse(QPointF(*m_marker), kMarkerRadius, kMarkerRadius);
@@ -127,6 +151,8 @@ struct TfMonitorScreen::PassState {
     bool checked = false;
     bool minimized = false;
     std::optional<QRect> rect;  // nothing: the monitor is no longer in the list
+    QSize pictureSize;          // the monitor's size in the tile, device pixels
+    QSize shownSource;          // the monitor size of the picture on show
 };
 
 TfMonitorScreen::TfMonitorScreen(QWidget* parent) : QWidget(parent)
@@ -293,8 +319,11 @@ TfMonitorScreen::PassState TfMonitorScreen::ReadPassState() const
     s.checked = chkLiveView->isChecked();
     const ILiveViewHost* host = LiveViewHost();
     s.minimized = host && host->IsMinimized();
-    if (const auto screen = ScreenAt(FMonitorIndex))
+    if (const auto screen = ScreenAt(FMonitorIndex)) {
         s.rect = screen->rect;
+        s.pictureSize = Image32->FittedSize(screen->rect.size());
+    }
+    s.shownSource = Image32->SourceSize();
     return s;
 }
 
@@ -316,22 +345,12 @@ void TfMonitorScreen::CaptureLoop(TaskLoop::Context& ctx, const GrabberFactory& 
             return;  // the monitor went away: nothing left to show
         if (s.parentVisible) {
             if (s.checked) {
-                if (FBitmap.size() != s.rect->size()) {
-                    FBitmap = s.rect->isEmpty() ? QImage() : QImage(s.rect->size(), QImage::Format_RGB32);
-                    FBitmap.fill(Qt::black);
-                }
                 if (ctx.stopRequested())
                     return;
                 if (s.minimized) {
                     ctx.wait(300);
                 } else {
-                    if (grabber && !FBitmap.isNull()) {
-                        try {
-                            grabber->Grab(*s.rect, FBitmap);
-                        } catch (...) {
-                            // A failed capture keeps the last picture.
-                        }
-                    }
+                    capture(grabber.get(), s);
                     if (ctx.stopRequested())
                         return;
                     ctx.wait(50);
@@ -352,6 +371,29 @@ void TfMonitorScreen::CaptureLoop(TaskLoop::Context& ctx, const GrabberFactory& 
     }
 }
 
+// One capture into FBitmap, at the size the tile shows where the grabber can have the
+// monitor scaled down before the transfer. A monitor that has no picture on show yet gets a
+// black one when the capture fails.
+void TfMonitorScreen::capture(TScreenGrabber* grabber, const PassState& s)
+{
+    const QSize source = s.rect->size();
+    bool fresh = false;
+    if (grabber) {
+        try {
+            fresh = grabber->Grab(*s.rect, s.pictureSize, FBitmap);
+        } catch (...) {
+            // A failed capture keeps the last picture.
+        }
+    }
+    if (!fresh && s.shownSource != source && !source.isEmpty()) {
+        FBitmap = QImage(s.pictureSize.isEmpty() ? source : s.pictureSize, QImage::Format_RGB32);
+        FBitmap.fill(Qt::black);
+        fresh = !FBitmap.isNull();
+    }
+    FBitmapSource = source;
+    FBitmapFresh = fresh;
+}
+
 void TfMonitorScreen::SetPrimaryMark()
 {
     const auto screen = ScreenAt(FMonitorIndex);
@@ -365,18 +407,23 @@ void TfMonitorScreen::ShowCapture()
         return;
     try {
         SetPrimaryMark();
-        if (FBitmap.isNull())
-            return;
         // Half-open: a cursor on the border of two monitors belongs to one of them.
         const QPoint cursor = QCursor::pos();
         std::optional<QPoint> marker;
         if (FMonitorInfo.rect.contains(cursor))
             marker = cursor - FMonitorInfo.rect.topLeft();
+        if (!FBitmapFresh) {
+            // Nothing new captured: the last picture stays, the marker follows the cursor.
+            if (!Image32->Picture().isNull())
+                Image32->SetMarker(marker);
+            return;
+        }
         // Swap buffers: the view takes the new picture, the loop gets the old one back to
         // capture into, so no picture is copied or allocated per pass.
         QImage previous = Image32->Picture();
-        Image32->SetPicture(FBitmap, marker);
+        Image32->SetPicture(FBitmap, marker, FBitmapSource);
         FBitmap = std::move(previous);
+        FBitmapFresh = false;
     } catch (...) {
         // The tile keeps its last picture.
     }

@@ -17,20 +17,32 @@ class QFrame;
 class QLabel;
 class TScreenGrabber;
 
-// Shows a picture scaled to fit (aspect kept, nearest-pixel scaling) on a silver
-// background, with the cursor marker drawn in picture pixels.
+// Shows a picture of a monitor fitted into the control (aspect kept) on a silver
+// background, with the cursor marker drawn in monitor pixels. The picture may be smaller
+// than the monitor (already scaled down by the capture): it is shown in the place that the
+// monitor's size gives it and stretched (nearest pixel) only when its size is not the
+// fitted one.
 class TImage32View : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kMarkerRadius = 30;  // picture (monitor) pixels
+    static constexpr int kMarkerRadius = 30;  // monitor pixels
     static constexpr int kMarkerRim = 5;
 
     explicit TImage32View(QWidget* parent = nullptr);
-    void SetPicture(const QImage& picture, std::optional<QPoint> marker);
-    // Paints the picture opaque black; an empty picture stays empty.
+    // `picture` shows a monitor of `source` pixels (its own size when `source` is empty);
+    // `marker` is in that monitor's pixels.
+    void SetPicture(const QImage& picture, std::optional<QPoint> marker, QSize source = {});
+    // Moves the marker over the picture shown.
+    void SetMarker(std::optional<QPoint> marker);
+    // Paints the picture opaque black and keeps it so: later calls change nothing. An
+    // empty picture stays empty.
     void ClearToBlack();
     const QImage& Picture() const { return m_picture; }
     std::optional<QPoint> Marker() const { return m_marker; }
+    // The monitor size the picture stands for; empty while there is no picture.
+    QSize SourceSize() const;
+    // The size in device pixels that a monitor of `source` pixels takes in the control.
+    QSize FittedSize(const QSize& source) const;
     // Where the picture lies inside the control.
     QRect PictureRect() const;
 
@@ -44,7 +56,9 @@ protected:
 
 private:
     QImage m_picture;
+    QSize m_source;
     std::optional<QPoint> m_marker;
+    bool m_black = false;  // m_picture was painted black and nothing came since
     bool m_pressed = false;
 };
 
@@ -108,8 +122,15 @@ private:
     void Realign();
     void CaptureLoop(TaskLoop::Context& ctx, const GrabberFactory& factory);
     PassState ReadPassState() const;
+    void capture(TScreenGrabber* grabber, const PassState& s);
     void SetPrimaryMark();
 
-    QImage FBitmap;  // capture target: written by the loop, read by ShowCapture while it waits
+    // The capture target and the monitor size it shows, written by the loop and read by
+    // ShowCapture while the loop waits; FBitmap is often smaller than the monitor (scaled
+    // down by the X server to the size the tile shows). FBitmapFresh: it holds a picture
+    // not shown yet.
+    QImage FBitmap;
+    QSize FBitmapSource;
+    bool FBitmapFresh = false;
     TaskLoop m_loop;  // last member: stopped before anything the loop uses goes away
 };

@@ -131,6 +131,8 @@ public:
 
     TfVideoViewer* fVideoViewer() const { return m_videoViewer.get(); }
 
+    // --- Menus, links, mouse restriction, hot key ---
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -173,5 +175,7 @@ private:
     bool m_shown = false;
     bool m_building = false;  // the first showing is still building the sets
     bool m_closeApproved = false;
+    // --- Menus, links, mouse restriction, hot key: state ---
+
     QPointer<QMessageBox> m_closeQuestion;
 };

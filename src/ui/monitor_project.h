@@ -142,6 +142,10 @@ public:
     int MuteIcon() const { return m_muteIcon; }
     void SetMuteIcon(int index);
 
+    // --- Show buttons and video controls ---
+
+    // --- File actions, list clicks and keys, drag and drop, thumbnails ---
+
 protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -160,6 +164,10 @@ private:
 
     TProjectModel* m_model;
     int m_muteIcon = kMuteOffIcon;
+    // --- Show buttons and video controls: state ---
+
+    // --- File actions, drag and drop, thumbnails: state ---
+
 };
 
 // A plain bar that paints through a handler (the progress bar's paint box).

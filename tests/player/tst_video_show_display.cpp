@@ -182,8 +182,9 @@ void TestVideoShowDisplay::mainThreadRunsWhileAVideoStarts()
     QVERIFY(waitUntil([&] { return w.TimerShowStatus->isActive(); }, 6000));
     QTest::qWait(300);
     QCOMPARE(w.FPlayer->GetState(), corrupt ? TMPVPlayerState::mpsErr : TMPVPlayerState::mpsPlay);
-    qInfo("longest gap between 10 ms heartbeats during the start: %.0f ms", beat.MaxGapMs());
-    QVERIFY2(beat.MaxGapMs() <= 60, qPrintable(QString("the main thread stood still for %1 ms").arg(beat.MaxGapMs())));
+    // A freeze bound, not a figure (bench_video_show measures the gaps): waiting for the player
+    // on the main thread would stand still far longer (5 s for a file that never plays).
+    QVERIFY2(beat.MaxGapMs() < 1000, qPrintable(QString("the main thread stood still for %1 ms").arg(beat.MaxGapMs())));
     w.close();
 }
 

@@ -34,10 +34,13 @@ struct GrabStats {
     std::atomic<int> grabs{0};
     std::atomic<int> grabSleepMs{0};
     std::atomic<bool> inGrab{false};
+    std::atomic<bool> scales{true};  // delivers the size asked for, like the X server's scaling
+    std::atomic<bool> fails{false};
     void reset()
     {
         created = alive = maxAlive = grabs = grabSleepMs = 0;
-        inGrab = false;
+        inGrab = fails = false;
+        scales = true;
     }
 } g_stats;
 
@@ -53,13 +56,21 @@ public:
         while (now > prev && !g_stats.maxAlive.compare_exchange_weak(prev, now)) {}
     }
     ~FakeGrabber() override { --g_stats.alive; }
-    bool Grab(const QRect& rect, QImage& target) override
+    using TScreenGrabber::Grab;
+    bool Grab(const QRect& rect, const QSize& size, QImage& target) override
     {
         g_stats.inGrab = true;
         if (const int ms = g_stats.grabSleepMs.load())
             QThread::msleep(ulong(ms));
-        if (target.size() != rect.size())
-            target = QImage(rect.size(), QImage::Format_RGB32);
+        if (g_stats.fails) {
+            g_stats.inGrab = false;
+            return false;
+        }
+        const bool scale = g_stats.scales && !size.isEmpty() && size.width() <= rect.width() &&
+                           size.height() <= rect.height();
+        const QSize delivered = scale ? size : rect.size();
+        if (target.size() != delivered)
+            target = QImage(delivered, QImage::Format_RGB32);
         target.fill(kCaptured);  // writes every pixel of the tile's bitmap
         ++g_stats.grabs;
         g_stats.inGrab = false;
@@ -74,7 +85,12 @@ public:
     int active = -1;
     TMyMonitorsScreen* vertical = nullptr;
     TMyMonitorsScreen* horizontal = nullptr;
-    bool IsMinimized() const override { return minimized; }
+    mutable int passStateReads = 0;  // each pass of a capture loop asks once, and each picture shown once more
+    bool IsMinimized() const override
+    {
+        ++passStateReads;
+        return minimized;
+    }
     int TabCount() const override { return int(tabs.size()); }
     QString TabDataString(int index) const override { return tabs.value(index); }
     void SetActiveTab(int index) override { active = index; }
@@ -159,6 +175,10 @@ private Q_SLOTS:
     void cursorMarkerHalfOpen_data();
     void cursorMarkerHalfOpen();
     void uncheckTurnsBlackWithinOnePass();
+    void uncheckedTileKeepsOneBlackPicture();
+    void pictureSizeFollowsTheGrabber_data();
+    void pictureSizeFollowsTheGrabber();
+    void failedCaptureKeepsTheLastPicture();
     void restartDuringLongWaitLeavesOneLoop();
     void destroyingTileWaitsForItsLoop();
     void minimizedStopsCapturing();
@@ -355,12 +375,15 @@ void TestMonitorScreen::uncheckTurnsBlackWithinOnePass()
     TfMonitorScreen* t = rig.tile(false, QStringLiteral("DP-2"));
     t->Start_ScreenUpdate_Task();
     QVERIFY(WaitForPasses(t, 1));
-    QCOMPARE(t->Image32->Picture().size(), QSize(1024, 768));
-    QCOMPARE(t->Image32->Picture().pixel(512, 384), kCaptured);
+    // The picture has the size the tile shows the monitor at, no more.
+    QCOMPARE(t->Image32->SourceSize(), QSize(1024, 768));
+    QCOMPARE(t->Image32->Picture().size(), QSize(160, 120));
+    QCOMPARE(t->Image32->Picture().size(), t->Image32->PictureRect().size());
+    QCOMPARE(t->Image32->Picture().pixel(80, 60), kCaptured);
     const int grabsAtClick = g_stats.grabs;
     t->chkLiveView->click();
     QVERIFY(!rig.tile(true, QStringLiteral("DP-2"))->chkLiveView->isChecked());
-    QImage black(1024, 768, QImage::Format_RGB32);
+    QImage black(160, 120, QImage::Format_RGB32);
     black.fill(Qt::black);
     // Within one pass: the picture turns black with at most the capture that was already
     // under way at the click (counted in captures, so a slow machine does not matter).
@@ -370,7 +393,87 @@ void TestMonitorScreen::uncheckTurnsBlackWithinOnePass()
     QTest::qWait(600);
     QCOMPARE(t->Image32->Picture(), black);  // stays black, nothing captured meanwhile
     QCOMPARE(g_stats.grabs.load(), grabs);
+    QCOMPARE(t->Image32->SourceSize(), QSize(1024, 768));
     QVERIFY(t->IsCaptureRunning());
+}
+
+// The unticked tile paints its picture black once and keeps that very picture: later
+// passes neither allocate nor fill a new one.
+void TestMonitorScreen::uncheckedTileKeepsOneBlackPicture()
+{
+    Rig rig;
+    TfMonitorScreen* t = rig.tile(true, QStringLiteral("DP-1"));
+    t->Start_ScreenUpdate_Task();
+    QVERIFY(WaitForPasses(t, 1));
+    const uchar* pixels = t->Image32->Picture().constBits();
+    t->chkLiveView->click();
+    QVERIFY(waitUntil([&] { return t->Image32->Picture().pixel(10, 10) == qRgb(0, 0, 0); }, 5000));
+    const qint64 key = t->Image32->Picture().cacheKey();
+    pixels = t->Image32->Picture().constBits();
+    const int passes = rig.host.passStateReads;
+    QVERIFY(waitUntil([&] { return rig.host.passStateReads >= passes + 3; }, 5000));
+    QCOMPARE(t->Image32->Picture().cacheKey(), key);
+    QCOMPARE(t->Image32->Picture().constBits(), pixels);
+    QCOMPARE(t->Image32->Picture().size(), QSize(298, 168));
+
+    // Ticked again, it shows captures as before.
+    t->chkLiveView->click();
+    QVERIFY(waitUntil([&] { return t->Image32->Picture().pixel(10, 10) == kCaptured; }, 5000));
+}
+
+void TestMonitorScreen::pictureSizeFollowsTheGrabber_data()
+{
+    QTest::addColumn<bool>("serverScales");
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::newRow("scaled before the transfer") << true << QSize(298, 168);
+    QTest::newRow("full size") << false << QSize(1920, 1080);
+}
+
+// Whatever size the grabber delivers, the tile shows the monitor in the same place and
+// the marker on the same monitor pixel.
+void TestMonitorScreen::pictureSizeFollowsTheGrabber()
+{
+    QFETCH(bool, serverScales);
+    QFETCH(QSize, pictureSize);
+    g_stats.scales = serverScales;
+    Rig rig;
+    TfMonitorScreen* t = rig.tile(true, QStringLiteral("DP-1"));
+    QCursor::setPos(640, 360);
+    t->Start_ScreenUpdate_Task();
+    QVERIFY(WaitForPasses(t, 1));
+    QCOMPARE(t->Image32->Picture().size(), pictureSize);
+    QCOMPARE(t->Image32->SourceSize(), QSize(1920, 1080));
+    // 168 high at the panel's width of 300: 298 wide, centred.
+    QCOMPARE(t->Image32->PictureRect(), QRect(1, 0, 298, 168));
+    QCOMPARE(t->Image32->Marker(), std::optional<QPoint>(QPoint(640, 360)));
+    const QImage shown = t->Image32->grab().toImage();
+    QCOMPARE(shown.pixel(1 + 640 * 298 / 1920, 360 * 168 / 1080), qRgb(255, 0, 0));
+    QCOMPARE(shown.pixel(100, 47), kCaptured);  // the disc's radius is 30 monitor pixels: 4.7
+    QCOMPARE(shown.pixel(200, 120), kCaptured);
+    QCOMPARE(shown.pixel(0, 84), qRgb(192, 192, 192));
+}
+
+// A capture that fails leaves the last picture on show (not an older one); the marker
+// still follows the cursor.
+void TestMonitorScreen::failedCaptureKeepsTheLastPicture()
+{
+    Rig rig;
+    TfMonitorScreen* t = rig.tile(true, QStringLiteral("HDMI-1"));
+    QCursor::setPos(1920 + 100, 100);
+    t->Start_ScreenUpdate_Task();
+    QVERIFY(WaitForPasses(t, 2));
+    g_stats.fails = true;
+    // Two passes later a capture that was under way has been shown too.
+    int passes = rig.host.passStateReads;
+    QVERIFY(waitUntil([&] { return rig.host.passStateReads >= passes + 4; }, 5000));
+    const qint64 key = t->Image32->Picture().cacheKey();
+    passes = rig.host.passStateReads;
+    QCursor::setPos(1920 + 500, 400);
+    QVERIFY(waitUntil([&] { return rig.host.passStateReads >= passes + 6; }, 5000));
+    QCOMPARE(t->Image32->Picture().cacheKey(), key);
+    QCOMPARE(t->Image32->Marker(), std::optional<QPoint>(QPoint(500, 400)));
+    g_stats.fails = false;
+    QVERIFY(WaitForPasses(t, 1));
 }
 
 void TestMonitorScreen::restartDuringLongWaitLeavesOneLoop()

@@ -17,11 +17,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QPainter>
+#include <QStandardPaths>
+
 #include <xcb/randr.h>
+#include <xcb/render.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -34,6 +39,7 @@ using testsupport::waitUntil;
 namespace {
 
 const QColor kMarkColour(18, 171, 52);
+const QColor kInsetColour(30, 60, 200);
 
 class FakeHost final : public ILiveViewHost {
 public:
@@ -65,13 +71,13 @@ double ShareOf(const QImage& img, const QColor& c)
     return double(hits) / total;
 }
 
-// A borderless window of kMarkColour over `rect`, shown and exposed.
-std::unique_ptr<QWidget> ShowCover(const QRect& rect)
+// A borderless window of `colour` over `rect`, shown and exposed.
+std::unique_ptr<QWidget> ShowCover(const QRect& rect, const QColor& colour = kMarkColour)
 {
     auto cover = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     cover->setAutoFillBackground(true);
     QPalette pal = cover->palette();
-    pal.setColor(QPalette::Window, kMarkColour);
+    pal.setColor(QPalette::Window, colour);
     cover->setPalette(pal);
     cover->setGeometry(rect);
     cover->show();
@@ -99,6 +105,71 @@ struct Lists {
     }
 };
 
+// Where monitor pixel `p` of a monitor of `source` pixels lies in a picture of `size`.
+QPoint Scaled(QPoint p, QSize source, QSize size)
+{
+    return QPoint(int(int64_t(p.x()) * size.width() / source.width()),
+                  int(int64_t(p.y()) * size.height() / source.height()));
+}
+
+// Checks a picture of a monitor covered with kMarkColour that carries an inset of
+// kInsetColour at `inset` (monitor pixels): colours a few picture pixels inside and
+// outside each corner of the inset, and at the picture's corners. Empty when all hold.
+QString CheckInset(const QImage& img, QSize source, const QRect& inset)
+{
+    const QSize size = img.size();
+    const QPoint tl = Scaled(inset.topLeft(), source, size);
+    const QPoint br = Scaled(inset.bottomRight() + QPoint(1, 1), source, size);
+    const struct {
+        QPoint at;
+        QColor colour;
+    } probes[] = {
+        {QPoint(tl.x() + 3, tl.y() + 3), kInsetColour}, {QPoint(br.x() - 4, tl.y() + 3), kInsetColour},
+        {QPoint(tl.x() + 3, br.y() - 4), kInsetColour}, {QPoint(br.x() - 4, br.y() - 4), kInsetColour},
+        {QPoint(tl.x() - 4, tl.y() - 4), kMarkColour},  {QPoint(br.x() + 3, tl.y() + 3), kMarkColour},
+        {QPoint(tl.x() + 3, br.y() + 3), kMarkColour},  {QPoint(br.x() + 3, br.y() + 3), kMarkColour},
+        {QPoint(1, 1), kMarkColour},                    {QPoint(size.width() - 2, size.height() - 2), kMarkColour},
+    };
+    for (const auto& probe : probes)
+        if (img.pixelColor(probe.at) != probe.colour)
+            return QStringLiteral("at %1,%2 of %3x%4: %5, expected %6")
+                .arg(probe.at.x()).arg(probe.at.y()).arg(size.width()).arg(size.height())
+                .arg(img.pixelColor(probe.at).name(), probe.colour.name());
+    return {};
+}
+
+// An Xvfb of its own, without RENDER, for as long as the object lives.
+class ServerWithoutRender {
+public:
+    ServerWithoutRender()
+    {
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                 QStringLiteral("-screen"), QStringLiteral("0"),
+                                                 QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+                                                 QStringLiteral("tcp"), QStringLiteral("-extension"),
+                                                 QStringLiteral("RENDER")});
+        if (!m_server.waitForStarted(10000))
+            return;
+        // It writes its display number once it accepts clients.
+        waitUntil([&] { return m_server.canReadLine() || m_server.state() != QProcess::Running; }, 20000);
+        const QByteArray line = m_server.readLine().trimmed();
+        if (!line.isEmpty())
+            m_display = ":" + line;
+    }
+    ~ServerWithoutRender()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+    QByteArray display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QByteArray m_display;
+};
+
 }  // namespace
 
 class TestMonitorScreenDisplay : public QObject {
@@ -110,6 +181,10 @@ private Q_SLOTS:
     void connectorIdFindsKernelConnector();
     void tileShowsItsMonitorAndUncheckBlacksIt();
     void shmAndGetImageAgree();
+    void serverScalesTheCapture();
+    void tileShowsTheRightPlace_data();
+    void tileShowsTheRightPlace();
+    void withoutRenderTheCaptureIsFullSize();
 
 private:
     void setEdid(const QString& output, const QByteArray& edid);
@@ -282,7 +357,10 @@ void TestMonitorScreenDisplay::tileShowsItsMonitorAndUncheckBlacksIt()
     one->Start_ScreenUpdate_Task();
     zero->Start_ScreenUpdate_Task();
     QVERIFY(waitUntil([&] { return ShareOf(one->Image32->Picture(), kMarkColour) > 0.99; }, 5000));
-    QCOMPARE(one->Image32->Picture().size(), QSize(1280, 1024));
+    // Captured at the size the tile shows it.
+    QCOMPARE(one->Image32->SourceSize(), QSize(1280, 1024));
+    QCOMPARE(one->Image32->Picture().size(), one->Image32->PictureRect().size());
+    QVERIFY(one->Image32->Picture().width() < 300);
     QVERIFY(waitUntil([&] { return !zero->Image32->Picture().isNull(); }, 5000));
     QCOMPARE(ShareOf(zero->Image32->Picture(), kMarkColour), 0.0);
     // The tile on screen shows it too, scaled.
@@ -305,7 +383,8 @@ void TestMonitorScreenDisplay::tileShowsItsMonitorAndUncheckBlacksIt()
         return false;
     }, 5000));
     QVERIFY(shownAfterClick <= 1);
-    QCOMPARE(one->Image32->Picture().size(), QSize(1280, 1024));
+    QCOMPARE(one->Image32->SourceSize(), QSize(1280, 1024));
+    QCOMPARE(one->Image32->Picture().size(), one->Image32->PictureRect().size());
     // The other tile goes on capturing.
     QVERIFY(zero->chkLiveView->isChecked());
     const qint64 key = zero->Image32->Picture().cacheKey();
@@ -337,6 +416,165 @@ void TestMonitorScreenDisplay::shmAndGetImageAgree()
     QCOMPARE(a.pixelColor(5, 5), kMarkColour);
     QVERIFY(!shm->Grab(QRect(-100, -100, 10, 10), a));
     QVERIFY(!plain->Grab(QRect(100000, 0, 10, 10), b));
+}
+
+// The X server scales the monitor down before the transfer: the small picture shows what
+// is where on the monitor, for whichever monitor and size the grabber is asked for next.
+void TestMonitorScreenDisplay::serverScalesTheCapture()
+{
+    const auto one = ScreenAt(ScreenIndexByName(QStringLiteral("DUMMY1")));
+    const auto two = ScreenAt(ScreenIndexByName(QStringLiteral("DUMMY2")));
+    QVERIFY(one && two);
+    const QRect insetOne(320, 256, 640, 512);  // monitor pixels
+    const QRect insetTwo(100, 400, 700, 300);
+    const auto coverOne = ShowCover(one->rect);
+    const auto coverTwo = ShowCover(two->rect);
+    const auto innerOne = ShowCover(insetOne.translated(one->rect.topLeft()), kInsetColour);
+    const auto innerTwo = ShowCover(insetTwo.translated(two->rect.topLeft()), kInsetColour);
+    QVERIFY(coverOne && coverTwo && innerOne && innerTwo);
+    QCursor::setPos(100, 1000);  // away from both
+
+    auto grabber = CreateX11Grabber();
+    QVERIFY(grabber);
+    QImage picture;
+    QVERIFY(waitUntil([&] {
+        return grabber->Grab(one->rect, QSize(283, 226), picture) && CheckInset(picture, one->rect.size(), insetOne).isEmpty();
+    }, 5000));
+    QCOMPARE(picture.size(), QSize(283, 226));
+    QCOMPARE(picture.format(), QImage::Format_RGB32);
+    const struct {
+        QRect monitor;
+        QSize size;
+        QRect inset;
+    } rounds[] = {
+        {two->rect, QSize(300, 225), insetTwo},  // another monitor, another size
+        {one->rect, QSize(640, 512), insetOne},  // exactly half
+        {two->rect, QSize(120, 90), insetTwo},
+        {one->rect, QSize(283, 226), insetOne},
+    };
+    for (const auto& r : rounds) {
+        QVERIFY(grabber->Grab(r.monitor, r.size, picture));
+        QCOMPARE(picture.size(), r.size);
+        const QString fault = CheckInset(picture, r.monitor.size(), r.inset);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    // Not smaller than the monitor, or nothing asked for: the full size.
+    for (const QSize size : {QSize(), one->rect.size(), QSize(2000, 100)}) {
+        QVERIFY(grabber->Grab(one->rect, size, picture));
+        QCOMPARE(picture.size(), one->rect.size());
+        QCOMPARE(picture.pixelColor(400, 300), kInsetColour);
+    }
+    // A rectangle that leaves the screen gives nothing, scaled or not.
+    QVERIFY(!grabber->Grab(QRect(-100, -100, 400, 400), QSize(100, 100), picture));
+    QVERIFY(!grabber->Grab(QRect(two->rect.topLeft() + QPoint(500, 0), two->rect.size()), QSize(100, 75), picture));
+    // The grabber goes on scaling after a refusal.
+    QVERIFY(grabber->Grab(two->rect, QSize(300, 225), picture));
+    QVERIFY(CheckInset(picture, two->rect.size(), insetTwo).isEmpty());
+
+    // Asked for full-size copies only, the grabber gives them.
+    auto full = CreateX11Grabber(CaptureMethod::Auto, CaptureScaling::FullSize);
+    QVERIFY(full);
+    QVERIFY(full->Grab(one->rect, QSize(283, 226), picture));
+    QCOMPARE(picture.size(), one->rect.size());
+    const QString fault = CheckInset(picture, one->rect.size(), insetOne);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestMonitorScreenDisplay::tileShowsTheRightPlace_data()
+{
+    QTest::addColumn<CaptureScaling>("scaling");
+    QTest::newRow("scaled by the server") << CaptureScaling::Server;
+    QTest::newRow("full size") << CaptureScaling::FullSize;
+}
+
+// The tile shows the monitor's content where it is on the monitor and marks the cursor on
+// its monitor pixel, whether the picture came scaled or at full size.
+void TestMonitorScreenDisplay::tileShowsTheRightPlace()
+{
+    QFETCH(CaptureScaling, scaling);
+    TfMonitorScreen::SetGrabberFactory([scaling] { return CreateX11Grabber(CaptureMethod::Auto, scaling); });
+    const std::unique_ptr<int, void (*)(int*)> restore(nullptr, [](int*) { TfMonitorScreen::SetGrabberFactory({}); });
+    FakeHost host;
+    SetLiveViewHost(&host);
+    const std::unique_ptr<FakeHost, void (*)(FakeHost*)> unregister(&host, [](FakeHost*) { SetLiveViewHost(nullptr); });
+    const auto one = ScreenAt(ScreenIndexByName(QStringLiteral("DUMMY1")));
+    QVERIFY(one);
+    const QRect inset(320, 256, 640, 512);
+    const auto cover = ShowCover(one->rect);
+    const auto inner = ShowCover(inset.translated(one->rect.topLeft()), kInsetColour);
+    QVERIFY(cover && inner);
+    const QPoint cursor(1100, 850);  // monitor pixels, outside the inset
+    QCursor::setPos(one->rect.topLeft() + cursor);
+
+    Lists lists;
+    host.vertical = &lists.listV;
+    host.horizontal = &lists.listH;
+    TfMonitorScreen* tile = lists.listV.Tile(1);
+    QCOMPARE(tile->L_MonName->text(), QStringLiteral("DUMMY1"));
+    tile->Start_ScreenUpdate_Task();
+    QVERIFY(waitUntil([&] {
+        return !tile->Image32->Picture().isNull() &&
+               CheckInset(tile->Image32->Picture(), one->rect.size(), inset).isEmpty();
+    }, 5000));
+    const QRect shownAt = tile->Image32->PictureRect();
+    QCOMPARE(shownAt.size(), QSize(283, 227));  // 1280 x 1024 at the panel's width
+    QCOMPARE(tile->Image32->Picture().size(),
+             scaling == CaptureScaling::Server ? shownAt.size() : one->rect.size());
+    QCOMPARE(tile->Image32->Marker(), std::optional<QPoint>(cursor));
+
+    // On screen: the same places, and the red disc on the cursor's pixel.
+    const QImage shown = tile->Image32->grab().toImage().copy(shownAt);
+    QCOMPARE(shown.size(), shownAt.size());
+    QImage withoutMarker = shown;
+    const QPoint disc = Scaled(cursor, one->rect.size(), shown.size());
+    QCOMPARE(shown.pixelColor(disc), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(disc - QPoint(0, 12)), kMarkColour);  // past the disc (30 / 4.5)
+    // The inset's corners, away from the disc.
+    QPainter(&withoutMarker).fillRect(QRect(disc - QPoint(9, 9), QSize(19, 19)), kMarkColour);
+    const QString fault = CheckInset(withoutMarker, one->rect.size(), inset);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// A server without RENDER: the grabber copies at full size.
+void TestMonitorScreenDisplay::withoutRenderTheCaptureIsFullSize()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        QSKIP("needs Xvfb (scripts/setup installs it)");
+    ServerWithoutRender server;
+    QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+    const QByteArray ownDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", server.display());
+    auto grabber = CreateX11Grabber();
+    qputenv("DISPLAY", ownDisplay);
+    QVERIFY(grabber);
+
+    // A window of a known colour on that server.
+    xcb_connection_t* c = xcb_connect(server.display().constData(), nullptr);
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> closer(c, xcb_disconnect);
+    QVERIFY(!xcb_connection_has_error(c));
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_query_extension_reply_t* render = xcb_get_extension_data(c, &xcb_render_id);
+    QVERIFY(!render || !render->present);
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t values[] = {0x1e3cc8, 1};  // kInsetColour; override-redirect
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 160, 120, 320, 240, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    xcb_map_window(c, window);
+    xcb_flush(c);
+
+    QImage picture;
+    QVERIFY(waitUntil([&] {
+        return grabber->Grab(QRect(0, 0, 640, 480), QSize(160, 120), picture) &&
+               picture.pixelColor(320, 240) == kInsetColour;
+    }, 5000));
+    QCOMPARE(picture.size(), QSize(640, 480));
+    QCOMPARE(picture.pixelColor(161, 121), kInsetColour);
+    QVERIFY(picture.pixelColor(159, 119) != kInsetColour);
+    QVERIFY(grabber->Grab(QRect(320, 240, 320, 240), QSize(80, 60), picture));
+    QCOMPARE(picture.size(), QSize(320, 240));
+    QCOMPARE(picture.pixelColor(0, 0), kInsetColour);
+    QVERIFY(picture.pixelColor(200, 200) != kInsetColour);
 }
 
 QTEST_MAIN(TestMonitorScreenDisplay)

@@ -3,7 +3,7 @@
 #include "core/common.h"
 #include "core/image_io.h"
 #include "core/lang.h"
-#include "support/pictures.h"
+#include "support/image_fixtures.h"
 #include "support/testsupport.h"
 #include "ui/image_viewer.h"
 
@@ -72,12 +72,12 @@ void TestImageViewer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_owner.resize(900, 640);
-    m_turned = writeFile(m_dir.filePath("turned.jpg"), testsupport::jpegWithOrientation(testsupport::redBlueHalves(QSize(1600, 800)), 6));
-    QVERIFY(testsupport::redBlueHalves(QSize(6000, 4000)).save(m_dir.filePath("big.jpg"), "JPEG", 85));
+    m_turned = writeFile(m_dir.filePath("turned.jpg"), testsupport::jpegWithOrientation(testsupport::halves(QSize(1600, 800), qRgb(255, 0, 0), qRgb(0, 0, 255)), 6));
+    QVERIFY(testsupport::halves(QSize(6000, 4000), qRgb(255, 0, 0), qRgb(0, 0, 255)).save(m_dir.filePath("big.jpg"), "JPEG", 85));
     m_big = m_dir.filePath("big.jpg");
-    QVERIFY(testsupport::redBlueHalves(QSize(300, 200)).save(m_dir.filePath("plain.jpg"), "JPEG", 90));
+    QVERIFY(testsupport::halves(QSize(300, 200), qRgb(255, 0, 0), qRgb(0, 0, 255)).save(m_dir.filePath("plain.jpg"), "JPEG", 90));
     m_plain = m_dir.filePath("plain.jpg");
-    QVERIFY(testsupport::redBlueHalves(QSize(2000, 1500)).save(m_dir.filePath("wide.png"), "PNG"));
+    QVERIFY(testsupport::halves(QSize(2000, 1500), qRgb(255, 0, 0), qRgb(0, 0, 255)).save(m_dir.filePath("wide.png"), "PNG"));
     m_png = m_dir.filePath("wide.png");
     m_corrupt = writeFile(m_dir.filePath("corrupt.jpg"), QByteArray::fromHex("ffd8ffe000104a464946") + QByteArray(500, 'x'));
     QVERIFY(!m_turned.isEmpty() && !m_corrupt.isEmpty());

@@ -397,12 +397,20 @@ void TestMainWindowDisplay::realProgramClosesOnlyAfterOk()
     QByteArray ids;
     QVERIFY(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vantrelo v\\.2024\\.11\\.17$"}, &ids));
     const quint32 win = ids.trimmed().split('\n').first().toUInt();
-    QTest::qWait(1500);  // the first showing builds the sets
 
+    // A close request is refused until the first showing has built the sets: ask again
+    // until the question shows.
     const auto answer = [&](const QStringList& keys) {
-        QVERIFY(sendDeleteWindow(win));
         QByteArray box;
-        QVERIFY(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vantrelo$"}, &box));
+        QElapsedTimer asked;
+        asked.start();
+        while (box.isEmpty() && asked.elapsed() < 20000) {
+            QVERIFY(sendDeleteWindow(win));
+            testsupport::waitUntil([&] {
+                return xdotool({"search", "--onlyvisible", "--name", "^Vantrelo$"}, &box) && !box.isEmpty();
+            }, 1000);
+        }
+        QVERIFY2(!box.isEmpty(), "no close question");
         QTest::qWait(300);
         QVERIFY(xdotool({"windowfocus", "--sync", QString::fromLatin1(box.trimmed().split('\n').first())}));
         QVERIFY(xdotool(QStringList{"key"} + keys));

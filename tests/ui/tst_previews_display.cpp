@@ -5,7 +5,7 @@
 #include "core/screens.h"
 #include "player/fake_project.h"
 #include "support/clips.h"
-#include "support/pictures.h"
+#include "support/image_fixtures.h"
 #include "support/screen.h"
 #include "support/testsupport.h"
 #include "ui/image_viewer.h"
@@ -131,7 +131,7 @@ void TestPreviewsDisplay::initTestCase()
     QFile jpeg(m_dir.filePath("turned.jpg"));
     QVERIFY(jpeg.open(QIODevice::WriteOnly));
     // Stored 2400 x 1200 and turned by its EXIF orientation: upright, red is above blue.
-    jpeg.write(testsupport::jpegWithOrientation(testsupport::redBlueHalves(QSize(2400, 1200)), 6));
+    jpeg.write(testsupport::jpegWithOrientation(testsupport::halves(QSize(2400, 1200), qRgb(255, 0, 0), qRgb(0, 0, 255)), 6));
     jpeg.close();
     m_jpeg = jpeg.fileName();
     m_hue60 = testsupport::makeHueClip(m_dir.path(), "hue60.mp4", 60, QSize(320, 240));
