@@ -347,7 +347,12 @@ void TfVideoViewer::WMVideoProgress()
         const QSignalBlocker quiet(TrackBar_Volume);
         TrackBar_Volume->setValue(int(RoundHalfEven(FPlayer->Volume())));
     }
-    if (FPlayer->GetState() == TMPVPlayerState::mpsEnd)
+    // At the end the preview pauses. The player reports the last position before it counts
+    // the file as ended, so the position is looked at as well.
+    const TMPVPlayerState state = FPlayer->GetState();
+    if (state == TMPVPlayerState::mpsEnd
+        || (state == TMPVPlayerState::mpsPlay
+            && FPlayer->CurrentSeconds() >= MPVState::EndThreshold(FPlayer->TotalSeconds())))
         FPlayer->SetPropertyBool(QStringLiteral("pause"), true, kNoWait);
     QString info;
     {
