@@ -1,14 +1,29 @@
 #include "ui/video_viewer.h"
 
+#include "core/common.h"
+#include "core/events.h"
+#include "core/lang.h"
+#include "platform/file_manager.h"
+#include "ui/preview_window.h"
 #include "widgets/data_module.h"
 #include "widgets/widget_util.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -21,7 +36,14 @@ QWidget* panel(QWidget* parent, const char* name)
     return w;
 }
 
-QToolButton* speedButton(QWidget* parent, const char* name, int image)
+// The info line is read from the player at most this often until it is complete.
+constexpr int kInfoReadMs = 250;
+// The progress bar grows by this much above and below while the mouse is over it.
+constexpr int kBarHeight = 10;
+constexpr int kBarGrow = 2;
+constexpr QRgb kSilver = 0xC0C0C0;
+
+QToolButton* speedButton(QWidget* parent, const char* name)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
@@ -29,8 +51,6 @@ QToolButton* speedButton(QWidget* parent, const char* name, int image)
     b->setFixedSize(30, 30);
     b->setIconSize(QSize(24, 24));
     b->setFocusPolicy(Qt::NoFocus);
-    if (DM)
-        b->setIcon(DM->VIL_ImageEditor(image));
     return b;
 }
 
@@ -47,17 +67,12 @@ QLabel* timeLabel(QWidget* parent, const char* name)
 }  // namespace
 
 TfVideoViewer::TfVideoViewer(QWidget* owner)
-    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                         | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+    : QWidget(owner, PreviewWindowFlags())
 {
     setObjectName(QStringLiteral("fVideoViewer"));
-    // Fixed now: changing either later would make Qt replace the native window the player
-    // draws into.
-    setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QStringLiteral("Просмотр видео"));
     resize(888, 662);
-    if (owner)
-        resize(std::max(owner->width() - 20, 100), std::max(owner->height() - 20, 100));
+    SetUpPreviewWindow(this, owner);
 
     PanelVideo = panel(this, "PanelVideo");
     SetBlackBackground(PanelVideo);
@@ -70,15 +85,16 @@ TfVideoViewer::TfVideoViewer(QWidget* owner)
 
     PanelMpvButtons = panel(PanelVideoControls, "PanelMpvButtons");
     PanelMpvButtons->setFixedWidth(35);
-    btnVideoPlayPause = speedButton(PanelMpvButtons, "btnVideoPlayPause", TDM::kPlay);
+    btnVideoPlayPause = speedButton(PanelMpvButtons, "btnVideoPlayPause");
     L_MPV_Time1 = timeLabel(PanelVideoControls, "L_MPV_Time1");
     PaintBox_Progress = panel(PanelVideoControls, "PaintBox_Progress");
-    PaintBox_Progress->setFixedHeight(10);
+    PaintBox_Progress->setFixedHeight(kBarHeight);
+    PaintBox_Progress->setCursor(Qt::PointingHandCursor);
     PaintBox_Progress->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     L_MPV_Time2 = timeLabel(PanelVideoControls, "L_MPV_Time2");
     PanelMpvAudio = panel(PanelVideoControls, "PanelMpvAudio");
     PanelMpvAudio->setFixedWidth(128);
-    btnVolumeMute = speedButton(PanelMpvAudio, "btnVolumeMute", TDM::kSoundHigh);
+    btnVolumeMute = speedButton(PanelMpvAudio, "btnVolumeMute");
     TrackBar_Volume = new QSlider(Qt::Horizontal, PanelMpvAudio);
     TrackBar_Volume->setObjectName(QStringLiteral("TrackBar_Volume"));
     TrackBar_Volume->setRange(0, 100);
@@ -137,6 +153,21 @@ TfVideoViewer::TfVideoViewer(QWidget* owner)
     form->addWidget(PanelVideo, 1);
     form->addWidget(PanelBottom);
 
+    setFocusPolicy(Qt::StrongFocus);  // every key comes to the window (no child takes focus)
+    PaintBox_Progress->installEventFilter(this);
+    PanelVideoMPV->installEventFilter(this);
+    connect(btnVideoPlayPause, &QToolButton::clicked, this, &TfVideoViewer::btnVideoPlayPauseClick);
+    connect(btnVolumeMute, &QToolButton::clicked, this, &TfVideoViewer::btnVolumeMuteClick);
+    connect(TrackBar_Volume, &QSlider::valueChanged, this, &TfVideoViewer::TrackBar_VolumeChange);
+    connect(btnExplorer, &QPushButton::clicked, this, &TfVideoViewer::btnExplorerClick);
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+
+    m_start = new TPlayerStart(
+        this, [this] { return FPlayer.get(); }, [this] { TimerStartPlayTimer(); },
+        [this](TPlayerStart::TOutcome outcome) { StartFinished(outcome); });
+    TimerStartPlay = m_start->DelayTimer();
+    TimerWaitPlay = m_start->WaitTimer();
+
     FormCreate();
 }
 
@@ -148,7 +179,60 @@ TfVideoViewer::~TfVideoViewer()
 void TfVideoViewer::FormCreate()
 {
     FShown = false;
+    FRotate = 0;
+    FSpeed = 1.0;
     Label_Info->clear();
+    SetPlayPauseImage(TDM::kPlay);
+    SetMuteImage(TDM::kSoundHigh);
+}
+
+int TfVideoViewer::FCurSec() const
+{
+    return int(RoundHalfEven(m_progress.CurSec()));
+}
+
+int TfVideoViewer::FTotalSec() const
+{
+    return int(RoundHalfEven(m_progress.TotalSec()));
+}
+
+int TfVideoViewer::SecondAt(int x, int width, int totalSec)
+{
+    if (width <= 0 || totalSec <= 0)
+        return 0;
+    const int64_t sec = RoundHalfEven(double(x) / (double(width) / totalSec));
+    return int(std::clamp<int64_t>(sec, 0, totalSec));
+}
+
+void TfVideoViewer::SetPlayPauseImage(int image)
+{
+    m_playPauseImage = image;
+    if (DM)
+        btnVideoPlayPause->setIcon(DM->VIL_ImageEditor(image));
+}
+
+void TfVideoViewer::SetMuteImage(int image)
+{
+    m_muteImage = image;
+    if (DM)
+        btnVolumeMute->setIcon(DM->VIL_ImageEditor(image));
+}
+
+void TfVideoViewer::ApplyLanguage()
+{
+    if (!LangJSON)
+        return;
+    btnExplorer->setText(GetLangText(29));
+    btnClose->setText(GetLangText(30));
+    setWindowTitle(GetLangText(32));
+}
+
+void TfVideoViewer::ShowFile(const QString& fileName)
+{
+    FFileName = fileName;
+    if (isVisible())
+        StartPlay();  // a hidden window starts the file as it is shown
+    ShowPreviewWindow(this);
 }
 
 void TfVideoViewer::CreatePlayer()
@@ -158,12 +242,268 @@ void TfVideoViewer::CreatePlayer()
     FPlayer = std::make_unique<TMPVBasePlayer>();
     // An empty configuration folder: the binding puts the program's own in its place.
     FPlayer->InitPlayer(QString::number(quintptr(PanelVideoMPV->winId())), QString(), QString(), QString(), 0.5);
+    KeepNativeWindowOnClose(this);  // a close only hides: the player keeps its window
+    FPlayer->SetOnProgress(
+        [this](TMPVBasePlayer* sender, double cur, double total) { PlayerProgress(sender, cur, total); });
     FPlayer->SetPropertyBool(QStringLiteral("sub-visibility"), false);
     FPlayer->SetPropertyBool(QStringLiteral("secondary-sub-visibility"), false);
 }
 
+void TfVideoViewer::StartPlay()
+{
+    if (!FShown || FFileName.isEmpty() || !QFileInfo(FFileName).isFile())
+        return;
+    FRotate = 0;
+    m_start->Request();
+}
+
+void TfVideoViewer::TimerStartPlayTimer()
+{
+    setWindowTitle(QStringLiteral("Просмотр видео: ") + QFileInfo(FFileName).fileName());
+    CreatePlayer();
+    if (!FPlayer)
+        return;
+    FPlayer->SetPropertyString(QStringLiteral("osc"), QStringLiteral("no"));
+    FPlayer->SetPropertyDouble(QStringLiteral("speed"), FSpeed);
+    FPlayer->SetPropertyInt64(QStringLiteral("video-rotate"), FRotate);
+    SetPlayPauseImage(TDM::kPause);
+    m_infoKnown = false;
+    m_infoRead.invalidate();
+    const int r = FPlayer->OpenFile(FFileName);
+    m_progress.Reset();
+    m_reporting = true;
+    // Waiting for playback polls on a timer: the program goes on meanwhile.
+    m_start->WaitForPlay(r);
+}
+
+void TfVideoViewer::StartFinished(TPlayerStart::TOutcome)
+{
+    // Whether it plays or not, the window goes on; the bar shows what the player reports.
+    PanelVideoControls->update();
+}
+
+void TfVideoViewer::PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec)
+{
+    // Event thread: no widget is touched here. Reports of a file being replaced (or that
+    // failed) are not the current file's; the ticket drops one that raced with a new start.
+    // The ticket is taken before the window's flag is read: a close between the two
+    // resets the pair, so the report is dropped either way.
+    const TVideoProgress::Ticket ticket = m_progress.Current();
+    if (!m_reporting || !TPlayerStart::ReportsCurrentFile(cSender->GetState()))
+        return;
+    if (!m_progress.Report(ticket, fCurSec, fTotalSec))
+        return;
+    if (!m_progressPending->exchange(true))
+        QCoreApplication::postEvent(this, new TVideoProgressEvent(m_progressPending));
+}
+
+bool TfVideoViewer::event(QEvent* e)
+{
+    if (e->type() == WM_VIDEO_PROGRESS) {
+        WMVideoProgress();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TfVideoViewer::WMVideoProgress()
+{
+    // A report that arrives after the window was closed changes nothing.
+    if (!isVisible() || !FPlayer)
+        return;
+    L_MPV_Time1->setText(SecondsToTimeStr(m_progress.CurSec(), false));
+    L_MPV_Time2->setText(SecondsToTimeStr(m_progress.TotalSec(), false));
+    {
+        // The bar follows the player's volume without handing it back to the player.
+        const QSignalBlocker quiet(TrackBar_Volume);
+        TrackBar_Volume->setValue(int(RoundHalfEven(FPlayer->Volume())));
+    }
+    if (FPlayer->GetState() == TMPVPlayerState::mpsEnd)
+        FPlayer->SetPropertyBool(QStringLiteral("pause"), true);
+    if (FTotalSec() > 0 && !m_infoKnown && (!m_infoRead.isValid() || m_infoRead.elapsed() >= kInfoReadMs))
+        UpdateInfo();
+    PaintBox_Progress->update();
+}
+
+void TfVideoViewer::UpdateInfo()
+{
+    m_infoRead.start();
+    int64_t w = 0;
+    int64_t h = 0;
+    QString aspect;
+    QString codec;
+    if (FPlayer->GetPropertyInt64(QStringLiteral("video-params/w"), w) != 0)
+        w = 0;
+    if (FPlayer->GetPropertyInt64(QStringLiteral("video-params/h"), h) != 0)
+        h = 0;
+    if (FPlayer->GetPropertyString(QStringLiteral("video-params/aspect-name"), aspect) != 0)
+        aspect.clear();
+    if (FPlayer->GetPropertyString(QStringLiteral("track-list/0/codec"), codec) != 0)
+        codec.clear();
+    m_infoKnown = w > 0 && h > 0;
+    Label_Info->setText(QStringLiteral("%1 x %2  (%3)  Codec: %4").arg(w).arg(h).arg(aspect, codec));
+}
+
+void TfVideoViewer::PaintBox_ProgressPaint()
+{
+    QPainter p(PaintBox_Progress);
+    const QRect r = PaintBox_Progress->rect();
+    const int total = FTotalSec();
+    if (!FPlayer || total <= 0) {
+        p.fillRect(r, QColor(kSilver));
+        return;
+    }
+    const int x = int(RoundHalfEven(double(r.width()) / total * FCurSec()));
+    p.fillRect(QRect(QPoint(x, 0), QPoint(r.right(), r.bottom())), QColor(kSilver));
+    p.fillRect(QRect(0, 0, std::clamp(x, 0, r.width()), r.height()), palette().color(QPalette::Highlight));
+}
+
+void TfVideoViewer::SeekToMouse(int x)
+{
+    if (!FPlayer || FTotalSec() <= 0)
+        return;
+    FPlayer->Seek(SecondAt(x, PaintBox_Progress->width(), FTotalSec()), false);
+}
+
+bool TfVideoViewer::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == PaintBox_Progress) {
+        switch (e->type()) {
+        case QEvent::Paint:
+            PaintBox_ProgressPaint();
+            return true;
+        case QEvent::MouseButtonPress:
+            SeekToMouse(int(static_cast<QMouseEvent*>(e)->position().x()));
+            return true;
+        case QEvent::MouseMove: {
+            const auto* me = static_cast<QMouseEvent*>(e);
+            if (me->buttons() & Qt::LeftButton)
+                SeekToMouse(int(me->position().x()));
+            return true;
+        }
+        case QEvent::Enter:
+            PaintBox_Progress->setFixedHeight(kBarHeight + 2 * kBarGrow);
+            break;
+        case QEvent::Leave:
+            PaintBox_Progress->setFixedHeight(kBarHeight);
+            break;
+        default:
+            break;
+        }
+    } else if (watched == PanelVideoMPV && e->type() == QEvent::MouseButtonPress) {
+        // Dragging the picture drags the window (where a window manager can move it).
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && windowHandle()) {
+            windowHandle()->startSystemMove();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TfVideoViewer::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        close();
+        return;
+    case Qt::Key_Space:
+        btnVideoPlayPauseClick();
+        return;
+    case Qt::Key_Left:
+        if (FPlayer && FTotalSec() > 0) {
+            const int64_t to = RoundHalfEven(FPlayer->CurrentSeconds()) - 5;
+            FPlayer->Seek(double(std::max<int64_t>(to, 0)), false);
+        }
+        return;
+    case Qt::Key_Right:
+        if (FPlayer && FTotalSec() > 0) {
+            const int64_t to = RoundHalfEven(FPlayer->CurrentSeconds()) + 5;
+            FPlayer->Seek(double(std::min(to, RoundHalfEven(FPlayer->TotalSeconds()))), false);
+        }
+        return;
+    case Qt::Key_R:
+        if (FPlayer) {
+            FRotate = (FRotate + 90) % 360;
+            FPlayer->SetPropertyInt64(QStringLiteral("video-rotate"), FRotate);
+        }
+        return;
+    default:
+        QWidget::keyPressEvent(e);
+    }
+}
+
+void TfVideoViewer::btnVideoPlayPauseClick()
+{
+    if (!FPlayer)
+        return;
+    if (FPlayer->GetState() == TMPVPlayerState::mpsPause) {
+        SetPlayPauseImage(TDM::kPause);
+        FPlayer->SetPropertyBool(QStringLiteral("pause"), false);
+    } else {
+        SetPlayPauseImage(TDM::kPlay);
+        FPlayer->SetPropertyBool(QStringLiteral("pause"), true);
+    }
+}
+
+void TfVideoViewer::btnVolumeMuteClick()
+{
+    if (!FPlayer)
+        return;
+    // What this button asked for last, not the player's report of it, which may still be
+    // on its way after a quick second click.
+    m_mute = !m_mute;
+    FPlayer->SetMute(m_mute);
+    SetMuteImage(m_mute ? TDM::kSoundOff : TDM::kSoundHigh);
+}
+
+void TfVideoViewer::TrackBar_VolumeChange(int value)
+{
+    if (FPlayer)
+        FPlayer->SetVolume(value);
+}
+
+void TfVideoViewer::btnExplorerClick()
+{
+    if (!FFileName.isEmpty() && QFileInfo(FFileName).isFile())
+        ShowFileInFileManager(FFileName);
+}
+
+void TfVideoViewer::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    KeepNativeWindowOnClose(this);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TfVideoViewer::FormShow()
+{
+    FShown = true;
+    ApplyLanguage();
+    StartPlay();
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TfVideoViewer::closeEvent(QCloseEvent* e)
+{
+    FormClose();
+    e->accept();
+}
+
+void TfVideoViewer::FormClose()
+{
+    Label_Info->clear();
+    m_start->Cancel();
+    m_reporting = false;
+    m_progress.Reset();  // a report of the stopped file is dropped
+    if (FPlayer)
+        FPlayer->Stop();
+    PaintBox_Progress->update();
+}
+
 void TfVideoViewer::FormDestroy()
 {
+    m_start->Cancel();
     if (FPlayer) {
         FPlayer->Stop();
         FPlayer.reset();  // ends the event thread and the libmpv handle before the panel goes
