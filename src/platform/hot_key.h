@@ -35,6 +35,8 @@ public:
 
 Q_SIGNALS:
     // Once per press of the combination; the key's auto-repeat while it is held adds none.
+    // (The server may repeat a key as release and press at one time stamp: a press within
+    // the millisecond of the last release is taken for repeat, which no hand can tell.)
     void activated();
 
 private:

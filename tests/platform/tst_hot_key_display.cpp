@@ -6,27 +6,19 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWindow>
 
 #include <memory>
 
 using testsupport::waitUntil;
+using testsupport::xdotool;
 
 namespace {
 
 constexpr xcb_keysym_t KeysymM = 'm';
 constexpr xcb_keysym_t KeysymAltL = 0xffe9;
 constexpr xcb_keysym_t KeysymNumLock = 0xff7f;
-
-bool xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start("xdotool", args);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 // Counts the presses of one key that reach the root window, before any other filter sees
 // them (a filter installed later runs first).

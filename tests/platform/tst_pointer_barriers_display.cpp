@@ -5,24 +5,14 @@
 #include "support/testsupport.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 
 #include <memory>
 
-namespace {
+using testsupport::xdotool;
 
-bool xdotool(const QStringList& args, QByteArray* out = nullptr)
-{
-    QProcess p;
-    p.start("xdotool", args);
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return false;
-    if (out)
-        *out = p.readAllStandardOutput();
-    return true;
-}
+namespace {
 
 // Where the pointer is, asked by another X client; (-1, -1) on failure.
 QPoint pointerPos()
@@ -48,6 +38,14 @@ bool moveTo(const QPoint& p)
 bool moveBy(const QPoint& d)
 {
     return xdotool({"mousemove_relative", "--", QString::number(d.x()), QString::number(d.y())});
+}
+
+// Where a mouse move by `d` from `start` leaves the pointer; (-1, -1) on failure.
+QPoint pushed(const QPoint& start, const QPoint& d)
+{
+    if (!moveTo(start) || pointerPos() != start || !moveBy(d))
+        return {-1, -1};
+    return pointerPos();
 }
 
 }  // namespace
@@ -108,10 +106,7 @@ void TestPointerBarriersDisplay::relativeMoveStopsAtEdge()
     QVERIFY(barriers.SetRect(rect));
     QVERIFY(barriers.IsActive());
     QCOMPARE(barriers.Rect(), rect);
-    QVERIFY(moveTo(start));
-    QCOMPARE(pointerPos(), start);
-    QVERIFY(moveBy(move));
-    QCOMPARE(pointerPos(), expected);
+    QCOMPARE(pushed(start, move), expected);
 }
 
 void TestPointerBarriersDisplay::pointerOutsideMayComeIn()
@@ -133,9 +128,7 @@ void TestPointerBarriersDisplay::setRectMovesTheBarriers()
     QVERIFY(barriers.SetRect(m_primary));
     QCOMPARE(barriers.Rect(), m_primary);
     // The former right edge (x = 900) no longer holds, the new one does.
-    QVERIFY(moveTo({500, 400}));
-    QVERIFY(moveBy({3000, 0}));
-    QCOMPARE(pointerPos(), QPoint(1919, 400));
+    QCOMPARE(pushed({500, 400}, {3000, 0}), QPoint(1919, 400));
 }
 
 void TestPointerBarriersDisplay::clearFreesThePointer()
@@ -145,9 +138,7 @@ void TestPointerBarriersDisplay::clearFreesThePointer()
     barriers.Clear();
     QVERIFY(!barriers.IsActive());
     QCOMPARE(barriers.Rect(), QRect());
-    QVERIFY(moveTo({900, 500}));
-    QVERIFY(moveBy({3000, 0}));
-    QCOMPARE(pointerPos(), QPoint(3900, 500));
+    QCOMPARE(pushed({900, 500}, {3000, 0}), QPoint(3900, 500));
 }
 
 void TestPointerBarriersDisplay::destructionFreesThePointer()
@@ -155,14 +146,10 @@ void TestPointerBarriersDisplay::destructionFreesThePointer()
     {
         TPointerBarriers barriers;
         QVERIFY(barriers.SetRect(m_primary));
-        QVERIFY(moveTo({900, 500}));
-        QVERIFY(moveBy({3000, 0}));
-        QCOMPARE(pointerPos(), QPoint(1919, 500));
+        QCOMPARE(pushed({900, 500}, {3000, 0}), QPoint(1919, 500));
     }
     // The program's X connection lives on: the barriers went with the object itself.
-    QVERIFY(moveTo({900, 500}));
-    QVERIFY(moveBy({3000, 0}));
-    QCOMPARE(pointerPos(), QPoint(3900, 500));
+    QCOMPARE(pushed({900, 500}, {3000, 0}), QPoint(3900, 500));
 }
 
 void TestPointerBarriersDisplay::emptyRectPutsUpNothing()
@@ -171,9 +158,7 @@ void TestPointerBarriersDisplay::emptyRectPutsUpNothing()
     QVERIFY(barriers.SetRect(m_primary));
     QVERIFY(!barriers.SetRect(QRect()));
     QVERIFY(!barriers.IsActive());
-    QVERIFY(moveTo({900, 500}));
-    QVERIFY(moveBy({3000, 0}));
-    QCOMPARE(pointerPos(), QPoint(3900, 500));
+    QCOMPARE(pushed({900, 500}, {3000, 0}), QPoint(3900, 500));
 }
 
 void TestPointerBarriersDisplay::fallbackBringsAbsoluteMoveBack()
