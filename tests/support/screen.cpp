@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
 
 #include <cstdlib>
@@ -32,13 +31,6 @@ double shareOf(const QImage& im, QRgb rgb, int tolerance)
                 ++hits;
         }
     return all ? double(hits) / all : 0;
-}
-
-bool xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 }  // namespace testsupport

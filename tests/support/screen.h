@@ -12,7 +12,6 @@ QImage grabScreen(const QRect& r);
 // Share of the sampled pixels (every second one each way) within `tolerance` of `rgb` in
 // each channel; 0 for a null image.
 double shareOf(const QImage& im, QRgb rgb, int tolerance = 40);
-// Runs xdotool with `args`; true when it ended normally with status 0.
-bool xdotool(const QStringList& args);
+// xdotool: testsupport.h.
 
 }  // namespace testsupport
