@@ -3,6 +3,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class QMessageBox;
 class QWidget;
 
 // Notice with the information icon; `owner` may be null (no owner window).
@@ -11,3 +14,8 @@ void ShowNotice(QWidget* owner, const QString& text);
 void ShowWarning(QWidget* owner, const QString& text);
 // Question with OK and Cancel; true when OK was chosen. `okIsDefault` picks the default.
 bool AskOkCancel(QWidget* owner, const QString& text, bool okIsDefault = false);
+// The same question without waiting: opens it window-modal over `owner` and returns the box
+// at once. `done` runs once, with true for OK and false for Cancel, Esc or a close; it does
+// not run when `owner` goes first (the box goes with it). The box frees itself.
+QMessageBox* AskOkCancelLater(QWidget* owner, const QString& text, bool okIsDefault,
+                              std::function<void(bool ok)> done);
