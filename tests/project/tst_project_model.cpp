@@ -50,6 +50,8 @@ private Q_SLOTS:
     void selectedEntryMustExist();
     void marksKeepOnePerKind();
     void movesKeepIdentityAndRenumber();
+    void movesBeforeOneOfTheMovedRows_data();
+    void movesBeforeOneOfTheMovedRows();
     void removedRowsTakeTheirThumbnailsAlong();
     void cellTexts_data();
     void cellTexts();
@@ -150,6 +152,44 @@ void TestProjectModel::movesKeepIdentityAndRenumber()
     QCOMPARE(m.At(4).FileName, QStringLiteral("A"));
     QVERIFY(m.MoveIds({12345}, a).empty());
     QCOMPARE(m.Count(), 5);
+}
+
+void TestProjectModel::movesBeforeOneOfTheMovedRows_data()
+{
+    QTest::addColumn<QString>("moved");
+    QTest::addColumn<QString>("before");  // empty: the end
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a block onto its own first row stays") << "BC" << "B" << "ABCDE";
+    QTest::newRow("a block onto its own last row stays") << "BC" << "C" << "ABCDE";
+    QTest::newRow("scattered rows gather before the next row that stays") << "BD" << "B" << "ABDCE";
+    QTest::newRow("before a moved row followed by moved rows only") << "DE" << "D" << "ABCDE";
+    QTest::newRow("the last rows onto themselves") << "CE" << "E" << "ABDCE";
+    QTest::newRow("to the end") << "AC" << "" << "BDEAC";
+}
+
+void TestProjectModel::movesBeforeOneOfTheMovedRows()
+{
+    QFETCH(QString, moved);
+    QFETCH(QString, before);
+    QFETCH(QString, expected);
+    TProjectModel m;
+    fill(m, "IIIII", "ABCDE");
+    const auto idOf = [&m](QChar name) {
+        for (int i = 0; i < m.Count(); ++i)
+            if (m.At(i).FileName == QString(name))
+                return m.IdAt(i);
+        return uint64_t(0);
+    };
+    std::vector<uint64_t> ids;
+    for (QChar c : moved)
+        ids.push_back(idOf(c));
+    QSignalSpy numbers(&m, &QAbstractItemModel::dataChanged);
+    m.MoveIds(ids, before.isEmpty() ? 0 : idOf(before.at(0)));
+    QString order;
+    for (int i = 0; i < m.Count(); ++i)
+        order += m.At(i).FileName;
+    QCOMPARE(order, expected);
+    QVERIFY(!numbers.isEmpty());  // the number column is repainted
 }
 
 void TestProjectModel::removedRowsTakeTheirThumbnailsAlong()
