@@ -288,6 +288,18 @@ QStringList TFileListView::localFiles(const QMimeData* data)
     return files;
 }
 
+bool TFileListView::takeFilesAsReferences(QDropEvent* event)
+{
+    // The list only refers to the files. A move would tell the source that the files now
+    // live here, and some sources then delete their originals.
+    for (Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction})
+        if (event->possibleActions() & action) {
+            event->setDropAction(action);
+            return true;
+        }
+    return false;
+}
+
 void TFileListView::startDrag(Qt::DropActions)
 {
     const std::vector<int> rows = SelectedRows();
@@ -306,8 +318,8 @@ void TFileListView::judgeDrag(QDropEvent* event)
     if (!ownRows(event).empty()) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
-    } else if (!localFiles(event->mimeData()).isEmpty()) {
-        event->acceptProposedAction();
+    } else if (!localFiles(event->mimeData()).isEmpty() && takeFilesAsReferences(event)) {
+        event->accept();
     } else {
         event->ignore();
         if (hadMark)
@@ -375,11 +387,11 @@ void TFileListView::dropEvent(QDropEvent* event)
         return;
     }
     const QStringList files = localFiles(event->mimeData());
-    if (files.isEmpty()) {
+    if (files.isEmpty() || !takeFilesAsReferences(event)) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    event->accept();
     if (OnFilesDropped)
         OnFilesDropped(files, before);
 }

@@ -93,6 +93,9 @@ private:
     // Row identities of a drag from this very list; empty for anything else.
     std::vector<uint64_t> ownRows(const QDropEvent* event) const;
     static QStringList localFiles(const QMimeData* data);
+    // Sets a drop action that leaves the dropped files where they are (copy, else link);
+    // false when the source offers neither.
+    static bool takeFilesAsReferences(QDropEvent* event);
     // Takes the drag or refuses it, and places the drop mark.
     void judgeDrag(QDropEvent* event);
     void updateTag(QPoint pos);

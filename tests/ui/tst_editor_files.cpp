@@ -6,6 +6,7 @@
 #include "project/project_model.h"
 #include "project/thumbnail_loader.h"
 #include "show/image_show.h"
+#include "support/editor_lists.h"
 #include "support/image_fixtures.h"
 #include "support/testsupport.h"
 #include "ui/file_list.h"
@@ -32,18 +33,11 @@
 
 #include <memory>
 
+using testsupport::dropUrls;
+using testsupport::listOrder;
 using testsupport::waitUntil;
 
 namespace {
-
-// The base names of the list's files, in list order.
-QString order(const TfMonitorProject& p)
-{
-    QStringList names;
-    for (int i = 0; i < p.FileCount(); ++i)
-        names << QFileInfo(p.FileAt(i).FileName).completeBaseName();
-    return names.join(QLatin1Char(' '));
-}
 
 // Letters of the selected rows' files, in list order.
 QString selectedNames(TfMonitorProject& p)
@@ -60,23 +54,6 @@ void selectRows(TfMonitorProject& p, const QList<int>& rows)
     sm->clearSelection();
     for (int row : rows)
         sm->select(p.Model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
-// Sends the events of a drag from another program that ends at `pos` of the list's viewport.
-bool dropUrls(TFileListView* list, const QList<QUrl>& urls, QPoint pos)
-{
-    QMimeData data;
-    data.setUrls(urls);
-    QWidget* vp = list->viewport();
-    QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(vp, &enter);
-    QDragMoveEvent move(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(vp, &move);
-    if (!move.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(pos), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(vp, &drop);
-    return drop.isAccepted();
 }
 
 QList<QUrl> urlsOf(const QStringList& files)
@@ -126,12 +103,15 @@ private Q_SLOTS:
     void droppedPicturesKeepTheirOrder();
     void onlyPictureFilesAreTaken();
     void oneDroppedPictureOnAnEmptyListIsMarked();
+    void droppedFilesAreNeverMoved_data();
+    void droppedFilesAreNeverMoved();
     void rowsMoveWithinTheList_data();
     void rowsMoveWithinTheList();
     void rowDragOfAnotherListIsRefused();
     void handOverTheMarkCell_data();
     void handOverTheMarkCell();
     void thumbnailsArriveForTheRowsInView();
+    void thumbnailIsPaintedAtTheCellCorner();
     void rowsDeletedWhileTheirThumbnailsAreMade();
     void openInFileManager_data();
     void openInFileManager();
@@ -284,7 +264,7 @@ void TestEditorFiles::addingFocusesTheFirstEntryOfAnEmptyList()
     QTest::keyClick(name, Qt::Key_Return);
     QVERIFY(!dialog->isVisible());
 
-    QCOMPARE(order(*m_p), QStringList(before.split(QString(), Qt::SkipEmptyParts) +
+    QCOMPARE(listOrder(*m_p), QStringList(before.split(QString(), Qt::SkipEmptyParts) +
                                       added.split(QString(), Qt::SkipEmptyParts))
                               .join(QLatin1Char(' ')));
     QCOMPARE(selectedNames(*m_p), selected);
@@ -303,7 +283,7 @@ void TestEditorFiles::vanishedAndFolderNamesAreSkipped()
     QVERIFY(QFile::remove(gone));
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.png")));
     QCOMPARE(m_p->AddFiles({a, gone, m_dir.filePath(QStringLiteral("folder.png")), b}, TProjectModel::kImage), 2);
-    QCOMPARE(order(*m_p), QStringLiteral("A B"));
+    QCOMPARE(listOrder(*m_p), QStringLiteral("A B"));
     // An unreadable picture is still added, with size 0 x 0.
     const QString broken = file(QStringLiteral("broken.jpg"), "not a picture");
     QCOMPARE(m_p->AddFiles({broken}, TProjectModel::kImage), 1);
@@ -335,7 +315,7 @@ void TestEditorFiles::dialogAddsTheChosenFilesInOrder()
     name->setText(QStringLiteral("\"b.PNG\" \"a.jpg\""));
     QTest::keyClick(name, Qt::Key_Return);
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(order(*m_p), QStringLiteral("b a"));
+    QCOMPARE(listOrder(*m_p), QStringLiteral("b a"));
     QCOMPARE(m_p->FileAt(0).FileType, 0);
 }
 
@@ -386,7 +366,7 @@ void TestEditorFiles::questionsAndTheirDefaultButtons()
     // Esc is Cancel: nothing is deleted.
     QTest::keyClick(box, Qt::Key_Escape);
     QVERIFY(waitUntil([this] { return !m_p->Question(); }, 2000));
-    QCOMPARE(order(*m_p), QStringLiteral("A B"));
+    QCOMPARE(listOrder(*m_p), QStringLiteral("A B"));
 }
 
 void TestEditorFiles::deleteSelectedDeletesWhatWasSelectedWhenAsked()
@@ -401,7 +381,7 @@ void TestEditorFiles::deleteSelectedDeletesWhatWasSelectedWhenAsked()
     m_p->vst_files->TakeRow(4);
     QCOMPARE(selectedNames(*m_p), QStringLiteral("E"));
     box->button(QMessageBox::Ok)->click();
-    QCOMPARE(order(*m_p), QStringLiteral("A D E"));
+    QCOMPARE(listOrder(*m_p), QStringLiteral("A D E"));
     QCOMPARE(selectedNames(*m_p), QStringLiteral("D"));
     QCOMPARE(m_p->vst_files->currentIndex().row(), 1);
 }
@@ -437,7 +417,7 @@ void TestEditorFiles::deleteSelectedChoosesTheNeighbour()
     QMessageBox* box = waitForQuestion();
     QVERIFY(box);
     box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
-    QCOMPARE(order(*m_p), left);
+    QCOMPARE(listOrder(*m_p), left);
     QCOMPARE(selectedNames(*m_p), selectedAfter);
     if (!selectedAfter.isEmpty() && ok)
         QCOMPARE(m_p->vst_files->currentIndex().row(), m_p->vst_files->SelectedRows().front());
@@ -531,7 +511,7 @@ void TestEditorFiles::deleteKindOkAndCancel()
     QMessageBox* box = waitForQuestion();
     QVERIFY(box);
     box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
-    QCOMPARE(order(*m_p), left);
+    QCOMPARE(listOrder(*m_p), left);
     QCOMPARE(clicks.size(), black ? 1 : 0);
     if (ok)
         QCOMPARE(selectedNames(*m_p), QString());  // what remains is unselected
@@ -584,7 +564,7 @@ void TestEditorFiles::keysOpenTheDialogAndTheQuestion()
     QVERIFY(box);
     QCOMPARE(box->text(), QStringLiteral("Удалить все выделенные файлы из списка?"));
     box->button(QMessageBox::Ok)->click();
-    QCOMPARE(order(*m_p), QStringLiteral("B"));
+    QCOMPARE(listOrder(*m_p), QStringLiteral("B"));
 }
 
 void TestEditorFiles::droppedPicturesKeepTheirOrder_data()
@@ -621,7 +601,7 @@ void TestEditorFiles::droppedPicturesKeepTheirOrder()
     const QStringList files = {picture(QStringLiteral("A.png")), picture(QStringLiteral("B.jpg")),
                                picture(QStringLiteral("C.png"))};
     QVERIFY(dropUrls(list, urlsOf(files), pos));
-    QCOMPARE(order(*m_p), expected);
+    QCOMPARE(listOrder(*m_p), expected);
     for (int i = 0; i < m_p->FileCount(); ++i)
         QCOMPARE(m_p->Model()->data(m_p->Model()->index(i, TProjectModel::ColNumber)).toString(), QString::number(i + 1));
 }
@@ -645,7 +625,7 @@ void TestEditorFiles::onlyPictureFilesAreTaken()
     urls.insert(5, QUrl::fromLocalFile(upper));
     urls << QUrl::fromLocalFile(jp2) << QUrl(QStringLiteral("https://example.org/remote.png"));
     QVERIFY(dropUrls(m_p->vst_files, urls, {100, 300}));
-    QCOMPARE(order(*m_p), QStringLiteral("lower UPPER j2k"));
+    QCOMPARE(listOrder(*m_p), QStringLiteral("lower UPPER j2k"));
     QCOMPARE(m_p->FileAt(0).Width, 30);
     QCOMPARE(m_p->FileAt(0).Height, 20);
     QCOMPARE(m_p->FileAt(0).FileType, 0);
@@ -666,8 +646,34 @@ void TestEditorFiles::oneDroppedPictureOnAnEmptyListIsMarked()
     QVERIFY(m_p->FileAt(0).FileSelectedForShow);
     // The same picture again: a second entry, nothing marked anew.
     QVERIFY(dropUrls(m_p->vst_files, urlsOf({picture(QStringLiteral("A.png"))}), {100, 300}));
-    QCOMPARE(order(*m_p), QStringLiteral("A A"));
+    QCOMPARE(listOrder(*m_p), QStringLiteral("A A"));
     QVERIFY(!m_p->FileAt(1).FileSelectedForShow);
+}
+
+void TestEditorFiles::droppedFilesAreNeverMoved_data()
+{
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("action");
+    QTest::newRow("copy or move: copy") << int(Qt::CopyAction | Qt::MoveAction) << true << int(Qt::CopyAction);
+    QTest::newRow("move or link: link") << int(Qt::MoveAction | Qt::LinkAction) << true << int(Qt::LinkAction);
+    QTest::newRow("move only: refused") << int(Qt::MoveAction) << false << int(Qt::IgnoreAction);
+}
+
+void TestEditorFiles::droppedFilesAreNeverMoved()
+{
+    QFETCH(int, offered);
+    QFETCH(bool, taken);
+    QFETCH(int, action);
+    m_p->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_p.get()));
+    Qt::DropAction chosen = Qt::IgnoreAction;
+    QCOMPARE(dropUrls(m_p->vst_files, urlsOf({picture(QStringLiteral("A.png"))}), {100, 100},
+                      Qt::DropActions(offered), &chosen),
+             taken);
+    QCOMPARE(m_p->FileCount(), taken ? 1 : 0);
+    if (taken)
+        QCOMPARE(int(chosen), action);
 }
 
 void TestEditorFiles::rowsMoveWithinTheList_data()
@@ -701,7 +707,7 @@ void TestEditorFiles::rowsMoveWithinTheList()
         ids.push_back(m_p->Model()->IdAt(row));
     selectRows(*m_p, moved);
     m_p->vst_files->MoveRows(ids, {TFileListView::DropMode(mode), target});
-    QCOMPARE(order(*m_p), expected);
+    QCOMPARE(listOrder(*m_p), expected);
     for (int i = 0; i < 6; ++i)
         QCOMPARE(m_p->Model()->data(m_p->Model()->index(i, TProjectModel::ColNumber)).toString(), QString::number(i + 1));
     // The moved rows keep their selection and their thumbnails.
@@ -709,7 +715,7 @@ void TestEditorFiles::rowsMoveWithinTheList()
     for (int row : moved)
         movedNames << QString(QChar(u'A' + row));
     QCOMPARE(selectedNames(*m_p), movedNames.join(QLatin1Char(' ')));
-    const int a = int(order(*m_p).remove(u' ').indexOf(u'A'));
+    const int a = int(listOrder(*m_p).remove(u' ').indexOf(u'A'));
     QCOMPARE(m_p->Model()->data(m_p->Model()->index(a, TProjectModel::ColThumbnail), TProjectModel::ThumbnailRole)
                  .value<QImage>()
                  .size(),
@@ -733,7 +739,7 @@ void TestEditorFiles::rowDragOfAnotherListIsRefused()
     QDropEvent drop(QPointF(pos), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(vp, &drop);
     QVERIFY(!drop.isAccepted());
-    QCOMPARE(order(*m_p), QStringLiteral("A B C"));
+    QCOMPARE(listOrder(*m_p), QStringLiteral("A B C"));
 }
 
 void TestEditorFiles::handOverTheMarkCell_data()
@@ -810,6 +816,29 @@ void TestEditorFiles::thumbnailsArriveForTheRowsInView()
     // asked for.
     QVERIFY(!m_p->FileAt(first - 5).ThumbnailRequested);
     QVERIFY(thumbOf(first - 5).isNull());
+}
+
+void TestEditorFiles::thumbnailIsPaintedAtTheCellCorner()
+{
+    fillPictures(QStringLiteral("AB"));
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(m_p->Model()->SetThumbnail(m_p->Model()->IdAt(1), red));
+    m_p->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_p.get()));
+    TFileListView* list = m_p->vst_files;
+    // The selected row is painted in the highlight colour: look at the row that is not.
+    list->selectionModel()->clearSelection();
+    const QRect cell = list->visualRect(m_p->Model()->index(1, TProjectModel::ColThumbnail));
+    const QImage shot = list->viewport()->grab().toImage();
+    const QPoint corner = cell.topLeft() + QPoint(1, 1);
+    QCOMPARE(QColor(shot.pixel(corner)), QColor(Qt::red));
+    QCOMPARE(QColor(shot.pixel(corner + QPoint(39, 29))), QColor(Qt::red));
+    QVERIFY(QColor(shot.pixel(corner + QPoint(40, 10))) != QColor(Qt::red));
+    QVERIFY(QColor(shot.pixel(corner - QPoint(1, 1))) != QColor(Qt::red));
+    // The row that has its picture asked for none; the other one did.
+    QVERIFY(!m_p->FileAt(1).ThumbnailRequested);
+    QVERIFY(m_p->FileAt(0).ThumbnailRequested);
 }
 
 void TestEditorFiles::rowsDeletedWhileTheirThumbnailsAreMade()

@@ -9,6 +9,7 @@
 #include "project/thumbnail_loader.h"
 #include "show/image_show.h"
 #include "support/clips.h"
+#include "support/editor_lists.h"
 #include "support/image_fixtures.h"
 #include "support/testsupport.h"
 #include "ui/file_list.h"
@@ -37,18 +38,11 @@
 
 #include <memory>
 
+using testsupport::listOrder;
 using testsupport::waitUntil;
 using testsupport::xdotool;
 
 namespace {
-
-QString order(const TfMonitorProject& p)
-{
-    QStringList names;
-    for (int i = 0; i < p.FileCount(); ++i)
-        names << QFileInfo(p.FileAt(i).FileName).completeBaseName();
-    return names.join(QLatin1Char(' '));
-}
 
 QStringList xy(QPoint global)
 {
@@ -176,7 +170,7 @@ void TestEditorFilesDisplay::addThroughTheDialogByKeys()
     QVERIFY(waitUntil([&] { return name->text().endsWith(QLatin1String("three.jpg\"")); }, 5000));
     QVERIFY(xdotool({"key", "Return"}));
     QVERIFY(waitUntil([&] { return !dialog->isVisible(); }, 3000));
-    QCOMPARE(order(*m_p), QStringLiteral("two one three"));
+    QCOMPARE(listOrder(*m_p), QStringLiteral("two one three"));
     // The list was empty: its first entry is focused and selected, on the file column.
     QCOMPARE(m_p->vst_files->currentIndex().row(), 0);
     QCOMPARE(m_p->vst_files->currentIndex().column(), int(TProjectModel::ColFile));
@@ -203,26 +197,17 @@ void TestEditorFilesDisplay::dropThreeFilesBelowRowOne()
     fill(QStringLiteral("PQR"));
     const QStringList files = {picture(QStringLiteral("A.png")), picture(QStringLiteral("B.png")),
                                picture(QStringLiteral("C.png"))};
-    QMimeData data;
     QList<QUrl> urls;
     for (const QString& f : files)
         urls << QUrl::fromLocalFile(f);
-    data.setUrls(urls);
     TFileListView* list = m_p->vst_files;
     const QRect row1 = list->visualRect(m_p->Model()->index(0, TProjectModel::ColFile));
     const QPoint pos(row1.center().x(), row1.bottom() - 3);
     QCOMPARE(list->DropPlaceAt(pos).mode, TFileListView::DropMode::Below);
-    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &move);
-    QVERIFY(move.isAccepted());
-    QCOMPARE(move.dropAction(), Qt::CopyAction);
-    QDropEvent drop(QPointF(pos), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &drop);
-    QVERIFY(drop.isAccepted());
-    QCOMPARE(order(*m_p), QStringLiteral("P A B C Q R"));
+    Qt::DropAction action = Qt::IgnoreAction;
+    QVERIFY(testsupport::dropUrls(list, urls, pos, Qt::CopyAction | Qt::MoveAction, &action));
+    QCOMPARE(action, Qt::CopyAction);  // the files stay where they are
+    QCOMPARE(listOrder(*m_p), QStringLiteral("P A B C Q R"));
     QCOMPARE(m_p->Model()->data(m_p->Model()->index(5, TProjectModel::ColNumber)).toString(), QStringLiteral("6"));
 }
 
@@ -246,7 +231,7 @@ void TestEditorFilesDisplay::dragRowsWithinTheList()
                    QStringList{"sleep", "0.5", "mouseup", "1"});
     QVERIFY(drag.waitForStarted());
     QVERIFY(waitUntil([&] { return drag.state() == QProcess::NotRunning; }, 15000));
-    QVERIFY(waitUntil([this] { return order(*m_p) == QLatin1String("B D E A C F"); }, 3000));
+    QVERIFY(waitUntil([this] { return listOrder(*m_p) == QLatin1String("B D E A C F"); }, 3000));
     QCOMPARE(m_p->Model()->data(m_p->Model()->index(3, TProjectModel::ColNumber)).toString(), QStringLiteral("4"));
     std::vector<int> selected = list->SelectedRows();
     QCOMPARE(selected, (std::vector<int>{3, 4}));
@@ -280,8 +265,8 @@ void TestEditorFilesDisplay::deleteWhileTheImageLoopRuns()
     m_p->Question()->button(QMessageBox::Ok)->click();
 
     // The operator's E went, not the entry the loop had selected meanwhile.
-    QCOMPARE(order(*m_p), QStringLiteral("A B C D F"));
-    QVERIFY(order(*m_p).contains(QFileInfo(loopsChoice).completeBaseName()));
+    QCOMPARE(listOrder(*m_p), QStringLiteral("A B C D F"));
+    QVERIFY(listOrder(*m_p).contains(QFileInfo(loopsChoice).completeBaseName()));
     QCOMPARE(black.size(), 1);
     QCOMPARE(m_p->ShowGroup->Down(), m_p->btnShow_BlackScreen);
     show->FPauseSec = 0;
