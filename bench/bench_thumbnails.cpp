@@ -1,7 +1,9 @@
 // Thumbnails: how many per second the loader makes of 12 MP JPEGs, 12 MP PNGs and 1080p
 // videos with its default number of workers and with one per core; how long the 20 rows
 // that come into view wait when 5,000 others are queued; what queuing and cancelling 5,000
-// jobs costs the main thread.
+// jobs costs the main thread. Beside the wall-clock rates it prints the CPU time per
+// thumbnail, and what as many idle cores as workers would make from it, since a shared
+// machine seldom gives a benchmark all its cores.
 //
 // Run: build/bench_thumbnails [repetitions]   (makes its pictures with Qt, its clips with ffmpeg)
 #include "core/events.h"
@@ -73,6 +75,12 @@ protected:
     }
 };
 
+QString loadAverage()
+{
+    QFile f("/proc/loadavg");
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 0) : QStringLiteral("?");
+}
+
 template <typename Pred>
 void serveUntil(Pred done)
 {
@@ -80,16 +88,19 @@ void serveUntil(Pred done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
-// Thumbnails per second for `count` requests over `files`.
-double throughput(const QStringList& files, int fileType, int count, int workers, int* failed)
+// Thumbnails per second for `count` requests over `files`; `cpuMs` gets the process's CPU
+// time per thumbnail, which other load on the machine hardly changes.
+double throughput(const QStringList& files, int fileType, int count, int workers, int* failed, double* cpuMs)
 {
     Counter counter;
     TThumbnailLoader loader(&counter, workers);
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = testsupport::processCpuSeconds();
     for (int i = 0; i < count; ++i)
         loader.Request(uint64_t(i + 1), files.at(i % files.size()), fileType, kBox, 0);
     serveUntil([&] { return counter.delivered >= count; });
+    *cpuMs = (testsupport::processCpuSeconds() - cpuBefore) * 1000.0 / count;
     *failed += counter.failed;
     return count / (double(clock.nsecsElapsed()) / 1e9);
 }
@@ -110,6 +121,10 @@ int main(int argc, char* argv[])
     photo.save(jpg, "JPEG", 90);
     photo.save(png, "PNG");
     const QStringList jpgs = copies(jpg, 32);
+    // The same without grain: far fewer bits for the entropy decoder, which dominates.
+    const QString smooth = dir.filePath("12mp-smooth.jpg");
+    testsupport::gradientPicture({4000, 3000}).save(smooth, "JPEG", 90);
+    const QStringList smooths = copies(smooth, 32);
     const QStringList pngs = copies(png, 8);
     QStringList videos;
     if (!QStandardPaths::findExecutable("ffmpeg").isEmpty()) {
@@ -122,8 +137,9 @@ int main(int argc, char* argv[])
     }
     if (videos.isEmpty())
         std::printf("ffmpeg could not make the 1080p clip; videos are left out\n");
-    std::printf("%d cores, %d repetitions, medians; JPEG %lld KB, PNG %lld KB\n\n", cores, reps,
-                QFile(jpg).size() / 1024, QFile(png).size() / 1024);
+    std::printf("%d cores, load %s, %d repetitions, medians; JPEG %lld KB grainy, %lld KB smooth; PNG %lld KB\n\n",
+                cores, qPrintable(loadAverage()), reps, QFile(jpg).size() / 1024, QFile(smooth).size() / 1024,
+                QFile(png).size() / 1024);
 
     struct Kind {
         const char* name;
@@ -131,7 +147,8 @@ int main(int argc, char* argv[])
         int fileType;
         int count;
     };
-    const std::vector<Kind> kinds{{"12 MP JPEG", jpgs, 0, 400}, {"12 MP PNG", pngs, 0, 48},
+    const std::vector<Kind> kinds{{"12 MP JPEG, grainy", jpgs, 0, 400}, {"12 MP JPEG, smooth", smooths, 0, 400},
+                                  {"12 MP PNG", pngs, 0, 48},
                                   {"1080p H.264 video", videos, 1, 96}};
     std::vector<int> workerCounts{TThumbnailLoader::DefaultWorkerCount()};
     if (cores != workerCounts.front())
@@ -151,24 +168,31 @@ int main(int argc, char* argv[])
         }
         std::printf("%-20s %22.1f\n", name, testsupport::median(ms));
     };
-    single("12 MP JPEG", jpg, MakeImageThumbnail);
+    single("12 MP JPEG, grainy", jpg, MakeImageThumbnail);
+    single("12 MP JPEG, smooth", smooth, MakeImageThumbnail);
     single("12 MP PNG", png, MakeImageThumbnail);
     if (!videos.isEmpty())
         single("1080p H.264 video", videos.front(), MakeVideoThumbnail);
     std::printf("\n");
 
-    std::printf("%-20s %8s %14s %16s\n", "thumbnails of", "workers", "thumbnails/s", "ms per thumbnail");
+    std::printf("%-20s %8s %14s %16s %14s %18s\n", "thumbnails of", "workers", "thumbnails/s", "ms per thumbnail",
+                "CPU ms each", "idle cores, per s");
     for (const Kind& kind : kinds) {
         if (kind.files.isEmpty())
             continue;
         for (const int workers : workerCounts) {
-            std::vector<double> rates;
+            std::vector<double> rates, cpu;
             int failed = 0;
-            for (int r = 0; r < reps; ++r)
-                rates.push_back(throughput(kind.files, kind.fileType, kind.count, workers, &failed));
+            for (int r = 0; r < reps; ++r) {
+                double cpuMs = 0;
+                rates.push_back(throughput(kind.files, kind.fileType, kind.count, workers, &failed, &cpuMs));
+                cpu.push_back(cpuMs);
+            }
             const double rate = testsupport::median(rates);
-            std::printf("%-20s %8d %14.0f %16.1f%s\n", kind.name, workers, rate, 1000.0 * workers / rate,
-                        failed ? "  (some failed!)" : "");
+            const double cpuMs = testsupport::median(cpu);
+            // What `workers` otherwise idle cores would make: the CPU time per thumbnail alone.
+            std::printf("%-20s %8d %14.0f %16.1f %14.1f %18.0f%s\n", kind.name, workers, rate, 1000.0 * workers / rate,
+                        cpuMs, 1000.0 * workers / cpuMs, failed ? "  (some failed!)" : "");
         }
     }
 

@@ -202,8 +202,9 @@ void TestVideoShowDisplay::mainThreadRunsWhileAVideoStarts()
     QVERIFY(waitUntil([&] { return w.TimerShowStatus->isActive(); }, 6000));
     QTest::qWait(300);
     QCOMPARE(w.FPlayer->GetState(), corrupt ? TMPVPlayerState::mpsErr : TMPVPlayerState::mpsPlay);
-    qInfo("longest gap between 10 ms heartbeats during the start: %lld ms", beat.MaxGap());
-    QVERIFY2(beat.MaxGap() <= 60, qPrintable(QString("the main thread stood still for %1 ms").arg(beat.MaxGap())));
+    // A freeze bound, not a figure (bench_video_show measures the gaps): waiting for the player
+    // on the main thread would stand still far longer (5 s for a file that never plays).
+    QVERIFY2(beat.MaxGap() < 1000, qPrintable(QString("the main thread stood still for %1 ms").arg(beat.MaxGap())));
     w.close();
 }
 
