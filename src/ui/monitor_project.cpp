@@ -134,6 +134,7 @@ TfMonitorProject::TfMonitorProject(QWidget* parent)
     root->addWidget(Panel1, 1);
     buildActions();
     FormCreate();
+    setupShows();
     setupFileActions();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/monitor_project.h"
+#include "core/screens.h"
 #include "core/settings.h"
 
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 class QAction;
@@ -153,6 +155,41 @@ public:
     void SetMuteIcon(int index);
 
     // --- Show buttons and video controls ---
+    // The six show buttons. Each puts its button down, fills and shows the monitor's show
+    // window and closes the other two. A button that cannot start its show (no file to show,
+    // the monitor is gone) leaves the monitor and the buttons as they were; a missing file
+    // is told in a notice.
+    void btnShow_DeskTopClick();
+    void btnShow_BlackScreenClick();
+    void btnShow_ImagesLoopClick();
+    void btnShow_SelectedImageClick();
+    void btnShow_SelectedVideoClick();
+    void btnShow_VideoLoopClick();
+    // Video controls; each acts on the monitor's video show and its player.
+    void btnVideoPlayPauseClick();
+    // Toggles the editor's mute choice; the video show keeps it for every later start.
+    void btnVolumeMuteClick();
+    // Turns a visible image show and a visible video show by `sender`'s Tag (0, 90, 180, 270).
+    void btnRotate0Click(QToolButton* sender);
+    // Sets the speed of `sender`'s Tag (ten times the speed) for the playing and later videos.
+    void btnVideoSpeed_10Click(QToolButton* sender);
+    // Paints the progress bar and sets the time labels, the file label and the play icon.
+    void PaintBox_ProgressPaint(QPainter& painter);
+    // Icon index of btnVideoPlayPause (37 playing, 39 paused).
+    int PlayIcon() const { return m_playIcon; }
+    // The notice a show button has open; null when none is.
+    QMessageBox* Notice() const;
+    // Width of the played part of a bar `width` pixels wide; 0 while the length is unknown.
+    static int ProgressFillWidth(int width, double totalSec, double curSec);
+    // Whole second that a click at `x` on a bar `width` pixels wide seeks to, within
+    // [0, totalSec]; -1 when it seeks nowhere (no width or no known length).
+    static int ProgressSeekSecond(int x, int width, int totalSec);
+    // True when `pos` (viewport coordinates of vst_files) lies inside the inner part of a
+    // row's single-show cell, where a click marks the entry.
+    bool InSelectMarkCell(const QPoint& pos) const;
+    // A click on the list at `pos` (viewport coordinates): in the single-show cell it marks the
+    // focused entry and shows it at once when its kind of show window is visible.
+    void vst_filesClick(const QPoint& pos);
 
     // --- File actions, list clicks and keys, drag and drop, thumbnails ---
 
@@ -203,6 +240,33 @@ private:
     TProjectModel* m_model;
     int m_muteIcon = kMuteOffIcon;
     // --- Show buttons and video controls: state ---
+    void setupShows();
+    // The monitor's place in the system's list now, found by its device name; also gives
+    // the show windows that index. Nothing when the monitor is gone.
+    std::optional<ScreenInfo> currentMonitor();
+    // The angle of the rotation button that is down; -1 when all are up.
+    int downRotation() const;
+    // Puts the show button of the last show that started down again (and no other).
+    void restoreShowGroup();
+    void noteShowStarted(QToolButton* button);
+    void openNotice(const QString& text);
+    void closeImageShow();
+    void closeVideoShow();
+    void closeBlackScreen();
+    bool startImageShow(const QString& file, bool loop);
+    bool startVideoShow(const QString& file, bool loop);
+    // One file show: the button down, the file from `choose` (its notice when there is none),
+    // the show started; the buttons as they were when it cannot start.
+    void runFileShow(QToolButton* button, QString (TfMonitorProject::*choose)(), const QString& notice, bool video,
+                     bool loop);
+    void setPlayIcon(int index);
+    void seekAt(int x);
+    void setProgressHover(bool on);
+    QToolButton* m_runningShow = nullptr;  // button of the show that started last
+    QPointer<QMessageBox> m_notice;
+    int m_playIcon = 39;  // TDM::kPlay: paused
+    bool m_progressHover = false;
+    int m_markPressRow = -1;  // row pressed in the single-show column, -1 when none
 
     // --- File actions, drag and drop, thumbnails: state ---
     void setupFileActions();

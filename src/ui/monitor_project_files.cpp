@@ -135,9 +135,8 @@ void TfMonitorProject::ask(const QString& text, bool okIsDefault, std::function<
 
 void TfMonitorProject::showBlackScreen()
 {
-    // Raised first, so the click puts it down and its handler finds it down.
-    ShowGroup->SetDown(btnShow_BlackScreen, false);
-    btnShow_BlackScreen->click();
+    ShowGroup->SetDown(btnShow_BlackScreen);
+    btnShow_BlackScreenClick();
 }
 
 void TfMonitorProject::Act_DeleteAllExecute()

@@ -20,6 +20,17 @@ void ShowNotice(QWidget* owner, const QString& text)
     runBox(owner, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+QMessageBox* OpenNotice(QWidget* owner, const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, kCaption, text, QMessageBox::Ok, owner);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Not open(): that makes the box window-modal.
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+    return box;
+}
+
 void ShowWarning(QWidget* owner, const QString& text)
 {
     runBox(owner, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok);

@@ -10,6 +10,9 @@ class QWidget;
 
 // Notice with the information icon; `owner` may be null (no owner window).
 void ShowNotice(QWidget* owner, const QString& text);
+// The same notice without waiting: the box is application-modal, shown at once and freed
+// when it closes; the caller goes on. Returns the box (it lives until it is answered).
+QMessageBox* OpenNotice(QWidget* owner, const QString& text);
 // Warning with the warning icon, for failures the user must know about.
 void ShowWarning(QWidget* owner, const QString& text);
 // Question with OK and Cancel; true when OK was chosen. `okIsDefault` picks the default.

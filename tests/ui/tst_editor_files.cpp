@@ -5,6 +5,7 @@
 #include "project/file_entry.h"
 #include "project/project_model.h"
 #include "project/thumbnail_loader.h"
+#include "show/black_screen.h"
 #include "show/image_show.h"
 #include "support/editor_lists.h"
 #include "support/image_fixtures.h"
@@ -63,6 +64,31 @@ QList<QUrl> urlsOf(const QStringList& files)
         urls << QUrl::fromLocalFile(f);
     return urls;
 }
+
+// The monitor's show windows, as the main window gives them to the editor (monitor HDMI-1).
+struct ShowWindows {
+    explicit ShowWindows(TfMonitorProject& p) : editor(p), black(nullptr)
+    {
+        p.FMonitorKey = QStringLiteral("HDMI-1");
+        image.MonitorNum = video.MonitorNum = black.MonitorNum = 1;
+        image.ParentMonitorProject = video.ParentMonitorProject = black.ParentMonitorProject = &p;
+        p.FImageShow = &image;
+        p.FVideoShow = &video;
+        p.FBlackScreen = &black;
+    }
+    ~ShowWindows()
+    {
+        editor.FImageShow = nullptr;
+        editor.FVideoShow = nullptr;
+        editor.FBlackScreen = nullptr;
+        image.close();
+        video.close();
+    }
+    TfMonitorProject& editor;
+    TfImageShow image;
+    TfVideoShow video;
+    TfBlackScreen black;
+};
 
 // Catches the file manager's fallback: folders opened through QDesktopServices.
 class UrlCatcher : public QObject {
@@ -444,36 +470,25 @@ void TestEditorFiles::deletingTheKindOnScreenTurnsTheMonitorBlack()
     QFETCH(bool, imageShown);
     QFETCH(bool, videoShown);
     QFETCH(bool, black);
-    TfImageShow imageShow;
-    imageShow.MonitorNum = 1;
-    TfVideoShow videoShow;
-    videoShow.MonitorNum = 1;
-    m_p->FImageShow = &imageShow;
-    m_p->FVideoShow = &videoShow;
+    ShowWindows shows(*m_p);
     m_p->show();
     fillPictures(QStringLiteral("AB"));
     m_p->AddFiles({file(QStringLiteral("V.mp4"))}, TProjectModel::kVideo);
     if (imageShown)
-        imageShow.show();
+        shows.image.show();
     if (videoShown)
-        videoShow.show();
-    QSignalSpy clicks(m_p->btnShow_BlackScreen, &QToolButton::clicked);
+        shows.video.show();
     selectRows(*m_p, {selectedType == 0 ? 1 : 2});
     m_p->Act_DeleteSelectedExecute();
     QMessageBox* box = waitForQuestion();
     QVERIFY(box);
     box->button(QMessageBox::Ok)->click();
     QCOMPARE(m_p->FileCount(), 2);
-    QCOMPARE(clicks.size(), black ? 1 : 0);
+    QCOMPARE(shows.black.isVisible(), black);
+    QCOMPARE(shows.image.isVisible(), imageShown && !black);
+    QCOMPARE(shows.video.isVisible(), videoShown && !black);
     QCOMPARE(m_p->btnShow_BlackScreen->isChecked(), black);
-    if (black)
-        QCOMPARE(m_p->ShowGroup->Down(), m_p->btnShow_BlackScreen);
-    imageShow.close();
-    videoShow.close();
-    m_p->FImageShow = nullptr;
-    m_p->FVideoShow = nullptr;
 }
-
 void TestEditorFiles::deleteKindOkAndCancel_data()
 {
     QTest::addColumn<int>("type");
@@ -495,9 +510,7 @@ void TestEditorFiles::deleteKindOkAndCancel()
     QFETCH(bool, imageShown);
     QFETCH(QString, left);
     QFETCH(bool, black);
-    TfImageShow imageShow;
-    imageShow.MonitorNum = 1;
-    m_p->FImageShow = &imageShow;
+    ShowWindows shows(*m_p);
     m_p->show();
     m_p->AddFiles({picture(QStringLiteral("A.png"))}, 0);
     m_p->AddFiles({file(QStringLiteral("V.mp4"))}, 1);
@@ -505,49 +518,45 @@ void TestEditorFiles::deleteKindOkAndCancel()
     m_p->AddFiles({file(QStringLiteral("W.mkv"))}, 1);
     selectRows(*m_p, {0, 1});
     if (imageShown)
-        imageShow.show();
-    QSignalSpy clicks(m_p->btnShow_BlackScreen, &QToolButton::clicked);
+        shows.image.show();
     (type == 0 ? m_p->Act_DeleteImages : m_p->Act_DeleteVideo)->trigger();
     QMessageBox* box = waitForQuestion();
     QVERIFY(box);
     box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
     QCOMPARE(listOrder(*m_p), left);
-    QCOMPARE(clicks.size(), black ? 1 : 0);
+    QCOMPARE(shows.black.isVisible(), black);
+    QCOMPARE(shows.image.isVisible(), imageShown && !black);
     if (ok)
         QCOMPARE(selectedNames(*m_p), QString());  // what remains is unselected
     else
         QCOMPARE(selectedNames(*m_p), QStringLiteral("A V"));
-    imageShow.close();
-    m_p->FImageShow = nullptr;
 }
-
 void TestEditorFiles::deleteAllClearsAndTurnsBlack()
 {
+    ShowWindows shows(*m_p);
     m_p->show();
     fillPictures(QStringLiteral("ABC"));
-    QSignalSpy clicks(m_p->btnShow_BlackScreen, &QToolButton::clicked);
     m_p->Act_DeleteAllExecute();
     QVERIFY(waitForQuestion());
     waitForQuestion()->button(QMessageBox::Cancel)->click();
     QCOMPARE(m_p->FileCount(), 3);
-    QCOMPARE(clicks.size(), 0);
+    QVERIFY(!shows.black.isVisible());
     // OK turns the monitor black whatever it showed, the desktop included.
     QCOMPARE(m_p->ShowGroup->Down(), m_p->btnShow_DeskTop);
     m_p->Act_DeleteAllExecute();
     QVERIFY(waitForQuestion());
     waitForQuestion()->button(QMessageBox::Ok)->click();
     QCOMPARE(m_p->FileCount(), 0);
-    QCOMPARE(clicks.size(), 1);
+    QVERIFY(shows.black.isVisible());
     QCOMPARE(m_p->ShowGroup->Down(), m_p->btnShow_BlackScreen);
-    // Again while black: the button stays down and its handler runs again.
+    // Again while black: it stays black.
     fillPictures(QStringLiteral("A"));
     m_p->Act_DeleteAllExecute();
     QVERIFY(waitForQuestion());
     waitForQuestion()->button(QMessageBox::Ok)->click();
-    QCOMPARE(clicks.size(), 2);
+    QVERIFY(shows.black.isVisible());
     QVERIFY(m_p->btnShow_BlackScreen->isChecked());
 }
-
 void TestEditorFiles::keysOpenTheDialogAndTheQuestion()
 {
     m_p->show();

@@ -7,6 +7,7 @@
 #include "project/file_texts.h"
 #include "project/project_model.h"
 #include "project/thumbnail_loader.h"
+#include "show/black_screen.h"
 #include "show/image_show.h"
 #include "support/clips.h"
 #include "support/editor_lists.h"
@@ -113,6 +114,11 @@ void TestEditorFilesDisplay::cleanupTestCase()
 
 void TestEditorFilesDisplay::init()
 {
+    // What a failed test left open would block the next one.
+    if (m_p->OpenImageEnDialog && m_p->OpenImageEnDialog->isVisible())
+        m_p->OpenImageEnDialog->reject();
+    if (QMessageBox* box = m_p->Question())
+        box->button(QMessageBox::Cancel)->click();
     m_p->ClearFiles();
     m_p->ShowGroup->SetDown(m_p->btnShow_DeskTop);
 }
@@ -164,6 +170,9 @@ void TestEditorFilesDisplay::addThroughTheDialogByKeys()
     QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(name);
     QVERIFY(waitUntil([&] { return name->hasFocus(); }, 3000));
+    // Without the name completer: its popup, when the folder's listing comes in while we
+    // type, would take the Return meant for the dialog.
+    name->setCompleter(nullptr);
     // Both cases of the extensions are listed, so the upper-case name is offered too.
     QVERIFY(dialog->nameFilters().constFirst().contains(QLatin1String("*.png *.PNG")));
     QVERIFY(xdotool({"type", "--delay", "5", "\"two.PNG\" \"one.png\" \"three.jpg\""}));
@@ -248,7 +257,6 @@ void TestEditorFilesDisplay::deleteWhileTheImageLoopRuns()
     show->LoadCurrentImage();
     show->show();
     QVERIFY(waitUntil([&] { return show->isVisible() && show->IsLoopRunning(); }, 3000));
-    QSignalSpy black(m_p->btnShow_BlackScreen, &QToolButton::clicked);
 
     // The operator chooses E and presses Delete; the loop goes on selecting its pictures.
     m_p->vst_files->selectionModel()->setCurrentIndex(m_p->Model()->index(4, 0),
@@ -267,11 +275,12 @@ void TestEditorFilesDisplay::deleteWhileTheImageLoopRuns()
     // The operator's E went, not the entry the loop had selected meanwhile.
     QCOMPARE(listOrder(*m_p), QStringLiteral("A B C D F"));
     QVERIFY(listOrder(*m_p).contains(QFileInfo(loopsChoice).completeBaseName()));
-    QCOMPARE(black.size(), 1);
+    // A picture was deleted while pictures showed: the monitor is black, the loop has ended.
     QCOMPARE(m_p->ShowGroup->Down(), m_p->btnShow_BlackScreen);
-    show->FPauseSec = 0;
-    show->close();
+    QVERIFY(m_w->Set(1).DataObject3->isVisible());
     QVERIFY(waitUntil([&] { return !show->isVisible() && !show->IsLoopRunning(); }, 3000));
+    m_p->btnShow_DeskTop->click();
+    QVERIFY(waitUntil([&] { return !m_w->Set(1).DataObject3->isVisible(); }, 3000));
 }
 
 void TestEditorFilesDisplay::thumbnailsArriveForEveryRow()
