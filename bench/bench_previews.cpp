@@ -3,6 +3,7 @@
 // and the memory the window keeps; a video preview from the request to its first frame on the
 // screen; Esc to the closed window.
 #include "support/clips.h"
+#include "support/heartbeat.h"
 #include "support/measure.h"
 #include "support/screen.h"
 #include "ui/image_viewer.h"
@@ -23,32 +24,6 @@
 #include <vector>
 
 namespace {
-
-// The largest gap between two ticks of a 1 ms timer since the last Reset().
-class Heartbeat : public QObject {
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_last.isValid())
-                m_maxGap = std::max(m_maxGap, double(m_last.nsecsElapsed()) / 1e6);
-            m_last.start();
-        });
-        m_timer.start(1);
-    }
-    void Reset()
-    {
-        m_maxGap = 0;
-        m_last.start();
-    }
-    double MaxGap() const { return m_maxGap; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_last;
-    double m_maxGap = 0;
-};
 
 double rssMB()
 {
@@ -100,10 +75,8 @@ void report(const char* what, std::vector<double> v, const char* unit = "ms")
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::printf("bench_previews needs an X display (scripts/virtual-display)\n");
+    if (!testsupport::haveDisplay("bench_previews"))
         return 0;
-    }
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     if (qEnvironmentVariableIsEmpty("VANTRELO_MPV_OPTIONS"))
@@ -112,21 +85,24 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     QTemporaryDir dir;
 
-    // 6000 x 4000: left half red, right half blue, some detail so that it compresses like a photo.
-    QImage big(6000, 4000, QImage::Format_RGB32);
-    {
+    // Two 6000 x 4000 pictures, one with its left half red, the other with it blue, with some
+    // detail so that they compress like photos. Taking turns, the screen never shows the
+    // colour that is waited for before the new picture is up.
+    QStringList jpegs;
+    for (const QColor& left : {QColor(220, 20, 20), QColor(20, 20, 220)}) {
+        QImage big(6000, 4000, QImage::Format_RGB32);
         QPainter p(&big);
-        p.fillRect(0, 0, 3000, 4000, QColor(220, 20, 20));
-        p.fillRect(3000, 0, 3000, 4000, QColor(20, 20, 220));
+        p.fillRect(0, 0, 3000, 4000, left);
+        p.fillRect(3000, 0, 3000, 4000, QColor(20, 200, 20));
         for (int i = 0; i < 4000; i += 16)
-            p.fillRect(0, i, 6000, 2, QColor(200, 40, 40, 40));
+            p.fillRect(0, i, 6000, 2, QColor(128, 128, 128, 40));
+        p.end();
+        jpegs << dir.filePath(QStringLiteral("24mp-%1.jpg").arg(jpegs.size()));
+        if (!big.save(jpegs.last(), "JPEG", 88)) {
+            std::fprintf(stderr, "could not write the JPEG\n");
+            return 1;
+        }
     }
-    const QString jpeg = dir.filePath("24mp.jpg");
-    if (!big.save(jpeg, "JPEG", 88)) {
-        std::fprintf(stderr, "could not write the JPEG\n");
-        return 1;
-    }
-    big = QImage();
     const QString red = testsupport::makeClip(dir.path(), "red.mp4", "red", 10, QSize(1920, 1080));
     const QString blue = testsupport::makeClip(dir.path(), "blue.mp4", "blue", 10, QSize(1920, 1080));
     if (red.isEmpty() || blue.isEmpty()) {
@@ -138,7 +114,7 @@ int main(int argc, char** argv)
     owner.setGeometry(100, 80, 1720, 920);
     owner.show();
     serve(300);
-    Heartbeat beat;
+    testsupport::Heartbeat beat(1);
 
     {
         TfImageViewer w(&owner);
@@ -155,17 +131,19 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             beat.Reset();
             t.start();
+            const QString& jpeg = jpegs[(i / 2) % 2];
+            const QRgb left = (i / 2) % 2 ? qRgb(20, 20, 220) : qRgb(220, 20, 20);
             w.ShowFile(jpeg, QFile(jpeg).size());
             if (watchScreen) {
                 const QRect view(w.ImageEnView->mapToGlobal(QPoint(0, 0)), w.ImageEnView->size());
                 probe = QRect(view.center() - QPoint(view.width() / 6, 0), QSize(12, 12));
-                if (serveUntil([&] { return looksLike(probe, qRgb(220, 20, 20)); }, 10000))
+                if (serveUntil([&] { return looksLike(probe, left); }, 10000))
                     shownOnScreen.push_back(t.nsecsElapsed() / 1e6);
             } else {
                 if (serveUntil([&] { return signalled; }, 10000)) {
                     shownSignal.push_back(t.nsecsElapsed() / 1e6);
                     serve(50);  // the paint that follows
-                    stalls.push_back(beat.MaxGap());
+                    stalls.push_back(beat.MaxGapMs());
                 }
             }
             QObject::disconnect(c);
@@ -184,7 +162,7 @@ int main(int argc, char** argv)
         // Esc to closed.
         std::vector<double> escImage;
         for (int i = 0; i < 5; ++i) {
-            w.ShowFile(jpeg, 1);
+            w.ShowFile(jpegs[i % 2], 1);
             bool shown = false;
             const auto c = QObject::connect(&w, &TfImageViewer::PictureShown, [&] { shown = true; });
             serveUntil([&] { return shown; }, 10000);
@@ -219,7 +197,7 @@ int main(int argc, char** argv)
                 serveUntil([&] { return v.FPlayer->GetState() == TMPVPlayerState::mpsPlay && v.FTotalSec() > 0; },
                            10000);
                 serve(200);
-                stalls.push_back(beat.MaxGap());
+                stalls.push_back(beat.MaxGapMs());
             }
             serve(300);
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

@@ -10,7 +10,6 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,10 +18,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWindow>
 
-#include <atomic>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -177,25 +175,10 @@ TfImageViewer::TfImageViewer(QWidget* owner) : QWidget(owner, PreviewWindowFlags
     ImageEnView = new TFitImageView(this);
     ImageEnView->installEventFilter(this);
 
-    auto* texts = new QVBoxLayout;
-    texts->setContentsMargins(4, 2, 4, 2);
-    texts->setSpacing(0);
-    texts->addWidget(L_FileName);
-    texts->addWidget(L_ImageSize);
-    texts->addStretch();
-    auto* top = new QHBoxLayout(PanelTop);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
-    top->addLayout(texts, 1);
-    top->addWidget(PanelButtons);
-    auto* form = new QVBoxLayout(this);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(0);
-    form->addWidget(PanelTop);
-    form->addWidget(ImageEnView, 1);
-    // Long names must not push the buttons out of the window.
-    L_FileName->setMinimumWidth(1);
-    L_ImageSize->setMinimumWidth(1);
+    SetAlign(PanelTop, TAlign::alTop);
+    SetAlign(ImageEnView, TAlign::alClient);
+    SetAlign(PanelButtons, TAlign::alRight);
+    PlaceLabels();
 
     FilterTimer = new QTimer(this);
     FilterTimer->setObjectName(QStringLiteral("FilterTimer"));
@@ -423,6 +406,21 @@ bool TfImageViewer::eventFilter(QObject* watched, QEvent* e)
         }
     }
     return QWidget::eventFilter(watched, e);
+}
+
+void TfImageViewer::PlaceLabels()
+{
+    // Left of the buttons, so that a long name never runs under them.
+    const int w = std::max(1, width() - PanelButtons->width() - 8);
+    const int h = L_FileName->fontMetrics().height();
+    L_FileName->setGeometry(4, 2, w, h);
+    L_ImageSize->setGeometry(4, 19, w, h);
+}
+
+void TfImageViewer::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    PlaceLabels();
 }
 
 void TfImageViewer::keyPressEvent(QKeyEvent* e)

@@ -91,8 +91,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void PlaceLabels();
     struct Decoded;
     void FormShow();
     void FilterTimerTimer();

@@ -8,10 +8,10 @@
 #include "widgets/data_module.h"
 #include "widgets/widget_util.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -22,10 +22,10 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -38,6 +38,8 @@ QWidget* panel(QWidget* parent, const char* name)
 
 // The info line is read from the player at most this often until it is complete.
 constexpr int kInfoReadMs = 250;
+// Any id other than 0 makes a property request that does not wait for the player.
+constexpr MPVUInt64 kNoWait = 1;
 // The progress bar grows by this much above and below while the mouse is over it.
 constexpr int kBarHeight = 10;
 constexpr int kBarGrow = 2;
@@ -58,6 +60,7 @@ QLabel* timeLabel(QWidget* parent, const char* name)
 {
     auto* l = new QLabel(QStringLiteral("00:00:00"), parent);
     l->setObjectName(QLatin1String(name));
+    l->setContentsMargins(6, 0, 6, 0);
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, Qt::white);
     l->setPalette(pal);
@@ -122,36 +125,28 @@ TfVideoViewer::TfVideoViewer(QWidget* owner)
     btnClose->setFocusPolicy(Qt::NoFocus);
     btnClose->setGeometry(118, 2, 100, 30);
 
-    auto* buttons = new QHBoxLayout(PanelMpvButtons);
-    buttons->setContentsMargins(2, 0, 3, 0);
-    buttons->addWidget(btnVideoPlayPause);
-    auto* audio = new QHBoxLayout(PanelMpvAudio);
-    audio->setContentsMargins(2, 0, 4, 0);
-    audio->setSpacing(2);
-    audio->addWidget(btnVolumeMute);
-    audio->addWidget(TrackBar_Volume, 1);
-    auto* controls = new QHBoxLayout(PanelVideoControls);
-    controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(6);
-    controls->addWidget(PanelMpvButtons);
-    controls->addWidget(L_MPV_Time1);
-    controls->addWidget(PaintBox_Progress, 1, Qt::AlignVCenter);
-    controls->addWidget(L_MPV_Time2);
-    controls->addWidget(PanelMpvAudio);
-    auto* video = new QVBoxLayout(PanelVideo);
-    video->setContentsMargins(0, 0, 0, 0);
-    video->setSpacing(0);
-    video->addWidget(PanelVideoMPV, 1);
-    video->addWidget(PanelVideoControls);
-    auto* bottom = new QHBoxLayout(PanelBottom);
-    bottom->setContentsMargins(6, 0, 0, 0);
-    bottom->addWidget(Label_Info, 1);
-    bottom->addWidget(PanelButtons);
-    auto* form = new QVBoxLayout(this);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(0);
-    form->addWidget(PanelVideo, 1);
-    form->addWidget(PanelBottom);
+    // The button panels keep the window's own colour: the icons are drawn for it.
+    for (QWidget* w : {PanelMpvButtons, PanelMpvAudio}) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+        w->setPalette(pal);
+        w->setAutoFillBackground(true);
+    }
+    btnVideoPlayPause->move(2, 0);
+    btnVolumeMute->move(0, 0);
+    TrackBar_Volume->setGeometry(32, 5, 92, 20);
+    Label_Info->setContentsMargins(6, 0, 0, 0);
+    SetAlign(PanelBottom, TAlign::alBottom);
+    SetAlign(PanelVideo, TAlign::alClient);
+    SetAlign(PanelVideoControls, TAlign::alBottom);
+    SetAlign(PanelVideoMPV, TAlign::alClient);
+    SetAlign(PanelMpvButtons, TAlign::alLeft);
+    SetAlign(L_MPV_Time1, TAlign::alLeft);
+    SetAlign(PaintBox_Progress, TAlign::alClient);  // stretched between the two times
+    SetAlign(PanelMpvAudio, TAlign::alRight);
+    SetAlign(L_MPV_Time2, TAlign::alRight);
+    SetAlign(PanelButtons, TAlign::alRight);
+    SetAlign(Label_Info, TAlign::alClient);
 
     setFocusPolicy(Qt::StrongFocus);  // every key comes to the window (no child takes focus)
     PaintBox_Progress->installEventFilter(this);
@@ -245,6 +240,8 @@ void TfVideoViewer::CreatePlayer()
     KeepNativeWindowOnClose(this);  // a close only hides: the player keeps its window
     FPlayer->SetOnProgress(
         [this](TMPVBasePlayer* sender, double cur, double total) { PlayerProgress(sender, cur, total); });
+    // The player's own controller goes before any file: switching it off later waits for it.
+    FPlayer->SetPropertyString(QStringLiteral("osc"), QStringLiteral("no"));
     FPlayer->SetPropertyBool(QStringLiteral("sub-visibility"), false);
     FPlayer->SetPropertyBool(QStringLiteral("secondary-sub-visibility"), false);
 }
@@ -263,12 +260,13 @@ void TfVideoViewer::TimerStartPlayTimer()
     CreatePlayer();
     if (!FPlayer)
         return;
-    FPlayer->SetPropertyString(QStringLiteral("osc"), QStringLiteral("no"));
+    // Switched off since CreatePlayer: asked again without waiting for the player.
+    FPlayer->SetPropertyString(QStringLiteral("osc"), QStringLiteral("no"), kNoWait);
+    // Waited for: they must hold before the file opens.
     FPlayer->SetPropertyDouble(QStringLiteral("speed"), FSpeed);
     FPlayer->SetPropertyInt64(QStringLiteral("video-rotate"), FRotate);
     SetPlayPauseImage(TDM::kPause);
-    m_infoKnown = false;
-    m_infoRead.invalidate();
+    ++m_startGen;
     const int r = FPlayer->OpenFile(FFileName);
     m_progress.Reset();
     m_reporting = true;
@@ -293,8 +291,39 @@ void TfVideoViewer::PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, doub
         return;
     if (!m_progress.Report(ticket, fCurSec, fTotalSec))
         return;
+    if (RoundHalfEven(fTotalSec) > 0)
+        ReadInfo(*cSender);
     if (!m_progressPending->exchange(true))
         QCoreApplication::postEvent(this, new TVideoProgressEvent(m_progressPending));
+}
+
+void TfVideoViewer::ReadInfo(TMPVBasePlayer& player)
+{
+    const uint64_t gen = m_startGen.load();
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    {
+        std::lock_guard lock(m_infoLock);
+        if (m_info.gen == gen && (m_info.complete || now - m_infoReadAtMs < kInfoReadMs))
+            return;
+    }
+    m_infoReadAtMs = now;
+    // A value the player cannot give counts as 0 or empty.
+    int64_t w = 0;
+    int64_t h = 0;
+    QString aspect;
+    QString codec;
+    if (player.GetPropertyInt64(QStringLiteral("video-params/w"), w) != 0)
+        w = 0;
+    if (player.GetPropertyInt64(QStringLiteral("video-params/h"), h) != 0)
+        h = 0;
+    if (player.GetPropertyString(QStringLiteral("video-params/aspect-name"), aspect) != 0)
+        aspect.clear();
+    if (player.GetPropertyString(QStringLiteral("track-list/0/codec"), codec) != 0)
+        codec.clear();
+    std::lock_guard lock(m_infoLock);
+    m_info = {QStringLiteral("%1 x %2  (%3)  Codec: %4").arg(w).arg(h).arg(aspect, codec), gen, w > 0 && h > 0};
 }
 
 bool TfVideoViewer::event(QEvent* e)
@@ -318,30 +347,22 @@ void TfVideoViewer::WMVideoProgress()
         const QSignalBlocker quiet(TrackBar_Volume);
         TrackBar_Volume->setValue(int(RoundHalfEven(FPlayer->Volume())));
     }
-    if (FPlayer->GetState() == TMPVPlayerState::mpsEnd)
-        FPlayer->SetPropertyBool(QStringLiteral("pause"), true);
-    if (FTotalSec() > 0 && !m_infoKnown && (!m_infoRead.isValid() || m_infoRead.elapsed() >= kInfoReadMs))
-        UpdateInfo();
+    // At the end the preview pauses. The player reports the last position before it counts
+    // the file as ended, so the position is looked at as well.
+    const TMPVPlayerState state = FPlayer->GetState();
+    if (state == TMPVPlayerState::mpsEnd
+        || (state == TMPVPlayerState::mpsPlay
+            && FPlayer->CurrentSeconds() >= MPVState::EndThreshold(FPlayer->TotalSeconds())))
+        FPlayer->SetPropertyBool(QStringLiteral("pause"), true, kNoWait);
+    QString info;
+    {
+        std::lock_guard lock(m_infoLock);
+        if (m_info.gen == m_startGen.load())
+            info = m_info.text;
+    }
+    if (!info.isEmpty() && Label_Info->text() != info)
+        Label_Info->setText(info);
     PaintBox_Progress->update();
-}
-
-void TfVideoViewer::UpdateInfo()
-{
-    m_infoRead.start();
-    int64_t w = 0;
-    int64_t h = 0;
-    QString aspect;
-    QString codec;
-    if (FPlayer->GetPropertyInt64(QStringLiteral("video-params/w"), w) != 0)
-        w = 0;
-    if (FPlayer->GetPropertyInt64(QStringLiteral("video-params/h"), h) != 0)
-        h = 0;
-    if (FPlayer->GetPropertyString(QStringLiteral("video-params/aspect-name"), aspect) != 0)
-        aspect.clear();
-    if (FPlayer->GetPropertyString(QStringLiteral("track-list/0/codec"), codec) != 0)
-        codec.clear();
-    m_infoKnown = w > 0 && h > 0;
-    Label_Info->setText(QStringLiteral("%1 x %2  (%3)  Codec: %4").arg(w).arg(h).arg(aspect, codec));
 }
 
 void TfVideoViewer::PaintBox_ProgressPaint()
@@ -424,7 +445,7 @@ void TfVideoViewer::keyPressEvent(QKeyEvent* e)
     case Qt::Key_R:
         if (FPlayer) {
             FRotate = (FRotate + 90) % 360;
-            FPlayer->SetPropertyInt64(QStringLiteral("video-rotate"), FRotate);
+            FPlayer->SetPropertyInt64(QStringLiteral("video-rotate"), FRotate, kNoWait);
         }
         return;
     default:
@@ -438,10 +459,10 @@ void TfVideoViewer::btnVideoPlayPauseClick()
         return;
     if (FPlayer->GetState() == TMPVPlayerState::mpsPause) {
         SetPlayPauseImage(TDM::kPause);
-        FPlayer->SetPropertyBool(QStringLiteral("pause"), false);
+        FPlayer->SetPropertyBool(QStringLiteral("pause"), false, kNoWait);
     } else {
         SetPlayPauseImage(TDM::kPlay);
-        FPlayer->SetPropertyBool(QStringLiteral("pause"), true);
+        FPlayer->SetPropertyBool(QStringLiteral("pause"), true, kNoWait);
     }
 }
 
@@ -458,8 +479,9 @@ void TfVideoViewer::btnVolumeMuteClick()
 
 void TfVideoViewer::TrackBar_VolumeChange(int value)
 {
-    if (FPlayer)
-        FPlayer->SetVolume(value);
+    // Not waiting for the player: dragging the bar sends many values.
+    if (FPlayer && value >= 0)
+        FPlayer->SetPropertyDouble(QStringLiteral("volume"), value, kNoWait);
 }
 
 void TfVideoViewer::btnExplorerClick()

@@ -7,12 +7,12 @@
 #include "player/player_start.h"
 #include "player/video_progress.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class QLabel;
 class QSlider;
@@ -98,7 +98,10 @@ private:
     void PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec);
     // Main thread: the times, the volume bar, the info line and the bar of the last report.
     void WMVideoProgress();
-    void UpdateInfo();
+    // Event thread: reads the info line from the player when the current start has none
+    // yet (at most every 250 ms until it has the picture size). Reading waits for the
+    // player, which is why the main thread does not do it.
+    void ReadInfo(TMPVBasePlayer& player);
     void PaintBox_ProgressPaint();
     void SeekToMouse(int x);
     void btnVideoPlayPauseClick();
@@ -112,8 +115,15 @@ private:
     TVideoProgress m_progress;
     std::atomic<bool> m_reporting{false};  // from a start until the window closes
     std::shared_ptr<std::atomic<bool>> m_progressPending = std::make_shared<std::atomic<bool>>(false);
-    bool m_infoKnown = false;  // the info line holds the current file's picture size
-    QElapsedTimer m_infoRead;  // since the info line was last read from the player
+    std::atomic<uint64_t> m_startGen{0};  // counts the starts
+    struct TInfo {
+        QString text;
+        uint64_t gen = 0;       // the start it was read for
+        bool complete = false;  // with the picture size
+    };
+    std::mutex m_infoLock;
+    TInfo m_info;               // under m_infoLock
+    int64_t m_infoReadAtMs = 0;  // event thread only
     bool m_mute = false;       // what the mute button last asked the player for
     int m_playPauseImage = 0;
     int m_muteImage = 0;

@@ -63,6 +63,17 @@ QString makeHueClip(const QString& dir, const QString& name, double seconds, QSi
                   seconds, false);
 }
 
+QString makeSilence(const QString& dir, const QString& name, double seconds)
+{
+    const QString path = dir + "/" + name;
+    QProcess p;
+    p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo",
+                       "-t", QString::number(seconds), "-c:a", "aac", path});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return path;
+}
+
 QString makeCorruptFile(const QString& dir, const QString& name)
 {
     const QString path = dir + "/" + name;

@@ -15,6 +15,8 @@ QString makeClip(const QString& dir, const QString& name, const QString& colour,
 // every `period` seconds, starting from red. Same encoders as makeClip.
 QString makeHueClip(const QString& dir, const QString& name, double seconds, QSize size = QSize(64, 48),
                     double period = 2, int fps = 25);
+// Silence without any video stream (AAC in an MP4 container).
+QString makeSilence(const QString& dir, const QString& name, double seconds);
 // A file with a video name and content no demuxer accepts.
 QString makeCorruptFile(const QString& dir, const QString& name);
 

@@ -1,9 +1,8 @@
-// Looking at and acting on a real X display from the display tests and benchmarks.
+// Looking at a real X display from the display tests and benchmarks.
 #pragma once
 
 #include <QImage>
 #include <QRect>
-#include <QStringList>
 
 namespace testsupport {
 
@@ -12,6 +11,5 @@ QImage grabScreen(const QRect& r);
 // Share of the sampled pixels (every second one each way) within `tolerance` of `rgb` in
 // each channel; 0 for a null image.
 double shareOf(const QImage& im, QRgb rgb, int tolerance = 40);
-// xdotool: testsupport.h.
 
 }  // namespace testsupport

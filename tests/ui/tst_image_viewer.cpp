@@ -3,17 +3,16 @@
 #include "core/common.h"
 #include "core/image_io.h"
 #include "core/lang.h"
+#include "support/image_fixtures.h"
 #include "support/testsupport.h"
 #include "ui/image_viewer.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,39 +23,6 @@
 using testsupport::waitUntil;
 
 namespace {
-
-// A picture whose left half is red and right half blue.
-QImage halves(QSize size)
-{
-    QImage im(size, QImage::Format_RGB32);
-    QPainter p(&im);
-    p.fillRect(0, 0, size.width() / 2, size.height(), Qt::red);
-    p.fillRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height(), Qt::blue);
-    return im;
-}
-
-// A JPEG of `image` carrying the EXIF orientation `orientation` (6: turn a quarter clockwise
-// to see it upright).
-QByteArray jpegWithOrientation(const QImage& image, int orientation)
-{
-    QByteArray jpeg;
-    QBuffer buf(&jpeg);
-    buf.open(QIODevice::WriteOnly);
-    image.save(&buf, "JPEG", 90);
-    // APP1 "Exif": big-endian TIFF header and one IFD entry, Orientation (0x0112), SHORT.
-    QByteArray tiff = QByteArray::fromHex("4d4d002a00000008"  // byte order, magic, first IFD
-                                          "0001"              // one entry
-                                          "0112000300000001"  // Orientation, SHORT, one value
-                                          "00000000"          // the value, set below
-                                          "00000000");        // no next IFD
-    tiff[18] = char(orientation >> 8);
-    tiff[19] = char(orientation & 0xff);
-    QByteArray app1 = QByteArray("Exif", 4) + QByteArray(2, '\0') + tiff;
-    QByteArray segment = QByteArray::fromHex("ffe1");
-    const int len = int(app1.size()) + 2;
-    segment.append(char(len >> 8)).append(char(len & 0xff)).append(app1);
-    return jpeg.left(2) + segment + jpeg.mid(2);
-}
 
 QString writeFile(const QString& path, const QByteArray& data)
 {
@@ -106,12 +72,12 @@ void TestImageViewer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_owner.resize(900, 640);
-    m_turned = writeFile(m_dir.filePath("turned.jpg"), jpegWithOrientation(halves(QSize(1600, 800)), 6));
-    QVERIFY(halves(QSize(6000, 4000)).save(m_dir.filePath("big.jpg"), "JPEG", 85));
+    m_turned = writeFile(m_dir.filePath("turned.jpg"), testsupport::jpegWithOrientation(testsupport::halves(QSize(1600, 800), qRgb(255, 0, 0), qRgb(0, 0, 255)), 6));
+    QVERIFY(testsupport::halves(QSize(6000, 4000), qRgb(255, 0, 0), qRgb(0, 0, 255)).save(m_dir.filePath("big.jpg"), "JPEG", 85));
     m_big = m_dir.filePath("big.jpg");
-    QVERIFY(halves(QSize(300, 200)).save(m_dir.filePath("plain.jpg"), "JPEG", 90));
+    QVERIFY(testsupport::halves(QSize(300, 200), qRgb(255, 0, 0), qRgb(0, 0, 255)).save(m_dir.filePath("plain.jpg"), "JPEG", 90));
     m_plain = m_dir.filePath("plain.jpg");
-    QVERIFY(halves(QSize(2000, 1500)).save(m_dir.filePath("wide.png"), "PNG"));
+    QVERIFY(testsupport::halves(QSize(2000, 1500), qRgb(255, 0, 0), qRgb(0, 0, 255)).save(m_dir.filePath("wide.png"), "PNG"));
     m_png = m_dir.filePath("wide.png");
     m_corrupt = writeFile(m_dir.filePath("corrupt.jpg"), QByteArray::fromHex("ffd8ffe000104a464946") + QByteArray(500, 'x'));
     QVERIFY(!m_turned.isEmpty() && !m_corrupt.isEmpty());

@@ -5,6 +5,7 @@
 #include "core/screens.h"
 #include "player/fake_project.h"
 #include "support/clips.h"
+#include "support/image_fixtures.h"
 #include "support/screen.h"
 #include "support/testsupport.h"
 #include "ui/image_viewer.h"
@@ -13,10 +14,8 @@
 
 #include <clocale>
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
 #include <QLabel>
-#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,30 +28,6 @@ using testsupport::xdotool;
 using S = TMPVPlayerState;
 
 namespace {
-
-// A picture whose left half is red and right half blue, as a JPEG whose EXIF orientation
-// (6) turns it a quarter clockwise: upright, red is above blue.
-QByteArray turnedJpeg(QSize stored)
-{
-    QImage im(stored, QImage::Format_RGB32);
-    QPainter p(&im);
-    p.fillRect(0, 0, stored.width() / 2, stored.height(), Qt::red);
-    p.fillRect(stored.width() / 2, 0, stored.width() - stored.width() / 2, stored.height(), Qt::blue);
-    p.end();
-    QByteArray jpeg;
-    QBuffer buf(&jpeg);
-    buf.open(QIODevice::WriteOnly);
-    im.save(&buf, "JPEG", 90);
-    const QByteArray tiff = QByteArray::fromHex("4d4d002a00000008"
-                                                "0001"
-                                                "0112000300000001"
-                                                "00060000"
-                                                "00000000");
-    const QByteArray app1 = QByteArray("Exif", 4) + QByteArray(2, '\0') + tiff;
-    QByteArray segment = QByteArray::fromHex("ffe1");
-    segment.append(char((app1.size() + 2) >> 8)).append(char((app1.size() + 2) & 0xff)).append(app1);
-    return jpeg.left(2) + segment + jpeg.mid(2);
-}
 
 QRect onScreen(const QWidget* w)
 {
@@ -155,7 +130,8 @@ void TestPreviewsDisplay::initTestCase()
 
     QFile jpeg(m_dir.filePath("turned.jpg"));
     QVERIFY(jpeg.open(QIODevice::WriteOnly));
-    jpeg.write(turnedJpeg(QSize(2400, 1200)));
+    // Stored 2400 x 1200 and turned by its EXIF orientation: upright, red is above blue.
+    jpeg.write(testsupport::jpegWithOrientation(testsupport::halves(QSize(2400, 1200), qRgb(255, 0, 0), qRgb(0, 0, 255)), 6));
     jpeg.close();
     m_jpeg = jpeg.fileName();
     m_hue60 = testsupport::makeHueClip(m_dir.path(), "hue60.mp4", 60, QSize(320, 240));

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void secondUnderTheMouse();
     void previewStartsAtOnceAndShowsTimesAndInfo();
     void missingFileStartsNothing();
+    void fileWithoutVideoShowsNoSize();
     void spacePausesAndResumes();
     void arrowKeysSeekWithinTheFile();
     void rotationTurnsRoundAndEveryPreviewStartsUnrotated();
@@ -245,6 +246,16 @@ void TestVideoViewer::missingFileStartsNothing()
     QVERIFY(!w.isVisible());
 }
 
+void TestVideoViewer::fileWithoutVideoShowsNoSize()
+{
+    const QString silence = testsupport::makeSilence(m_dir.path(), "silence.m4a", 4);
+    QVERIFY(!silence.isEmpty());
+    playUntilKnown(silence);
+    TfVideoViewer& w = viewer();
+    QVERIFY(waitUntil([&] { return !w.Label_Info->text().isEmpty(); }, 5000));
+    QCOMPARE(w.Label_Info->text(), QString("0 x 0  ()  Codec: aac"));
+}
+
 void TestVideoViewer::spacePausesAndResumes()
 {
     playUntilKnown(m_clip60);
@@ -293,10 +304,10 @@ void TestVideoViewer::rotationTurnsRoundAndEveryPreviewStartsUnrotated()
     for (int angle : {90, 180, 270, 0}) {
         QTest::keyClick(&w, Qt::Key_R);
         QCOMPARE(w.FRotate, angle);
-        QCOMPARE(intProperty(*w.FPlayer, "video-rotate"), angle);
+        QVERIFY(waitUntil([&] { return intProperty(*w.FPlayer, "video-rotate") == angle; }, 3000));
     }
     QTest::keyClick(&w, Qt::Key_R);
-    QCOMPARE(intProperty(*w.FPlayer, "video-rotate"), 90);
+    QVERIFY(waitUntil([&] { return intProperty(*w.FPlayer, "video-rotate") == 90; }, 3000));
     w.close();
     playUntilKnown(m_clip12);
     QCOMPARE(w.FRotate, 0);
@@ -348,7 +359,7 @@ void TestVideoViewer::volumeBarFollowsThePlayerWithoutFeedingBack()
     QVERIFY(std::abs(doubleProperty(*w.FPlayer, "volume") - 40.4) < 0.001);
     // Moving the bar sets the player's volume.
     w.TrackBar_Volume->setValue(70);
-    QCOMPARE(doubleProperty(*w.FPlayer, "volume"), 70.0);
+    QVERIFY(waitUntil([&] { return doubleProperty(*w.FPlayer, "volume") == 70.0; }, 3000));
     QTest::qWait(300);
     QCOMPARE(w.TrackBar_Volume->value(), 70);
     w.TrackBar_Volume->setValue(100);
