@@ -7,20 +7,26 @@
 #include "core/screens.h"
 #include "core/settings.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <unordered_set>
 
 class QAction;
 class QComboBox;
+class QFileDialog;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QMessageBox;
+class QModelIndex;
 class QSlider;
 class QSpinBox;
 class QToolButton;
@@ -29,6 +35,8 @@ class TFileListView;
 class TGroupButtons;
 class TMPVBasePlayer;
 class TProjectModel;
+class TThumbnailLoader;
+class TThumbnailReadyEvent;
 class TfBlackScreen;
 class TfImageShow;
 class TfVideoShow;
@@ -185,6 +193,34 @@ public:
 
     // --- File actions, list clicks and keys, drag and drop, thumbnails ---
 
+    // The file actions. None of them waits: the add actions open OpenImageEnDialog and the
+    // delete actions their question, and the work is done when the user answers.
+    void Act_AddImagesExecute();
+    void Act_AddVideoExecute();
+    void Act_DeleteAllExecute();
+    // The entries selected when it is called are the ones deleted after OK, whatever the
+    // selection is by then (a running show selects the entries it shows).
+    void Act_DeleteSelectedExecute();
+    void Act_DeleteImagesExecute();
+    void Act_DeleteVideoExecute();
+    // Shows the focused entry's file selected in the file manager, or its folder when the
+    // file is gone; nothing when neither exists.
+    void Act_OpenInExplorerExecute();
+
+    // Adds entries of kind `fileType` (0 picture, 1 video) for `files`, in their order,
+    // before `row` (at the end when out of range). Names that are not, or no longer,
+    // regular files are passed over. Returns the number of entries added.
+    int AddFiles(const QStringList& files, int fileType, int row = -1);
+    // Opens the preview of the entry in `row` in the main window's preview window; nothing
+    // for a row that does not exist or outside a main window.
+    void ShowFileViewer(int row);
+
+    // The add actions' open dialog; made at the first add.
+    QFileDialog* OpenImageEnDialog = nullptr;
+    // The delete question while it is open.
+    QMessageBox* Question() const { return m_question.data(); }
+    TThumbnailLoader* ThumbnailLoader() const { return m_thumbs.get(); }
+
 protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -233,6 +269,26 @@ private:
     int m_markPressRow = -1;  // row pressed in the single-show column, -1 when none
 
     // --- File actions, drag and drop, thumbnails: state ---
+    void setupFileActions();
+    void openAddDialog(int fileType);
+    void OpenImageEnDialogFinished(int result);
+    void ask(const QString& text, bool okIsDefault, std::function<void(bool ok)> done);
+    // Deletes every entry of one kind after its question.
+    void deleteKind(int fileType, const QString& question);
+    // Puts btnShow_BlackScreen down and runs its click handler.
+    void showBlackScreen();
+    void vst_filesKeyDown(QKeyEvent* event);
+    void vst_filesDblClick(const QModelIndex& index);
+    void vst_filesDragDrop(const QStringList& files, int row);
+    void requestThumbnail(int row);
+    void forgetThumbnails(int first, int last);
+    void WMThumbnailReady(const TThumbnailReadyEvent& event);
+
+    std::unique_ptr<TThumbnailLoader> m_thumbs;
+    std::unordered_set<uint64_t> m_thumbsPending;  // rows whose thumbnail is on its way
+    int m_thumbsPriority = 0;  // grows as the list scrolls: rows in view go first
+    int m_dialogFileType = 0;
+    QPointer<QMessageBox> m_question;
 
 };
 

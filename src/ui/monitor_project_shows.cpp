@@ -106,19 +106,10 @@ void TfMonitorProject::setupShows()
         }
     });
 
-    // The single-show column: the hand cursor over its inner part, and the click there.
+    // The click on the inner part of the single-show column (the list shows the hand there).
     QWidget* viewport = vst_files->viewport();
-    viewport->setMouseTracking(true);
-    new TEventHook(viewport, [this, viewport](QEvent* e) {
+    new TEventHook(viewport, [this](QEvent* e) {
         switch (e->type()) {
-        case QEvent::MouseMove: {
-            const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
-            if (InSelectMarkCell(pos))
-                viewport->setCursor(Qt::PointingHandCursor);
-            else
-                viewport->unsetCursor();
-            break;
-        }
         case QEvent::MouseButtonPress: {
             auto* me = static_cast<QMouseEvent*>(e);
             const QPoint pos = me->position().toPoint();
@@ -485,13 +476,7 @@ void TfMonitorProject::setProgressHover(bool on)
 
 bool TfMonitorProject::InSelectMarkCell(const QPoint& pos) const
 {
-    const QModelIndex index = vst_files->indexAt(pos);
-    if (!index.isValid() || index.column() != TProjectModel::ColSelected)
-        return false;
-    const QRect cell = vst_files->visualRect(index).intersected(vst_files->viewport()->rect());
-    const int right = cell.x() + cell.width();
-    const int bottom = cell.y() + cell.height();
-    return cell.x() < pos.x() && pos.x() < right && cell.y() + 2 < pos.y() && pos.y() < bottom - 4;
+    return vst_files->InMarkArea(pos);
 }
 
 void TfMonitorProject::vst_filesClick(const QPoint& pos)

@@ -41,3 +41,21 @@ bool AskOkCancel(QWidget* owner, const QString& text, bool okIsDefault)
     return runBox(owner, QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel,
                   okIsDefault ? QMessageBox::Ok : QMessageBox::Cancel) == QMessageBox::Ok;
 }
+
+QMessageBox* AskOkCancelLater(QWidget* owner, const QString& text, bool okIsDefault,
+                              std::function<void(bool ok)> done)
+{
+    auto* box = new QMessageBox(QMessageBox::Question, kCaption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                owner);
+    box->setDefaultButton(okIsDefault ? QMessageBox::Ok : QMessageBox::Cancel);
+    box->setEscapeButton(QMessageBox::Cancel);
+    box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [done = std::move(done)](int result) {
+                         if (done)
+                             done(result == QMessageBox::Ok);
+                     });
+    box->open();
+    return box;
+}

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QMessageBox;
 class QWidget;
 
@@ -15,3 +17,8 @@ QMessageBox* OpenNotice(QWidget* owner, const QString& text);
 void ShowWarning(QWidget* owner, const QString& text);
 // Question with OK and Cancel; true when OK was chosen. `okIsDefault` picks the default.
 bool AskOkCancel(QWidget* owner, const QString& text, bool okIsDefault = false);
+// The same question without waiting: opens it window-modal over `owner` and returns the box
+// at once. `done` runs once, with true for OK and false for Cancel, Esc or a close; it does
+// not run when `owner` goes first (the box goes with it). The box frees itself.
+QMessageBox* AskOkCancelLater(QWidget* owner, const QString& text, bool okIsDefault,
+                              std::function<void(bool ok)> done);
