@@ -241,6 +241,11 @@ void TfVideoShow::TimerWaitPlayTimer()
         double speed = FSpeed;
         if (FPlayer->GetPropertyDouble(QStringLiteral("speed"), speed, false) == 0 && speed != FSpeed)
             FPlayer->SetPropertyDouble(QStringLiteral("speed"), FSpeed);
+    } else if (FLoop) {
+        // Still loading after the time limit (a file that never answers): a loop goes on
+        // to the next file as after a failed start. A single video keeps waiting for it.
+        StartFailed();
+        return;
     }
     TimerShowStatus->start();
 }

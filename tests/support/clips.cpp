@@ -46,6 +46,13 @@ QString makeClip(const QString& dir, const QString& name, const QString& colour,
     return path;
 }
 
+QString makeRawStream(const QString& dir, const QString& baseName, const QString& colour, double seconds,
+                      QSize size, int fps)
+{
+    // makeClip picks the same encoder; the extension names the raw stream's muxer.
+    return makeClip(dir, baseName + (hasLibx264() ? ".264" : ".m4v"), colour, seconds, size, fps);
+}
+
 QString makeCorruptFile(const QString& dir, const QString& name)
 {
     const QString path = dir + "/" + name;

@@ -11,6 +11,10 @@ namespace testsupport {
 // full path, or an empty string when ffmpeg failed.
 QString makeClip(const QString& dir, const QString& name, const QString& colour, double seconds,
                  QSize size = QSize(64, 48), int fps = 25, bool withAudio = false);
+// A raw video stream without container and so without a duration (H.264 ".264" with
+// libx264, else MPEG-4 part 2 ".m4v"), named `baseName` plus that extension.
+QString makeRawStream(const QString& dir, const QString& baseName, const QString& colour, double seconds,
+                      QSize size = QSize(64, 48), int fps = 25);
 // A file with a video name and content no demuxer accepts.
 QString makeCorruptFile(const QString& dir, const QString& name);
 
