@@ -3,16 +3,11 @@
 #include "core/common.h"
 #include "widgets/widget_util.h"
 #include "core/events.h"
-#include "core/screens.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QScreen>
-#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <cmath>
 
@@ -23,11 +18,10 @@ constexpr int kFailedRetryMs = 1000;
 
 }  // namespace
 
-TfVideoShow::TfVideoShow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+TfVideoShow::TfVideoShow() : TShowWindow(nullptr, SwallowKeys | IgnoreWindowManagerClose)
 {
     setObjectName(QStringLiteral("fVideoShow"));
     resize(640, 400);
-    SetBlackBackground(this);
 
     PanelVideoMPV = new QWidget(this);
     PanelVideoMPV->setObjectName(QStringLiteral("PanelVideoMPV"));
@@ -120,54 +114,9 @@ void TfVideoShow::PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double
         QCoreApplication::postEvent(receiver, new TVideoProgressEvent(m_progressPending));
 }
 
-bool TfVideoShow::event(QEvent* e)
-{
-    switch (e->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-        // FormKeyDown: every key is discarded; shows are driven from the project editor.
-        e->accept();
-        return true;
-    default:
-        return QWidget::event(e);
-    }
-}
-
-void TfVideoShow::setVisible(bool visible)
-{
-    if (visible && !isVisible() && !ScreenAt(MonitorNum))
-        return;
-    QWidget::setVisible(visible);
-}
-
-void TfVideoShow::showEvent(QShowEvent* e)
-{
-    QWidget::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
-}
-
-void TfVideoShow::closeEvent(QCloseEvent* e)
-{
-    // Also a close asked for by the window manager.
-    if (!FormCloseQuery()) {
-        e->ignore();
-        return;
-    }
-    FormClose();
-    e->accept();
-}
-
 void TfVideoShow::FormShow()
 {
     FShown = true;
-    if (const auto screen = ScreenAt(MonitorNum)) {
-        if (QWindow* w = windowHandle())
-            w->setScreen(ScreenPtr(MonitorNum));
-        setGeometry(screen->rect);
-        setWindowState(windowState() | Qt::WindowFullScreen);
-    }
     if (ParentMonitorProject)
         ParentMonitorProject->SetVideoControlsVisible(true);
     StartPlay();

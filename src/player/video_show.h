@@ -4,6 +4,7 @@
 #include "core/monitor_project.h"
 #include "player/mpv_player.h"
 #include "player/video_progress.h"
+#include "widgets/show_window.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -16,7 +17,10 @@
 
 class QTimer;
 
-class TfVideoShow : public QWidget {
+// Covers monitor `MonitorNum` full screen (placed anew at every showing; a monitor that is
+// gone keeps it hidden). Keys and the window manager's close request do nothing: shows are
+// started and stopped from the project editor, whose close() closes it.
+class TfVideoShow : public TShowWindow {
     Q_OBJECT
 public:
     // A top-level window without owner; frameless and black.
@@ -26,7 +30,6 @@ public:
     bool FShown = false;
     QString FFileName;
     bool FLoop = false;
-    int MonitorNum = 0;
     TMonitorProjectLink* ParentMonitorProject = nullptr;
     std::unique_ptr<TMPVBasePlayer> FPlayer;
     int FRotate = 0;
@@ -44,9 +47,6 @@ public:
     void StartPlay();
     void PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec);
 
-    // A monitor that is gone keeps the window hidden: nothing is shown or started.
-    void setVisible(bool visible) override;
-
     QWidget* PanelVideoMPV = nullptr;
     QTimer* TimerStartPlay = nullptr;
     QTimer* TimerShowStatus = nullptr;
@@ -54,15 +54,11 @@ public:
     QTimer* TimerWaitPlay = nullptr;
 
 protected:
-    bool event(QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void FormShow() override;
+    void FormClose() override;
 
 private:
     void FormCreate();
-    void FormShow();
-    bool FormCloseQuery() { return true; }
-    void FormClose();
     void FormDestroy();
     void TimerStartPlayTimer();
     void TimerWaitPlayTimer();

@@ -1,15 +1,13 @@
 #include "show/image_show.h"
 
 #include "core/common.h"
-#include "widgets/widget_util.h"
 #include "core/image_io.h"
 #include "core/monitor_project.h"
-#include "core/screens.h"
+#include "widgets/widget_util.h"
 
-#include <QCloseEvent>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -68,11 +66,32 @@ struct TfImageShow::Decoded {
     QImage picture;
 };
 
-TfImageShow::TfImageShow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+// Pool thread: everything a picture needs before the view can take it. A picture with
+// transparency is laid on black here, so that painting it is a plain copy.
+void TfImageShow::ReadPicture(Decoded& job)
+{
+    job.exists = QFileInfo::exists(job.file);
+    if (!job.exists)
+        return;
+    try {
+        QImage picture = LoadImageToCover(job.file, job.area, job.angle);
+        if (picture.hasAlphaChannel()) {
+            QImage opaque(picture.size(), QImage::Format_RGB32);
+            opaque.fill(Qt::black);
+            QPainter painter(&opaque);
+            painter.drawImage(0, 0, picture);
+            painter.end();
+            picture = opaque;
+        }
+        job.picture = picture;
+    } catch (...) {
+        job.picture = QImage();  // unreadable: the last picture stays up
+    }
+}
+
+TfImageShow::TfImageShow() : TShowWindow(nullptr, StaysOnTop | SwallowKeys | IgnoreWindowManagerClose)
 {
     setObjectName(QStringLiteral("fImageShow"));
-    setAttribute(Qt::WA_QuitOnClose, false);
-    SetBlackBackground(this);
 
     ImageEnView = new TImageView(this);
     auto* layout = new QVBoxLayout(this);
@@ -87,12 +106,18 @@ TfImageShow::TfImageShow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHi
     TimerLoop->setObjectName(QStringLiteral("TimerLoop"));
     TimerLoop->setInterval(200);
     connect(TimerLoop, &QTimer::timeout, this, &TfImageShow::TimerLoopTimer);
+
+    m_reader.setMaxThreadCount(1);
+    m_reader.setObjectName(QStringLiteral("ImageShowReader"));
 }
 
 TfImageShow::~TfImageShow()
 {
     FStop = true;
     FTask.stopAndWait();
+    // A picture still being read posts to this window: it ends first.
+    m_reader.clear();
+    m_reader.waitForDone();
 }
 
 const QImage& TfImageShow::ShownImage() const
@@ -102,7 +127,7 @@ const QImage& TfImageShow::ShownImage() const
 
 QSize TfImageShow::TargetSize() const
 {
-    if (const auto screen = ScreenAt(MonitorNum))
+    if (const auto screen = Monitor())
         return screen->rect.size();
     return size();
 }
@@ -117,9 +142,27 @@ void TfImageShow::ShowPicture(const QImage& picture)
 
 void TfImageShow::LoadCurrentImage()
 {
-    if (!QFileInfo::exists(FFileName))
-        return;
-    ShowPicture(LoadImageToCover(FFileName, TargetSize(), FRotateAngle));
+    const int serial = ++m_loadSerial;
+    m_loadPending = true;
+    Decoded job;
+    job.file = FFileName;
+    job.area = TargetSize();
+    job.angle = FRotateAngle;
+    m_reader.clear();  // a request not yet begun is replaced by this one
+    m_reader.start([this, serial, job]() mutable {
+        ReadPicture(job);
+        QMetaObject::invokeMethod(
+            this, [this, serial, job] { LoadFinished(serial, job); }, Qt::QueuedConnection);
+    });
+}
+
+void TfImageShow::LoadFinished(int serial, const Decoded& job)
+{
+    if (serial != m_loadSerial)
+        return;  // replaced by a later request or by a picture of the loop
+    m_loadPending = false;
+    if (job.exists)
+        ShowPicture(job.picture);
 }
 
 void TfImageShow::StartProcessLoop()
@@ -151,7 +194,8 @@ void TfImageShow::RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec)
         const int64_t elapsed = RoundHalfEven(seconds);
         if (Stopping(ctx))
             break;
-        if (elapsed >= 0 && uint64_t(elapsed) >= pauseSec) {
+        // A picture asked for by LoadCurrentImage that is still being read has not been up.
+        if (elapsed >= 0 && uint64_t(elapsed) >= pauseSec && !m_loadPending.load()) {
             Decoded job;
             // Main thread: the editor chooses (and selects) the next image.
             ctx.runOnMain([&] {
@@ -175,14 +219,7 @@ void TfImageShow::RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec)
                 break;
             if (!job.file.isEmpty()) {
                 // Pool thread: decode and fit, away from the windows.
-                job.exists = QFileInfo::exists(job.file);
-                if (job.exists) {
-                    try {
-                        job.picture = LoadImageToCover(job.file, job.area, job.angle);
-                    } catch (...) {
-                        job.picture = QImage();  // unreadable: the last picture stays up
-                    }
-                }
+                ReadPicture(job);
                 if (Stopping(ctx))
                     break;
                 // Main thread: show it.
@@ -192,10 +229,13 @@ void TfImageShow::RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec)
                     try {
                         FFileName = job.file;
                         if (job.exists) {
-                            if (job.area == TargetSize() && job.angle == FRotateAngle)
+                            if (job.area == TargetSize() && job.angle == FRotateAngle) {
+                                ++m_loadSerial;  // replaces a request still being read
+                                m_loadPending = false;
                                 ShowPicture(job.picture);
-                            else  // turned or moved meanwhile: read again as it stands now
+                            } else {  // turned or moved meanwhile: read again as it stands now
                                 LoadCurrentImage();
+                            }
                         }
                         ImageEnView->SetFastLinearFilter(true);
                         if (ParentMonitorProject)
@@ -214,58 +254,15 @@ void TfImageShow::RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec)
     }
 }
 
-void TfImageShow::setVisible(bool visible)
-{
-    if (visible && !isVisible()) {
-        FormShow();
-        return;
-    }
-    QWidget::setVisible(visible);
-}
-
 void TfImageShow::FormShow()
 {
-    const auto screen = ScreenAt(MonitorNum);
-    if (!screen)
-        return;  // the monitor is gone: stay hidden
-    // Frameless, on the monitor's rectangle and full screen, so that panels are covered too.
-    setWindowState(windowState() & ~Qt::WindowFullScreen);
-    setScreen(ScreenPtr(MonitorNum));
-    setGeometry(screen->rect);
-    setWindowState(windowState() | Qt::WindowFullScreen);
-    QWidget::setVisible(true);
     StartProcessLoop();
 }
 
-void TfImageShow::closeEvent(QCloseEvent* event)
+void TfImageShow::FormClose()
 {
-    // Only the project editor closes the window; the window manager's request is ignored.
-    if (event->spontaneous()) {
-        event->ignore();
-        return;
-    }
     FStop = true;
     FTask.stop();
-    event->accept();
-}
-
-void TfImageShow::keyPressEvent(QKeyEvent* event)
-{
-    event->accept();  // every key is discarded
-}
-
-void TfImageShow::keyReleaseEvent(QKeyEvent* event)
-{
-    event->accept();
-}
-
-bool TfImageShow::event(QEvent* event)
-{
-    if (event->type() == QEvent::ShortcutOverride) {
-        event->accept();  // no shortcut of the program fires from here
-        return true;
-    }
-    return QWidget::event(event);
 }
 
 void TfImageShow::FilterTimerTimer()
