@@ -18,7 +18,7 @@ constexpr int kFailedRetryMs = 1000;
 
 }  // namespace
 
-TfVideoShow::TfVideoShow() : TShowWindow(nullptr, SwallowKeys | IgnoreWindowManagerClose)
+TfVideoShow::TfVideoShow() : TShowWindow(nullptr, SwallowKeys | IgnoreWindowManagerClose | KeepNativeWindow)
 {
     setObjectName(QStringLiteral("fVideoShow"));
     resize(640, 400);

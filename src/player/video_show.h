@@ -19,7 +19,8 @@ class QTimer;
 
 // Covers monitor `MonitorNum` full screen (placed anew at every showing; a monitor that is
 // gone keeps it hidden). Keys and the window manager's close request do nothing: shows are
-// started and stopped from the project editor, whose close() closes it.
+// started and stopped from the project editor, whose close() hides it (and returns false:
+// the player's drawing window stays, as the player keeps drawing into it).
 class TfVideoShow : public TShowWindow {
     Q_OBJECT
 public:

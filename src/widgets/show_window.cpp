@@ -68,5 +68,11 @@ void TShowWindow::closeEvent(QCloseEvent* e)
         return;
     }
     FormClose();
+    if (m_options.testFlag(KeepNativeWindow)) {
+        // An accepted close destroys the native window; a hidden window keeps it.
+        hide();
+        e->ignore();
+        return;
+    }
     e->accept();
 }

@@ -21,6 +21,10 @@ public:
         StaysOnTop = 1,                // above ordinary windows
         SwallowKeys = 2,               // every key and shortcut is discarded
         IgnoreWindowManagerClose = 4,  // only the program's own close() closes the window
+        // close() hides the window but keeps its native window (and those of its native
+        // children, such as a player's drawing window), which Qt would otherwise destroy;
+        // close() then returns false.
+        KeepNativeWindow = 8,
     };
     Q_DECLARE_FLAGS(Options, Option)
 

@@ -408,7 +408,7 @@ void TestVideoShow::closeStopsHidesControlsAndNextShowStartsFromTheBeginning()
     StartRecorder rec(w);
     showOn(w, project, m_c3, false);
     QVERIFY(waitUntil([&] { return w.Progress().CurSec() >= 1.2; }, 5000));
-    QVERIFY(w.close());
+    w.close();  // hides the window, whose native window stays for the player
     QVERIFY(!w.isVisible());
     QVERIFY(!project.controlsVisible);
     QVERIFY(!w.TimerShowStatus->isActive());
