@@ -12,6 +12,9 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -109,6 +112,7 @@ TfImageShow::TfImageShow() : TShowWindow(nullptr, StaysOnTop | SwallowKeys | Ign
 
     m_reader.setMaxThreadCount(1);
     m_reader.setObjectName(QStringLiteral("ImageShowReader"));
+    m_reader.setExpiryTimeout(-1);  // one thread, kept: the loop reads there every pause
 }
 
 TfImageShow::~TfImageShow()
@@ -116,6 +120,7 @@ TfImageShow::~TfImageShow()
     FStop = true;
     FTask.stopAndWait();
     // A picture still being read posts to this window: it ends first.
+    ++m_loadSerial;
     m_reader.clear();
     m_reader.waitForDone();
 }
@@ -148,12 +153,41 @@ void TfImageShow::LoadCurrentImage()
     job.file = FFileName;
     job.area = TargetSize();
     job.angle = FRotateAngle;
-    m_reader.clear();  // a request not yet begun is replaced by this one
     m_reader.start([this, serial, job]() mutable {
+        if (serial != m_loadSerial.load())
+            return;  // replaced before it began
         ReadPicture(job);
         QMetaObject::invokeMethod(
             this, [this, serial, job] { LoadFinished(serial, job); }, Qt::QueuedConnection);
     });
+}
+
+bool TfImageShow::ReadOnReader(TaskLoop::Context& ctx, Decoded& job)
+{
+    // The reader's thread is not one of the global pool's, where Qt's own scaling and
+    // conversions run in one thread only; the loop waits for it, as for a stop.
+    struct Handoff {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        Decoded job;
+    };
+    auto handoff = std::make_shared<Handoff>();
+    handoff->job = job;
+    m_reader.start([handoff] {
+        ReadPicture(handoff->job);
+        std::lock_guard lock(handoff->mutex);
+        handoff->finished = true;
+        handoff->done.notify_all();
+    });
+    std::unique_lock lock(handoff->mutex);
+    while (!handoff->finished) {
+        if (Stopping(ctx))
+            return false;  // the read finishes on its own; the window waits for it when freed
+        handoff->done.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    job = std::move(handoff->job);
+    return true;
 }
 
 void TfImageShow::LoadFinished(int serial, const Decoded& job)
@@ -218,9 +252,8 @@ void TfImageShow::RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec)
             if (Stopping(ctx))
                 break;
             if (!job.file.isEmpty()) {
-                // Pool thread: decode and fit, away from the windows.
-                ReadPicture(job);
-                if (Stopping(ctx))
+                // Decode and fit, away from the windows.
+                if (!ReadOnReader(ctx, job) || Stopping(ctx))
                     break;
                 // Main thread: show it.
                 ctx.runOnMain([&] {

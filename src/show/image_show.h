@@ -82,6 +82,8 @@ private Q_SLOTS:
 private:
     struct Decoded;
     static void ReadPicture(Decoded& job);
+    // Reads on the window's reader thread; false (job untouched) when a stop came first.
+    bool ReadOnReader(TaskLoop::Context& ctx, Decoded& job);
     void RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec);
     void ShowPicture(const QImage& picture);
     void LoadFinished(int serial, const Decoded& job);
@@ -94,8 +96,8 @@ private:
     // steady_clock reading (ns) of the last load; read by the loop.
     std::atomic<int64_t> FShowStartCounter{0};
     // LoadCurrentImage's requests: the newest one's number, and whether it is still read.
-    int m_loadSerial = 0;
+    std::atomic<int> m_loadSerial{0};
     std::atomic<bool> m_loadPending{false};
-    QThreadPool m_reader;  // reads LoadCurrentImage's pictures, one at a time
+    QThreadPool m_reader;  // reads every picture of the window, one at a time
     TaskLoop FTask;  // last: ends before anything the loop uses goes away
 };
