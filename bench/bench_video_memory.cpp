@@ -35,17 +35,6 @@ double residentMB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-bool waitFor(const TMPVBasePlayer& p, TMPVPlayerState s, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (p.GetState() != s) {
-        if (t.elapsed() > ms)
-            return false;
-        QThread::usleep(500);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -66,7 +55,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("VANTRELO_MPV_OPTIONS"))
         qputenv("VANTRELO_MPV_OPTIONS", "vo=null,ao=null");
     QTemporaryDir dir;
-    const QString clip = testsupport::makeClip(dir.path(), "clip.mp4", "0x336699", 2, QSize(640, 360), 25, true);
+    const QString clip = testsupport::makeClip(dir.path(), "clip.mp4", "0x336699", 2, QSize(1920, 1080), 25, true);
     if (clip.isEmpty()) {
         std::fprintf(stderr, "ffmpeg could not make the clip\n");
         return 1;
@@ -80,7 +69,7 @@ int main(int argc, char** argv)
     clock.start();
     for (int i = 1; i <= starts; ++i) {
         player.OpenFile(clip);
-        if (!waitFor(player, TMPVPlayerState::mpsPlay, 10000))
+        if (!testsupport::waitForPlayerState(player, TMPVPlayerState::mpsPlay, 10000))
             ++failed;
         QThread::msleep(20);  // a few frames decoded
         if (i == 10)

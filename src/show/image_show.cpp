@@ -162,34 +162,6 @@ void TfImageShow::LoadCurrentImage()
     });
 }
 
-bool TfImageShow::ReadOnReader(TaskLoop::Context& ctx, Decoded& job)
-{
-    // The reader's thread is not one of the global pool's, where Qt's own scaling and
-    // conversions run in one thread only; the loop waits for it, as for a stop.
-    struct Handoff {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        Decoded job;
-    };
-    auto handoff = std::make_shared<Handoff>();
-    handoff->job = job;
-    m_reader.start([handoff] {
-        ReadPicture(handoff->job);
-        std::lock_guard lock(handoff->mutex);
-        handoff->finished = true;
-        handoff->done.notify_all();
-    });
-    std::unique_lock lock(handoff->mutex);
-    while (!handoff->finished) {
-        if (Stopping(ctx))
-            return false;  // the read finishes on its own; the window waits for it when freed
-        handoff->done.wait_for(lock, std::chrono::milliseconds(20));
-    }
-    job = std::move(handoff->job);
-    return true;
-}
-
 void TfImageShow::LoadFinished(int serial, const Decoded& job)
 {
     if (serial != m_loadSerial)
@@ -220,8 +192,27 @@ bool TfImageShow::Stopping(const TaskLoop::Context& ctx) const
     return FStop.load() || ctx.stopRequested();
 }
 
+// What one run of the loop shares with the steps it hands on: whether it has ended, and
+// whether the step it waits for is done.
+struct TfImageShow::LoopRun {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;
+    bool stepDone = false;
+};
+
 void TfImageShow::RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec)
 {
+    const auto run = std::make_shared<LoopRun>();
+    struct EndOfRun {
+        std::shared_ptr<LoopRun> run;
+        ~EndOfRun()
+        {
+            std::lock_guard lock(run->mutex);
+            run->ended = true;
+        }
+    } endOfRun{run};
+
     QString next;  // keeps its value when asking the editor fails
     for (;;) {
         const double seconds = double(counterNow() - FShowStartCounter.load()) / 1e9;
@@ -230,8 +221,13 @@ void TfImageShow::RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec)
             break;
         // A picture asked for by LoadCurrentImage that is still being read has not been up.
         if (elapsed >= 0 && uint64_t(elapsed) >= pauseSec && !m_loadPending.load()) {
-            Decoded job;
-            // Main thread: the editor chooses (and selects) the next image.
+            {
+                std::lock_guard lock(run->mutex);
+                run->stepDone = false;
+            }
+            bool handedOn = false;
+            // Main thread: the editor chooses (and selects) the next image, which is then
+            // read on the reader thread and shown from there on the main thread.
             ctx.runOnMain([&] {
                 if (FStop)
                     return;
@@ -245,39 +241,19 @@ void TfImageShow::RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec)
                 } catch (...) {
                     // The editor failed: go on with what `next` held.
                 }
+                if (next.isEmpty())
+                    return;
+                Decoded job;
                 job.file = next;
                 job.area = TargetSize();
                 job.angle = FRotateAngle;
+                ReadAndShow(run, job);
+                handedOn = true;
             });
-            if (Stopping(ctx))
-                break;
-            if (!job.file.isEmpty()) {
-                // Decode and fit, away from the windows.
-                if (!ReadOnReader(ctx, job) || Stopping(ctx))
-                    break;
-                // Main thread: show it.
-                ctx.runOnMain([&] {
-                    if (FStop)
-                        return;
-                    try {
-                        FFileName = job.file;
-                        if (job.exists) {
-                            if (job.area == TargetSize() && job.angle == FRotateAngle) {
-                                ++m_loadSerial;  // replaces a request still being read
-                                m_loadPending = false;
-                                ShowPicture(job.picture);
-                            } else {  // turned or moved meanwhile: read again as it stands now
-                                LoadCurrentImage();
-                            }
-                        }
-                        ImageEnView->SetFastLinearFilter(true);
-                        if (ParentMonitorProject)
-                            ParentMonitorProject->RepaintFileList();
-                    } catch (...) {
-                        // The loop goes on with the next image at the next pause.
-                    }
-                });
-            }
+            // Waits until the picture is up, as for a stop.
+            std::unique_lock lock(run->mutex);
+            while (handedOn && !run->stepDone && !Stopping(ctx))
+                run->changed.wait_for(lock, std::chrono::milliseconds(20));
         }
         if (Stopping(ctx))
             break;
@@ -285,6 +261,55 @@ void TfImageShow::RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec)
         if (Stopping(ctx))
             break;
     }
+}
+
+void TfImageShow::ReadAndShow(const std::shared_ptr<LoopRun>& run, const Decoded& request)
+{
+    // Read on the reader thread, whose result goes straight to the main thread: the
+    // reader's thread is not one of the global pool's, where Qt's own scaling and
+    // conversions run in one thread only.
+    m_reader.start([this, run, job = request]() mutable {
+        {
+            std::lock_guard lock(run->mutex);
+            if (run->ended)
+                return;
+        }
+        ReadPicture(job);
+        QMetaObject::invokeMethod(
+            this, [this, run, job] { ShowLoopPicture(run, job); }, Qt::QueuedConnection);
+    });
+}
+
+void TfImageShow::ShowLoopPicture(const std::shared_ptr<LoopRun>& run, const Decoded& job)
+{
+    bool ended = false;
+    {
+        std::lock_guard lock(run->mutex);
+        ended = run->ended;
+    }
+    // A step of a loop that was stopped (or replaced by a new one) does nothing.
+    if (!FStop && !ended) {
+        try {
+            FFileName = job.file;
+            if (job.exists) {
+                if (job.area == TargetSize() && job.angle == FRotateAngle) {
+                    ++m_loadSerial;  // replaces a request still being read
+                    m_loadPending = false;
+                    ShowPicture(job.picture);
+                } else {  // turned or moved meanwhile: read again as it stands now
+                    LoadCurrentImage();
+                }
+            }
+            ImageEnView->SetFastLinearFilter(true);
+            if (ParentMonitorProject)
+                ParentMonitorProject->RepaintFileList();
+        } catch (...) {
+            // The loop goes on with the next image at the next pause.
+        }
+    }
+    std::lock_guard lock(run->mutex);
+    run->stepDone = true;
+    run->changed.notify_all();
 }
 
 void TfImageShow::FormShow()

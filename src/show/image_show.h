@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class QTimer;
 class TMonitorProjectLink;
@@ -82,8 +83,10 @@ private Q_SLOTS:
 private:
     struct Decoded;
     static void ReadPicture(Decoded& job);
-    // Reads on the window's reader thread; false (job untouched) when a stop came first.
-    bool ReadOnReader(TaskLoop::Context& ctx, Decoded& job);
+    struct LoopRun;
+    // Loop step, main thread: reads `job` on the reader thread and then shows it.
+    void ReadAndShow(const std::shared_ptr<LoopRun>& run, const Decoded& job);
+    void ShowLoopPicture(const std::shared_ptr<LoopRun>& run, const Decoded& job);
     void RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec);
     void ShowPicture(const QImage& picture);
     void LoadFinished(int serial, const Decoded& job);

@@ -1,8 +1,11 @@
-// Video fixtures made by the tests with ffmpeg.
+// Video fixtures made by the tests with ffmpeg, and waiting for a player.
 #pragma once
 
 #include <QSize>
 #include <QString>
+
+enum class TMPVPlayerState;
+class TMPVBasePlayer;
 
 namespace testsupport {
 
@@ -15,6 +18,8 @@ QString makeClip(const QString& dir, const QString& name, const QString& colour,
 // libx264, else MPEG-4 part 2 ".m4v"), named `baseName` plus that extension.
 QString makeRawStream(const QString& dir, const QString& baseName, const QString& colour, double seconds,
                       QSize size = QSize(64, 48), int fps = 25);
+// Polls the player's state (without serving events) until it is `state`; false after `ms`.
+bool waitForPlayerState(const TMPVBasePlayer& player, TMPVPlayerState state, int ms);
 // A file with a video name and content no demuxer accepts.
 QString makeCorruptFile(const QString& dir, const QString& name);
 
