@@ -10,10 +10,10 @@
 #include "core/screens.h"
 #include "show/image_show.h"
 #include "support/measure.h"
-#include "support/testsupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -118,6 +119,24 @@ private:
     qint64 m_paintedAt = -1;
 };
 
+// Runs the real event loop (idle, it sleeps as the program's does) until `done` holds,
+// tested every 2 ms, or `ms` have passed.
+bool serveUntil(const std::function<bool()>& done, int ms)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer t;
+    t.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || t.elapsed() >= ms)
+            loop.quit();
+    });
+    poll.start(2);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
 // The project editor's part: the loop alternates between a small picture and the one measured.
 class Project final : public TMonitorProjectLink {
 public:
@@ -200,7 +219,7 @@ int main(int argc, char* argv[])
         window.MonitorNum = monitor;
         PaintWatch watch(window);
         watch.clock.start();
-        auto waitPainted = [&] { return testsupport::waitUntil([&] { return watch.Painted(); }, 20000); };
+        auto waitPainted = [&] { return serveUntil([&] { return watch.Painted(); }, 20000); };
 
         // A show button: the single picture asked for and the window shown (or, visible
         // already, its loop restarted), from the small picture to the big one each time.
@@ -209,7 +228,7 @@ int main(int argc, char* argv[])
             window.FPauseSec = 0;
             window.FFileName = small;
             window.LoadCurrentImage();
-            testsupport::waitUntil([&] { return !window.IsLoadingImage(); }, 5000);
+            serveUntil([&] { return !window.IsLoadingImage(); }, 5000);
             if (i % 2 == 0)
                 window.close();
             QCoreApplication::processEvents();
@@ -241,17 +260,17 @@ int main(int argc, char* argv[])
         window.FFileName = small;
         window.LoadCurrentImage();
         window.StartProcessLoop();
-        QElapsedTimer overall;
-        overall.start();
-        while (int(loopMs.size()) < reps && overall.elapsed() < reps * 5000 + 10000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (decidedAt >= 0 && watch.Painted()) {
-                loopMs.push_back(double(watch.PaintedAt() - decidedAt) / 1e6);
-                loopStall.push_back(beat.LongestMs());
-                loopStallCpu.push_back(beat.LongestCpuMs());
-                decidedAt = -1;
-            }
-        }
+        serveUntil(
+            [&] {
+                if (decidedAt >= 0 && watch.Painted()) {
+                    loopMs.push_back(double(watch.PaintedAt() - decidedAt) / 1e6);
+                    loopStall.push_back(beat.LongestMs());
+                    loopStallCpu.push_back(beat.LongestCpuMs());
+                    decidedAt = -1;
+                }
+                return int(loopMs.size()) >= reps;
+            },
+            reps * 5000 + 10000);
         window.close();
 
         const double decode = testsupport::median(decodeMs), button = testsupport::median(buttonMs),

@@ -1,19 +1,22 @@
-// Resident memory of a program that starts videos all day: one player, reused as a video
-// show reuses its own, starts a short clip again and again. Memory after 1,000 starts must
-// stay within 1.5 times memory after 10.
+// Resident memory of a program that starts videos all day: one video show window, whose
+// player is reused for every start, plays a short clip again and again as a single video
+// does. Memory after 1,000 starts must stay within 1.5 times memory after 10.
 //
 // Run: build/bench_video_memory [starts] [--unbounded]
 //   --unbounded: without the bound on glibc's malloc arenas that the program sets, to see
-//   what the bound is for. Runs with vo "null" and ao "null" unless VANTRELO_MPV_OPTIONS says
-//   otherwise.
-#include "player/mpv_player.h"
+//   what the bound is for. Offscreen with vo "null" and ao "null" unless QT_QPA_PLATFORM and
+//   VANTRELO_MPV_OPTIONS say otherwise.
+#include "core/monitor_project.h"
+#include "player/video_show.h"
 #include "support/clips.h"
+#include "support/testsupport.h"
 
 #include <clocale>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -36,6 +39,17 @@ double residentMB()
 }
 
 
+class Project final : public TMonitorProjectLink {
+public:
+    QString GetFirstImageFile() override { return {}; }
+    QString GetFirstVideoFile() override { return {}; }
+    QString GetNextImageFile(const QString&) override { return {}; }
+    QString GetNextVideoFile(const QString&) override { return {}; }
+    void RepaintFileList() override {}
+    void SetVideoControlsVisible(bool) override {}
+    QObject* ProgressReceiver() override { return nullptr; }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -50,7 +64,10 @@ int main(int argc, char** argv)
     }
     if (!unbounded)
         mallopt(M_ARENA_MAX, 2);  // as the program does, before any thread
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM",
+                QByteArray("offscreen:configfile=") + VANTRELO_SOURCE_DIR "/tests/screens.json");
+    QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (qEnvironmentVariableIsEmpty("VANTRELO_MPV_OPTIONS"))
         qputenv("VANTRELO_MPV_OPTIONS", "vo=null,ao=null");
@@ -61,25 +78,31 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    TMPVBasePlayer player;
-    player.InitPlayer({}, {}, {}, {}, 0.5);
+    Project project;
+    TfVideoShow show;
+    show.MonitorNum = 0;
+    show.ParentMonitorProject = &project;
+    show.CreatePlayer();
+    show.FFileName = clip;
+    show.show();
     double after10 = 0;
     int failed = 0;
     QElapsedTimer clock;
     clock.start();
     for (int i = 1; i <= starts; ++i) {
-        player.OpenFile(clip);
-        if (!testsupport::waitForPlayerState(player, TMPVPlayerState::mpsPlay, 10000))
+        // A start as the show buttons and the end test make it; played for a moment.
+        show.StartPlay();
+        if (!testsupport::waitUntil([&] { return show.TimerShowStatus->isActive(); }, 10000)
+            || show.FPlayer->GetState() != TMPVPlayerState::mpsPlay)
             ++failed;
-        QThread::msleep(20);  // a few frames decoded
+        testsupport::waitUntil([] { return false; }, 100);
         if (i == 10)
             after10 = residentMB();
         if (i % 100 == 0)
             std::printf("  %4d starts: %.0f MB\n", i, residentMB());
     }
     const double afterAll = residentMB();
-    player.Stop();
-    player.ClosePlayer();
+    show.close();
     std::printf("resident memory (%s): after 10 starts %.0f MB, after %d starts %.0f MB: %.2fx (aim: at most 1.5x); "
                 "%d starts failed, %.0f s\n",
                 unbounded ? "malloc arenas unbounded" : "two malloc arenas", after10, starts, afterAll,
