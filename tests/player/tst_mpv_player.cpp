@@ -321,6 +321,8 @@ void TestMpvPlayer::clipPlaysToEndSeeksBackPausesAndResumes()
     QCOMPARE(p.GetState(), S::mpsLoading);
     QVERIFY(reaches(p, S::mpsPlay, 5000));
     QVERIFY(reaches(p, S::mpsEnd, 10000));
+    // The state is stored before its callback runs: the record follows a moment later.
+    QVERIFY(waitUntil([&] { return p.States().size() >= 3; }, 3000));
     const auto states = p.States();
     QString seen;
     for (S st : states)
