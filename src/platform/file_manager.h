@@ -1,11 +1,25 @@
 // Opens the desktop's file manager: on a file (shown selected in its folder) or on a folder.
-// Paths travel as URIs over D-Bus or as an URL, never through a shell or a quoted command
-// line. Returns at once; nothing is reported back.
+// The file manager is asked over D-Bus (org.freedesktop.FileManager1); when no file manager
+// answers there, the folder is opened with QDesktopServices (the desktop's handler for
+// folders). Paths travel as file:// URIs, never through a shell or a quoted command line.
+// The calls return at once and never wait for the file manager.
 #pragma once
 
 #include <QString>
 
-// Shows `filePath` selected in its folder.
-void ShowFileInFileManager(const QString& filePath);
+#include <functional>
+
+enum class FileManagerRoute {
+    FileManager,  // the FileManager1 service took the request
+    Fallback,     // the folder went to QDesktopServices::openUrl
+};
+// Told, on the main thread, which way a request went. Optional; an empty path is no
+// request and is not told.
+using FileManagerDone = std::function<void(FileManagerRoute)>;
+
+// Shows `filePath` selected in its folder; the fallback opens that folder.
+void ShowFileInFileManager(const QString& filePath, FileManagerDone done = {});
 // Opens `folderPath`.
-void ShowFolderInFileManager(const QString& folderPath);
+void ShowFolderInFileManager(const QString& folderPath, FileManagerDone done = {});
+// Opens the file manager at the user's home folder.
+void OpenFileManager(FileManagerDone done = {});

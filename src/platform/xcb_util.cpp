@@ -1,5 +1,9 @@
 #include "platform/xcb_util.h"
 
+#include <QGuiApplication>
+
+#include <algorithm>
+
 XcbDisplay ConnectDefaultDisplay()
 {
     int screenNum = 0;
@@ -12,4 +16,85 @@ XcbDisplay ConnectDefaultDisplay()
     if (!it.rem)
         return {};
     return {std::move(conn), it.data};
+}
+
+xcb_connection_t* QtX11Connection()
+{
+    if (!qGuiApp)
+        return nullptr;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return nullptr;
+    xcb_connection_t* conn = x11->connection();
+    return conn && !xcb_connection_has_error(conn) ? conn : nullptr;
+}
+
+xcb_window_t DefaultRootWindow(xcb_connection_t* conn)
+{
+    int screenNum = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screenNum))
+        std::free(host);
+    else
+        screenNum = 0;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    xcb_screen_t* first = it.rem ? it.data : nullptr;
+    for (int i = 0; i < screenNum && it.rem; ++i)
+        xcb_screen_next(&it);
+    xcb_screen_t* screen = it.rem ? it.data : first;
+    return screen ? screen->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+XcbKeyboardTables::XcbKeyboardTables(xcb_connection_t* conn)
+{
+    const xcb_setup_t* setup = xcb_get_setup(conn);
+    m_minKeycode = setup->min_keycode;
+    const auto count = uint8_t(setup->max_keycode - setup->min_keycode + 1);
+    const auto mapCookie = xcb_get_keyboard_mapping(conn, m_minKeycode, count);
+    const auto modCookie = xcb_get_modifier_mapping(conn);
+    XcbReply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(conn, mapCookie, nullptr));
+    XcbReply<xcb_get_modifier_mapping_reply_t> mod(xcb_get_modifier_mapping_reply(conn, modCookie, nullptr));
+    if (map) {
+        m_perKeycode = map->keysyms_per_keycode;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+        m_syms.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map.get()));
+    }
+    if (mod) {
+        m_perModifier = mod->keycodes_per_modifier;
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mod.get());
+        m_modKeycodes.assign(codes, codes + xcb_get_modifier_mapping_keycodes_length(mod.get()));
+    }
+}
+
+std::vector<xcb_keycode_t> XcbKeyboardTables::keycodesOf(xcb_keysym_t sym) const
+{
+    const xcb_keysym_t other = (sym >= 'a' && sym <= 'z') ? sym - 'a' + 'A' : sym;
+    std::vector<xcb_keycode_t> plain;
+    std::vector<xcb_keycode_t> shifted;
+    if (m_perKeycode <= 0)
+        return plain;
+    const auto per = size_t(m_perKeycode);
+    for (size_t i = 0; i + per <= m_syms.size(); i += per) {
+        const auto code = xcb_keycode_t(m_minKeycode + i / per);
+        const xcb_keysym_t* row = &m_syms[i];
+        if (row[0] == sym || row[0] == other)
+            plain.push_back(code);
+        else if (per > 1 && (row[1] == sym || row[1] == other))
+            shifted.push_back(code);
+    }
+    return plain.empty() ? shifted : plain;
+}
+
+uint16_t XcbKeyboardTables::modifierMaskOf(xcb_keysym_t sym) const
+{
+    if (m_perModifier <= 0)
+        return 0;
+    const std::vector<xcb_keycode_t> codes = keycodesOf(sym);
+    for (size_t i = 0; i < m_modKeycodes.size(); ++i) {
+        const xcb_keycode_t code = m_modKeycodes[i];
+        if (code != 0 && std::find(codes.begin(), codes.end(), code) != codes.end())
+            return uint16_t(1u << (i / size_t(m_perModifier)));
+    }
+    return 0;
 }

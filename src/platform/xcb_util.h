@@ -4,8 +4,10 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 struct XcbFreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -26,3 +28,30 @@ struct XcbDisplay {
     xcb_screen_t* screen = nullptr;
 };
 XcbDisplay ConnectDefaultDisplay();
+
+// The X connection of the running Qt application, or null when it does not run on the xcb
+// platform (offscreen, Wayland) or no application exists. Requests on it go out in order
+// with Qt's own; Qt's event thread keeps reading its events.
+xcb_connection_t* QtX11Connection();
+// The root window of the screen named by DISPLAY on `conn` (the first screen when DISPLAY
+// names none or one the server lacks).
+xcb_window_t DefaultRootWindow(xcb_connection_t* conn);
+
+// The server's key symbols per key code and its modifier map, as read at construction.
+class XcbKeyboardTables {
+public:
+    explicit XcbKeyboardTables(xcb_connection_t* conn);
+    // Key codes whose plain or shifted symbol is `sym` (for a lower-case letter, also its
+    // upper case). Codes that give it unshifted, when there are any, come alone.
+    std::vector<xcb_keycode_t> keycodesOf(xcb_keysym_t sym) const;
+    // The modifier bit (1 << modifier index) that a key giving `sym` sets, 0 when no
+    // modifier holds such a key (NumLock: usually Mod2).
+    uint16_t modifierMaskOf(xcb_keysym_t sym) const;
+
+private:
+    xcb_keycode_t m_minKeycode = 0;
+    int m_perKeycode = 0;
+    std::vector<xcb_keysym_t> m_syms;
+    int m_perModifier = 0;
+    std::vector<xcb_keycode_t> m_modKeycodes;
+};

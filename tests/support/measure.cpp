@@ -1,9 +1,17 @@
 #include "support/measure.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace testsupport {
 
@@ -27,6 +35,43 @@ double timeMs(const std::function<void()>& f)
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double otherProcessCpuSeconds(long pid)
+{
+    if (pid <= 0)
+        return -1;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.read(4096);
+    const int close = stat.lastIndexOf(')');  // the command name may hold blanks
+    if (close < 0)
+        return -1;
+    unsigned long utime = 0;
+    unsigned long stime = 0;
+    // Fields after the name: state(3) ... utime(14) stime(15).
+    if (std::sscanf(stat.constData() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
+                    &stime) != 2)
+        return -1;
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+bool haveDisplay(const char* benchName)
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        return true;
+    std::fprintf(stderr, "%s: DISPLAY is not set. Start an X display first, e.g.\n"
+                         "  eval $(scripts/virtual-display | grep DISPLAY) && export DISPLAY\n", benchName);
+    return false;
+}
+
+long xserverPidArgument(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--xserver-pid") == 0)
+            return std::atol(argv[i + 1]);
+    return 0;
 }
 
 }  // namespace testsupport

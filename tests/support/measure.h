@@ -11,5 +11,11 @@ double median(std::vector<double> values);
 double processCpuSeconds();
 // Wall-clock milliseconds that `f` takes.
 double timeMs(const std::function<void()>& f);
+// CPU time (user + system) of another process so far, seconds; -1 when it cannot be read.
+double otherProcessCpuSeconds(long pid);
+// For benches on an X display: false, with a hint on stderr, when DISPLAY is not set.
+bool haveDisplay(const char* benchName);
+// The number after "--xserver-pid" on the command line, 0 when there is none.
+long xserverPidArgument(int argc, char** argv);
 
 }  // namespace testsupport

@@ -1,7 +1,9 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <functional>
@@ -15,5 +17,8 @@ QString binaryDir();
 QString sourceDir();
 // Polls `pred` while serving events until it holds or `timeoutMs` passes.
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs);
+// Runs xdotool with `args` (an argument list, no shell) on the current DISPLAY; true when
+// it ended with exit code 0 within 10 s. Its standard output goes to `out` when given.
+bool xdotool(const QStringList& args, QByteArray* out = nullptr);
 
 }  // namespace testsupport
