@@ -3,6 +3,9 @@
 #include "core/lang.h"
 #include "core/monitor_edid.h"
 #include "core/screens.h"
+#include "platform/folder_check.h"
+#include "platform/hot_key.h"
+#include "platform/pointer_barriers.h"
 #include "player/video_show.h"
 #include "show/black_screen.h"
 #include "show/image_show.h"
@@ -84,6 +87,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), m_settings(std::make_uniq
     resize(1219, 784);
     buildLayout();
     FormCreate();
+    setupChrome();
 }
 
 TfMain::~TfMain()
@@ -369,7 +373,7 @@ void TfMain::buildMenus()
     mmFile->addSeparator();
     pmmExit = mmFile->addAction(QStringLiteral("Выход"));
     pmmExit->setObjectName(QStringLiteral("pmmExit"));
-    connect(pmmExit, &QAction::triggered, this, &QWidget::close);
+    connect(pmmExit, &QAction::triggered, this, &TfMain::pmmExitClick);
 
     mmShowMonitorsViewer = ToolbarMainMenu->addMenu(QStringLiteral("Просмотр мониторов"));
     mmShowMonitorsViewer->setObjectName(QStringLiteral("mmShowMonitorsViewer"));
@@ -924,6 +928,7 @@ void TfMain::ApplyLanguage()
         TabsProject->setTabToolTip(k, caption);
         d.DataObject->ApplyLanguage();
     }
+    applyPreviewLanguage();
 }
 
 void TfMain::FormCloseQuery()
