@@ -16,6 +16,7 @@
 #include "ui/video_viewer.h"
 #include "widgets/msgbox.h"
 #include "widgets/widget_util.h"
+#include "widgets/wrap_check_box.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -273,6 +274,7 @@ void TfMain::buildLiveViewPanels()
     auto* vh = new QHBoxLayout(PanelMonitorsViewerV);
     vh->setContentsMargins(2, 1, 0, 0);
     Label_PanelMonitorsViewerV = makeLabel(PanelMonitorsViewerV, QStringLiteral("Label_PanelMonitorsViewerV"), QString());
+    Label_PanelMonitorsViewerV->setMinimumWidth(1);  // clipped: the panel may be made narrow
     vh->addWidget(Label_PanelMonitorsViewerV, 1);
     btnCloseMonitorViewerV = closeButton(PanelMonitorsViewerV, QStringLiteral("btnCloseMonitorViewerV"));
     vh->addWidget(btnCloseMonitorViewerV);
@@ -289,6 +291,7 @@ void TfMain::buildLiveViewPanels()
     const QString mouseKey = QStringLiteral("[CTRL+ALT+M] - Мышь в центр основного монитора");
     Label_MouseToPrimary = makeLabel(PanelMonitorsInfo, QStringLiteral("Label_MouseToPrimary"), mouseKey);
     Label_MouseToPrimary->setToolTip(mouseKey);
+    Label_MouseToPrimary->setMinimumWidth(1);
     {
         QFont f = Label_MouseToPrimary->font();
         f.setBold(true);
@@ -297,7 +300,7 @@ void TfMain::buildLiveViewPanels()
     }
     vi->addWidget(Label_MouseToPrimary);
     const QString restrict = QStringLiteral("Ограничить перемещение мыши только главным монитором");
-    chkMouseOnlyPrimary = new QCheckBox(restrict, PanelMonitorsInfo);
+    chkMouseOnlyPrimary = new TWrapCheckBox(restrict, PanelMonitorsInfo);
     chkMouseOnlyPrimary->setObjectName(QStringLiteral("chkMouseOnlyPrimary"));
     chkMouseOnlyPrimary->setToolTip(restrict);
     vi->addWidget(chkMouseOnlyPrimary);
