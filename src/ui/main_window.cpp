@@ -112,7 +112,6 @@ void TfMain::buildLayout()
     top->setContentsMargins(0, 0, 0, 3);
     SpTBXDockTop = makePanel(PanelTop, QStringLiteral("SpTBXDockTop"));
     SpTBXDockTop->setFixedHeight(30);
-    SpTBXDockTop->installEventFilter(this);
     auto* dock = new QHBoxLayout(SpTBXDockTop);
     dock->setContentsMargins(0, 0, 0, 0);
     ToolbarMainMenu = new QMenuBar(SpTBXDockTop);
@@ -168,7 +167,9 @@ void TfMain::buildLayout()
     TimerMouseRestriction->setInterval(200);
 
     connect(TabsProject, &QTabBar::currentChanged, this, &TfMain::TabsProjectActiveTabChanged);
-    // The keys of the live view are seen here before the focused control gets them.
+    // The keys of the live view are seen here before the focused control gets them; so are
+    // the panels' resizes and the presses on the menu dock (no filter on those objects as
+    // well: each event would be handled twice).
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::screenRemoved, this,
             [this](QScreen* screen) { closeSetsOf(screen->name()); });
@@ -260,7 +261,6 @@ void TfMain::buildLiveViewPanels()
 
     // Vertical panel: tiles one below the other, at the left or right edge.
     PanelMonitorsLiveViewV = makePanel(nullptr, QStringLiteral("PanelMonitorsLiveViewV"));
-    PanelMonitorsLiveViewV->installEventFilter(this);
     auto* v = new QVBoxLayout(PanelMonitorsLiveViewV);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -311,7 +311,6 @@ void TfMain::buildLiveViewPanels()
 
     // Horizontal panel: tiles side by side, at the top or bottom edge; hidden at creation.
     PanelMonitorsLiveViewH = makePanel(nullptr, QStringLiteral("PanelMonitorsLiveViewH"));
-    PanelMonitorsLiveViewH->installEventFilter(this);
     auto* h = new QVBoxLayout(PanelMonitorsLiveViewH);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
@@ -872,8 +871,7 @@ bool TfMain::eventFilter(QObject* watched, QEvent* event)
                (watched == PanelMonitorsLiveViewV || watched == PanelMonitorsLiveViewH)) {
         updateHeaderFonts(watched == PanelMonitorsLiveViewV);
     } else if (event->type() == QEvent::MouseButtonPress && watched == SpTBXDockTop) {
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && windowHandle())
-            windowHandle()->startSystemMove();
+        SpTBXDockTopMouseDown(static_cast<QMouseEvent*>(event));
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -20,6 +20,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QMouseEvent;
 
 class QScrollArea;
 class QSplitter;
@@ -158,6 +159,9 @@ public:
     void mmmHomePageClick();
     void LabelHomePageClick();
     void LabelEmailClick();
+    // A left press on the menu dock outside the menus: the window follows the mouse until
+    // the button is released (the window manager moves it). Other buttons do nothing.
+    void SpTBXDockTopMouseDown(const QMouseEvent* event);
 
     // Mouse restriction: on exactly while chkMouseOnlyPrimary is ticked; lifted when the
     // box is cleared and when the window is destroyed.

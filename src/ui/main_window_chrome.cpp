@@ -5,6 +5,7 @@
 #include "platform/folder_check.h"
 #include "platform/hot_key.h"
 #include "platform/pointer_barriers.h"
+#include "platform/window_move.h"
 #include "ui/about.h"
 #include "ui/main_window.h"
 #include "ui/monitor_project.h"
@@ -23,6 +24,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <functional>
 #include <set>
@@ -251,6 +253,16 @@ void TfMain::LabelHomePageClick()
 void TfMain::LabelEmailClick()
 {
     QDesktopServices::openUrl(SupportMailUrl());
+}
+
+void TfMain::SpTBXDockTopMouseDown(const QMouseEvent* event)
+{
+    if (!event || event->button() != Qt::LeftButton)
+        return;
+    // Told where the press was: QWindow::startSystemMove can hand the window manager a
+    // stale pointer position, and the window then jumps by the press's offset.
+    if (!StartWindowManagerMove(uint32_t(winId()), event->globalPosition().toPoint(), 1) && windowHandle())
+        windowHandle()->startSystemMove();
 }
 
 void TfMain::chkMouseOnlyPrimaryClick()
