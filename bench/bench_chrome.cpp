@@ -36,14 +36,11 @@ namespace {
 
 long g_serverPid = 0;
 
-QList<TfMonitorScreen*> Tiles(const TfMain& w, bool vertical)
+// The tiles of one panel.
+std::vector<TfMonitorScreen*> Tiles(const TfMain& w, bool vertical)
 {
-    QList<TfMonitorScreen*> tiles;
-    if (TMyMonitorsScreen* list = w.LiveViewList(vertical))
-        for (int i = 0; i < list->Count(); ++i)
-            if (TfMonitorScreen* t = list->Tile(i))
-                tiles << t;
-    return tiles;
+    const TMyMonitorsScreen* list = w.LiveViewList(vertical);
+    return list ? list->Tiles() : std::vector<TfMonitorScreen*>();
 }
 
 // Serves events until `done` holds or `ms` pass; the time it took, -1 on time-out.
@@ -66,7 +63,7 @@ void BenchPlaceSwitch(TfMain& w)
     int lost = 0;
     for (int i = 0; i < 20; ++i) {
         const int place = (i % 2) ? 2 : 3;
-        const QList<TfMonitorScreen*> tiles = Tiles(w, place <= 2);
+        const std::vector<TfMonitorScreen*> tiles = Tiles(w, place <= 2);
         std::vector<qint64> shown;
         for (const TfMonitorScreen* t : tiles)
             shown.push_back(t->Image32->Picture().cacheKey());
@@ -85,8 +82,8 @@ void BenchPlaceSwitch(TfMain& w)
             5000);
         const double picture = ServeUntil(
             [&] {
-                for (int k = 0; k < tiles.size(); ++k)
-                    if (tiles[k]->Image32->Picture().cacheKey() == shown[size_t(k)])
+                for (size_t k = 0; k < tiles.size(); ++k)
+                    if (tiles[k]->Image32->Picture().cacheKey() == shown[k])
                         return false;
                 return true;
             },

@@ -63,14 +63,10 @@ QString fileEntry(const QString& name)
 }
 
 // The tiles of one panel.
-QList<TfMonitorScreen*> tilesOf(const TfMain& w, bool vertical)
+std::vector<TfMonitorScreen*> tilesOf(const TfMain& w, bool vertical)
 {
-    QList<TfMonitorScreen*> tiles;
-    if (TMyMonitorsScreen* list = w.LiveViewList(vertical))
-        for (int i = 0; i < list->Count(); ++i)
-            if (TfMonitorScreen* t = list->Tile(i))
-                tiles << t;
-    return tiles;
+    const TMyMonitorsScreen* list = w.LiveViewList(vertical);
+    return list ? list->Tiles() : std::vector<TfMonitorScreen*>();
 }
 
 QStringList folderItems(const TfMain& w)
@@ -505,8 +501,8 @@ void TestMainWindowChrome::headerFontsAtTwoHundredPixels()
     QCOMPARE(header->font().bold(), wide);
     if (vertical)
         QCOMPARE(w->Label_PanelMonitorsViewerV->font(), header->font());
-    const QList<TfMonitorScreen*> tiles = tilesOf(*w, vertical);
-    QCOMPARE(tiles.size(), 3);
+    const std::vector<TfMonitorScreen*> tiles = tilesOf(*w, vertical);
+    QCOMPARE(tiles.size(), size_t(3));
     for (const TfMonitorScreen* t : tiles)
         QCOMPARE(t->L_MonHardwareID->font().bold(), wide);
 }

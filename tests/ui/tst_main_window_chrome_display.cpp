@@ -112,30 +112,27 @@ private:
     bool m_grabbed = false;
 };
 
-QList<TfMonitorScreen*> tilesOf(const TfMain& w, bool vertical)
+// The tiles of one panel.
+std::vector<TfMonitorScreen*> tilesOf(const TfMain& w, bool vertical)
 {
-    QList<TfMonitorScreen*> tiles;
-    if (TMyMonitorsScreen* list = w.LiveViewList(vertical))
-        for (int i = 0; i < list->Count(); ++i)
-            if (TfMonitorScreen* t = list->Tile(i))
-                tiles << t;
-    return tiles;
+    const TMyMonitorsScreen* list = w.LiveViewList(vertical);
+    return list ? list->Tiles() : std::vector<TfMonitorScreen*>();
 }
 
-bool allCapturing(const QList<TfMonitorScreen*>& tiles)
+bool allCapturing(const std::vector<TfMonitorScreen*>& tiles)
 {
     for (const TfMonitorScreen* t : tiles)
         if (t->IsStopSet() || !t->IsCaptureRunning())
             return false;
-    return !tiles.isEmpty();
+    return !tiles.empty();
 }
 
-bool noneCapturing(const QList<TfMonitorScreen*>& tiles)
+bool noneCapturing(const std::vector<TfMonitorScreen*>& tiles)
 {
     for (const TfMonitorScreen* t : tiles)
         if (!t->IsStopSet())
             return false;
-    return !tiles.isEmpty();
+    return !tiles.empty();
 }
 
 QString jsonString(const QString& s)
@@ -269,7 +266,7 @@ void TestMainWindowChromeDisplay::placeKeysMoveAndHideTheTiles()
     QVERIFY(tilesBottom <= w->TabsProject->mapTo(w.get(), QPoint(0, 0)).y());
     QVERIFY(!w->PanelMonitorsLiveViewV->isVisible());
     QVERIFY(!w->PanelBottomH->isVisible());
-    const QList<TfMonitorScreen*> h = tilesOf(*w, false);
+    const std::vector<TfMonitorScreen*> h = tilesOf(*w, false);
     QCOMPARE(h.size(), 3);
     QVERIFY(h[0]->mapToGlobal(QPoint()).y() == h[1]->mapToGlobal(QPoint()).y());
     QVERIFY(h[0]->mapToGlobal(QPoint()).x() < h[1]->mapToGlobal(QPoint()).x());
