@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -106,6 +107,7 @@ private Q_SLOTS:
     void closeButtonsNameTheToggleKey();
     void placeChangeNudgesThePanel();
     void hiddenPanelsTilesDoNotCapture();
+    void placeKeysOncePerPressAndPassedOn();
     void headersCountTheMonitors();
 
 private:
@@ -613,6 +615,43 @@ void TestMainWindowChrome::hiddenPanelsTilesDoNotCapture()
     QVERIFY(w->PanelMonitorsLiveViewH->isVisible());
     QCOMPARE(capturing(false), 3);
     QCOMPARE(capturing(true), 0);
+}
+
+void TestMainWindowChrome::placeKeysOncePerPressAndPassedOn()
+{
+    auto w = start();
+    QVERIFY(w);
+    // The focused control counts what reaches it after the window has seen the key.
+    struct Counter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress)
+                ++presses;
+            return false;
+        }
+    } counter;
+    QWidget* focused = w->TabsProject;
+    focused->installEventFilter(&counter);
+    const auto send = [&](Qt::Key key, Qt::KeyboardModifiers mods, bool repeat) {
+        QKeyEvent press(QEvent::KeyPress, key, mods, QString(), repeat);
+        QApplication::sendEvent(focused, &press);
+    };
+    w->TabsProject->setFocus();
+    QVERIFY(waitUntil([&] { return QApplication::focusWidget() == focused; }, 2000));
+    QCOMPARE(Settings->FShowMonitorsPlace, 2);
+
+    send(Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier, true);  // auto-repeat of a held key
+    QCOMPARE(Settings->FShowMonitorsPlace, 2);
+    send(Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier, false);  // other keys do not matter
+    QCOMPARE(Settings->FShowMonitorsPlace, 1);
+    send(Qt::Key_Down, Qt::ControlModifier, false);  // Alt missing
+    QCOMPARE(Settings->FShowMonitorsPlace, 1);
+    send(Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier, false);
+    QCOMPARE(Settings->FShowMonitorsPlace, 4);
+    QVERIFY(w->PanelBottomH->isVisible());
+    QCOMPARE(counter.presses, 4);  // every key reached the control as well
+    focused->removeEventFilter(&counter);
 }
 
 void TestMainWindowChrome::headersCountTheMonitors()
