@@ -14,7 +14,8 @@ enum class FileManagerRoute {
     Fallback,     // the folder went to QDesktopServices::openUrl
 };
 // Told, on the main thread, which way a request went. Optional; an empty path is no
-// request and is not told.
+// request and is not told. Without a session bus the fallback runs, and `done` is told,
+// before the call returns.
 using FileManagerDone = std::function<void(FileManagerRoute)>;
 
 // Shows `filePath` selected in its folder; the fallback opens that folder.
