@@ -7,6 +7,7 @@
 #include "core/monitor_project.h"
 #include "core/screens.h"
 #include "show/image_show.h"
+#include "support/image_fixtures.h"
 #include "support/measure.h"
 #include "support/testsupport.h"
 
@@ -23,22 +24,6 @@
 #include <cstdio>
 
 namespace {
-
-QImage testPicture(QSize size)
-{
-    QImage img(size, QImage::Format_RGB32);
-    QPainter p(&img);
-    QLinearGradient g(0, 0, size.width(), size.height());
-    g.setColorAt(0, Qt::darkBlue);
-    g.setColorAt(0.5, Qt::yellow);
-    g.setColorAt(1, Qt::darkRed);
-    p.fillRect(img.rect(), g);
-    for (int i = 0; i < 200; ++i)
-        p.fillRect(QRect((i * 7919) % size.width(), (i * 104729) % size.height(), 120, 80),
-                   QColor::fromHsv((i * 37) % 360, 200, 220));
-    return img;
-}
-
 
 // The project editor's part: alternates between a small picture and the one measured.
 class Project final : public TMonitorProjectLink {
@@ -88,14 +73,14 @@ int main(int argc, char* argv[])
 
     QTemporaryDir dir;
     const QString small = dir.filePath("small.png");
-    testPicture({64, 48}).save(small);
+    testsupport::gradientPicture({64, 48}).save(small);
     const QString jpg = dir.filePath("24mp.jpg");
     const QString png = dir.filePath("6000x4000.png");
     const QString jp2 = dir.filePath("3000x2000.jp2");
-    testPicture({6000, 4000}).save(jpg, "JPEG", 90);
-    testPicture({6000, 4000}).save(png, "PNG");
+    testsupport::gradientPicture({6000, 4000}).save(jpg, "JPEG", 90);
+    testsupport::gradientPicture({6000, 4000}).save(png, "PNG");
     const QString src = dir.filePath("src.png");
-    testPicture({3000, 2000}).save(src, "PNG");
+    testsupport::gradientPicture({3000, 2000}).save(src, "PNG");
     QProcess::execute("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i", src, "-c:v", "libopenjpeg",
                                  "-format", "jp2", jp2});
     if (!QFileInfo::exists(jp2))

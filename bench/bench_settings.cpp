@@ -7,6 +7,8 @@
 #include "support/measure.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -58,10 +60,33 @@ int main(int argc, char* argv[])
 
     const QString fn = dir.path() + QStringLiteral("/settings.json");
     FakeMainWindow mw;
-    std::vector<double> save, load0, load1;
+    std::vector<double> save;
     for (int run = 0; run < kRuns; ++run) {
         TSettings s;
         save.push_back(timeMs([&] { s.SaveSettings(fn, mw, raw); }));
+    }
+    // The same entries for pictures that are not there (a share not mounted yet): part 1 keeps
+    // them without reading a header, so it costs little besides the parse.
+    std::vector<std::unique_ptr<FakeEditor>> goneEditors;
+    std::vector<ISettingsProjectEditor*> goneRaw;
+    for (const auto& ed : editors) {
+        auto gone = std::make_unique<FakeEditor>(ed->key);
+        for (int i = 0; i < ed->FileCount(); ++i)
+            gone->add(QStringLiteral("/gone") + ed->FileAt(i).FileName, 0, ed->FileChecked(i), i == 0, 15);
+        goneRaw.push_back(gone.get());
+        goneEditors.push_back(std::move(gone));
+    }
+    const QString goneFn = dir.path() + QStringLiteral("/settings-gone.json");
+    TSettings().SaveSettings(goneFn, mw, goneRaw);
+
+    // One start: part 0 at the window's creation, part 1 at its first showing. "Twice" adds a
+    // blank line to the file between the two, so part 1 finds it changed and parses it
+    // again, as every start did before the document was kept.
+    struct Start {
+        double part0 = 0, part1 = 0;
+        int entries = 0;
+    };
+    const auto start = [&](const QString& file, bool parseTwice) {
         TSettings l;
         std::vector<std::unique_ptr<FakeEditor>> loaded;
         std::vector<ISettingsProjectEditor*> loadedRaw;
@@ -69,20 +94,49 @@ int main(int argc, char* argv[])
             loaded.push_back(std::make_unique<FakeEditor>(QStringLiteral("DISPLAY%1").arg(p)));
             loadedRaw.push_back(loaded.back().get());
         }
-        load0.push_back(timeMs([&] { l.LoadSettings(fn, 0, &mw); }));
-        load1.push_back(timeMs([&] { l.LoadSettings(fn, 1, &mw, loadedRaw); }));
-        if (loaded[0]->FileCount() != kEntries || loaded[0]->FileAt(1).Width != 9) {
-            std::printf("load gave wrong entries\n");
-            return 1;
+        Start r;
+        r.part0 = timeMs([&] { l.LoadSettings(file, 0, &mw); });
+        if (parseTwice) {
+            QFile f(file);
+            f.open(QIODevice::Append);
+            f.write("\r\n");
         }
-    }
+        r.part1 = timeMs([&] { l.LoadSettings(file, 1, &mw, loadedRaw); });
+        for (const auto& ed : loaded)
+            r.entries += ed->FileCount();
+        return r;
+    };
+    const auto compare = [&](const QString& file, const char* title, int expectedEntries) {
+        std::vector<double> twice0, twice1, twiceAll, once0, once1, onceAll;
+        for (int run = 0; run < kRuns; ++run) {
+            // Taken in turns, so neither gains from the other's warm caches.
+            for (const bool twice : run % 2 ? std::vector{false, true} : std::vector{true, false}) {
+                const Start r = start(file, twice);
+                if (r.entries != expectedEntries) {
+                    std::printf("load gave %d entries instead of %d\n", r.entries, expectedEntries);
+                    return false;
+                }
+                (twice ? twice0 : once0).push_back(r.part0);
+                (twice ? twice1 : once1).push_back(r.part1);
+                (twice ? twiceAll : onceAll).push_back(r.part0 + r.part1);
+            }
+        }
+        std::printf("start, part 0 + part 1, %s (%lld bytes), medians of %d runs:\n", title,
+                    static_cast<long long>(QFileInfo(file).size()), kRuns);
+        std::printf("  parsed twice    %8.1f ms  (part 0 %.1f ms, part 1 %.1f ms)\n", median(twiceAll),
+                    median(twice0), median(twice1));
+        std::printf("  parsed once     %8.1f ms  (part 0 %.1f ms, part 1 %.1f ms)\n", median(onceAll),
+                    median(once0), median(once1));
+        return true;
+    };
+
     const double perK = 1000.0 / (kProjects * kEntries);
     std::printf("settings.json: %lld bytes, %d entries, medians of %d runs\n",
                 static_cast<long long>(QFileInfo(fn).size()), kProjects * kEntries, kRuns);
     std::printf("  save            %8.1f ms  (%.2f ms per 1,000 entries)\n", median(save), median(save) * perK);
-    std::printf("  load part 0     %8.1f ms  (%.2f ms per 1,000 entries)\n", median(load0), median(load0) * perK);
-    std::printf("  load part 1     %8.1f ms  (%.2f ms per 1,000 entries, with header reads)\n",
-                median(load1), median(load1) * perK);
+    if (!compare(goneFn, "pictures not there (no header reads)", kProjects * kEntries)
+        || !compare(fn, "every picture there (with header reads)", kProjects * kEntries))
+        return 1;
 
     // Header read against a full decode of a large picture: the header read must not grow
     // with the picture's pixels.

@@ -14,9 +14,11 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -60,6 +62,18 @@ void serve(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// A video show window for `project` on `monitor`, with its player, shown and settled.
+std::unique_ptr<TfVideoShow> openShow(Project& project, int monitor)
+{
+    auto w = std::make_unique<TfVideoShow>();
+    w->MonitorNum = monitor;
+    w->ParentMonitorProject = &project;
+    w->CreatePlayer();
+    w->show();
+    serve(300);
+    return w;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -88,12 +102,8 @@ int main(int argc, char** argv)
     {
         qputenv("VANTRELO_MPV_OPTIONS", "vo=x11,ao=null");
         Project project;
-        TfVideoShow w;
-        w.MonitorNum = monitor;
-        w.ParentMonitorProject = &project;
-        w.CreatePlayer();
-        w.show();
-        serve(300);
+        const auto show = openShow(project, monitor);
+        TfVideoShow& w = *show;
         std::vector<double> firstFrame;
         for (int i = 0; i < 8; ++i) {
             const QString file = i % 2 ? blue : red;
@@ -137,6 +147,45 @@ int main(int argc, char** argv)
                     "screen polled every %.1f ms; each video is left with 1 s still to play)\n",
                     testsupport::median(gaps), gaps.size(), double(clock.elapsed()) / std::max(polls, 1));
         w.close();
+    }
+
+    // How long the main thread stands still while a video starts: the longest gap between the
+    // ticks of a 10 ms timer, from the start until the window checks its progress (the display
+    // test only bounds it at 1 s).
+    {
+        qputenv("VANTRELO_MPV_OPTIONS", "vo=x11,ao=null");
+        const QString corrupt = testsupport::makeCorruptFile(dir.path(), "corrupt.mp4");
+        for (const QString& file : {red, corrupt}) {
+            Project project;
+            const auto show = openShow(project, monitor);
+            TfVideoShow& w = *show;
+            std::vector<double> longest;
+            for (int i = 0; i < 8; ++i) {
+                QElapsedTimer last;
+                qint64 maxGap = 0;
+                QTimer beat;
+                beat.setTimerType(Qt::PreciseTimer);
+                QObject::connect(&beat, &QTimer::timeout, [&] {
+                    if (last.isValid())
+                        maxGap = std::max(maxGap, last.elapsed());
+                    last.start();
+                });
+                beat.start(10);
+                w.FFileName = file;
+                w.StartPlay();
+                QElapsedTimer t;
+                t.start();
+                while (!w.TimerShowStatus->isActive() && t.elapsed() < 6000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+                serve(300);
+                beat.stop();
+                longest.push_back(double(maxGap));
+            }
+            std::printf("longest gap between 10 ms heartbeats while a %s video starts: median %.0f ms (max %.0f, %zu starts)\n",
+                        file == red ? "playable" : "corrupt", testsupport::median(longest),
+                        *std::max_element(longest.begin(), longest.end()), longest.size());
+            w.close();
+        }
     }
 
     for (const char* vo : {"vo=x11,ao=null", "vo=gpu,gpu-sw=yes,ao=null"}) {

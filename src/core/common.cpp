@@ -2,10 +2,10 @@
 
 #include <QCollator>
 #include <QFile>
-#include <QRegularExpression>
 #include <QLocale>
 #include <QTime>
 
+#include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -74,17 +74,26 @@ int TMonitorNameList::AddObject(const QString& name, std::unique_ptr<TIntObj> ob
 
 QChar TimeSeparatorOf(const QLocale& locale)
 {
-    // The first character after the hour field of the locale's time format.
-    const QString fmt = locale.timeFormat(QLocale::LongFormat);
-    const qsizetype h = fmt.indexOf(QRegularExpression(QStringLiteral("[hH]")));
-    if (h < 0)
-        return QLatin1Char(':');
-    qsizetype i = h;
-    while (i < fmt.size() && (fmt[i] == QLatin1Char('h') || fmt[i] == QLatin1Char('H')))
-        ++i;
-    if (i >= fmt.size() || fmt[i] == QLatin1Char('m') || fmt[i] == QLatin1Char('\''))
-        return QLatin1Char(':');
-    return fmt[i];
+    // The character right after the hour field of the short time format ("H.mm" gives ".").
+    // Long formats may spell the fields out ("H時mm分ss秒"), so they are not asked. A letter,
+    // a quoted literal or a blank after the hours means the locale has no separator.
+    const QString fmt = locale.timeFormat(QLocale::ShortFormat);
+    bool quoted = false;
+    for (qsizetype i = 0; i < fmt.size(); ++i) {
+        const QChar c = fmt[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || (c != QLatin1Char('h') && c != QLatin1Char('H')))
+            continue;
+        while (i < fmt.size() && (fmt[i] == QLatin1Char('h') || fmt[i] == QLatin1Char('H')))
+            ++i;
+        if (i >= fmt.size() || fmt[i].isLetter() || fmt[i].isSpace() || fmt[i] == QLatin1Char('\''))
+            break;
+        return fmt[i];
+    }
+    return QLatin1Char(':');
 }
 
 QString SecondsToTimeStr(double seconds, bool withMilliseconds, const QLocale& locale)
@@ -115,22 +124,42 @@ QString SecondsToTimeStr(double seconds, bool withMilliseconds)
     return SecondsToTimeStr(seconds, withMilliseconds, QLocale::system());
 }
 
-int64_t FileSizeByName(const QString& fileName)
+int OpenRegularFile(const QString& fileName, QString* why)
 {
+    const auto fail = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return -1;
+    };
     if (fileName.isEmpty())
-        return -1;
+        return fail(qt_error_string(ENOENT));
     const QByteArray path = QFile::encodeName(fileName);
-    // Look before opening: a device must not be opened at all.
+    // Look before opening: a FIFO or a device must not be opened at all.
     struct stat st {};
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
+    if (::stat(path.constData(), &st) != 0)
+        return fail(qt_error_string(errno));
+    if (S_ISDIR(st.st_mode))
+        return fail(QStringLiteral("it is a folder"));
+    if (!S_ISREG(st.st_mode))
+        return fail(QStringLiteral("it is not a regular file"));
     // O_NONBLOCK: should the name be swapped for a FIFO meanwhile, opening must not wait.
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
+        return fail(qt_error_string(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("it is not a regular file"));
+    }
+    return fd;
+}
+
+int64_t FileSizeByName(const QString& fileName)
+{
+    const int fd = OpenRegularFile(fileName);
+    if (fd < 0)
         return -1;
-    int64_t result = -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        result = static_cast<int64_t>(st.st_size);
+    struct stat st {};
+    const int64_t result = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
     ::close(fd);
     return result;
 }

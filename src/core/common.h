@@ -91,8 +91,13 @@ extern const char* const kVideoFileMasks;
 QString SecondsToTimeStr(double seconds, bool withMilliseconds);
 // The same with the time separator of `locale`.
 QString SecondsToTimeStr(double seconds, bool withMilliseconds, const QLocale& locale);
-// The character a locale puts between hours and minutes (":" when its format has none).
+// The character a locale's short time format puts between hours and minutes (":" when it
+// has none).
 QChar TimeSeparatorOf(const QLocale& locale);
+// Opens a regular file for reading without ever blocking: a folder, FIFO, socket or device
+// is refused before it is opened. Returns the descriptor (the caller closes it), or -1 with
+// the reason in `why`.
+int OpenRegularFile(const QString& fileName, QString* why = nullptr);
 // Size of a regular file in bytes; -1 for anything that cannot be opened or is no
 // regular file (never blocks on a FIFO or device).
 int64_t FileSizeByName(const QString& fileName);

@@ -2,13 +2,21 @@
 
 #include "core/image_io.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
+#include <unistd.h>
+#include <utility>
 
 using Json = nlohmann::ordered_json;
 
@@ -97,6 +105,82 @@ bool isBlank(const std::string& s)
     return s.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
+// Builds the document as the plain parser does, but refuses a nesting deeper than
+// TSettings::kMaxDepth while reading, before it is built: every walk of the document (copies,
+// the writer) is recursive, and a few thousand levels would overflow the stack. The parser
+// itself keeps its levels in a vector, so the check cannot overflow either.
+class DepthLimitedSax : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    struct TooDeep {};
+    using json_sax_dom_parser::json_sax_dom_parser;
+    bool start_object(std::size_t len)
+    {
+        enter();
+        return json_sax_dom_parser::start_object(len);
+    }
+    bool end_object()
+    {
+        --m_depth;
+        return json_sax_dom_parser::end_object();
+    }
+    bool start_array(std::size_t len)
+    {
+        enter();
+        return json_sax_dom_parser::start_array(len);
+    }
+    bool end_array()
+    {
+        --m_depth;
+        return json_sax_dom_parser::end_array();
+    }
+
+private:
+    void enter()
+    {
+        if (++m_depth > TSettings::kMaxDepth)
+            throw TooDeep{};
+    }
+    int m_depth = 0;
+};
+
+// The random part of our own save's temporary name: `count` ASCII letters of both cases. A
+// name of one case only (a user's "settings.json.backup") is never taken for ours; a leftover
+// that happens to be of one case stays, which loses nothing.
+bool isAsciiLetters(QStringView s, qsizetype count)
+{
+    const auto lower = [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); };
+    const auto upper = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
+    return s.size() == count && std::all_of(s.begin(), s.end(), [&](QChar c) { return lower(c) || upper(c); }) &&
+           std::any_of(s.begin(), s.end(), lower) && std::any_of(s.begin(), s.end(), upper);
+}
+
+// Opens `f` on the regular file named, refusing anything else without blocking (see
+// OpenRegularFile); on failure the reason is in `why`.
+bool openRegular(QFile& f, const QString& fileName, QString& why)
+{
+    const int fd = OpenRegularFile(fileName, &why);
+    if (fd < 0)
+        return false;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        why = f.errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+// Whether the regular file is empty or begins as every file SaveSettings writes.
+bool beginsAsSettingsText(const QString& fileName)
+{
+    static const QByteArray kStart("\xEF\xBB\xBF{\r\n  \"MainWindow\":");
+    QFile f;
+    QString why;
+    if (!openRegular(f, fileName, why))
+        return false;
+    const QByteArray head = f.read(kStart.size());
+    return f.error() == QFileDevice::NoError && kStart.startsWith(head);
+}
+
 }  // namespace
 
 std::optional<bool> JsonBoolOpt(const Json& obj, const char* key)
@@ -161,40 +245,55 @@ void TSettings::tellOnce(ISettingsMainWindow* mainWindow, const QString& text)
         mainWindow->ShowSettingsProblem(text);
 }
 
-bool TSettings::readDocument(const QString& fileName, Json& out, QString& problem)
+bool TSettings::readBytes(const QString& fileName, QByteArray& bytes, QString& problem)
 {
-    QFile f(fileName);
-    if (QFileInfo(fileName).isDir() || !f.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("The settings file %1 cannot be read: %2\n\n"
-                                 "Vantrelo goes on with its default settings.")
-                      .arg(fileName, QFileInfo(fileName).isDir() ? QStringLiteral("it is a folder")
-                                                                 : f.errorString());
-        return false;
+    QString why;
+    QFile f;
+    if (openRegular(f, fileName, why)) {
+        bytes = f.readAll();
+        if (f.error() == QFileDevice::NoError)
+            return true;
+        why = f.errorString();
     }
-    const QByteArray bytes = f.readAll();
+    problem = QStringLiteral("The settings file %1 cannot be read: %2\n\n"
+                             "Vantrelo goes on with its default settings.")
+                  .arg(fileName, why);
+    return false;
+}
+
+bool TSettings::parseDocument(const QString& fileName, const QByteArray& bytes, Json& out,
+                              QString& problem)
+{
+    QString why;
     std::string text(bytes.constData(), size_t(bytes.size()));
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)
         text.erase(0, 3);
     if (isBlank(text)) {
         out = Json::object();
-        return true;
-    }
-    QString why;
-    try {
-        out = Json::parse(text);
-        if (!out.is_object())
-            why = QStringLiteral("it holds no JSON object");
-    } catch (const Json::parse_error& e) {
-        // The parser's message ends in a description after "column N: ".
-        QString reason = QString::fromUtf8(e.what());
-        const qsizetype colon =
-            reason.indexOf(QStringLiteral(": "), reason.indexOf(QStringLiteral("column")));
-        if (colon >= 0)
-            reason = reason.mid(colon + 2);
-        const auto [line, column] = lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0);
-        why = QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(reason);
-    } catch (const std::exception& e) {
-        why = QString::fromUtf8(e.what());
+    } else {
+        try {
+            Json doc;
+            DepthLimitedSax sax(doc);
+            if (!Json::sax_parse(text, &sax) || sax.is_errored())
+                why = QStringLiteral("it cannot be parsed");
+            else
+                out = std::move(doc);
+            if (why.isEmpty() && !out.is_object())
+                why = QStringLiteral("it holds no JSON object");
+        } catch (const DepthLimitedSax::TooDeep&) {
+            why = QStringLiteral("it is nested deeper than %1 levels").arg(kMaxDepth);
+        } catch (const Json::parse_error& e) {
+            // The parser's message ends in a description after "column N: ".
+            QString reason = QString::fromUtf8(e.what());
+            const qsizetype colon =
+                reason.indexOf(QStringLiteral(": "), reason.indexOf(QStringLiteral("column")));
+            if (colon >= 0)
+                reason = reason.mid(colon + 2);
+            const auto [line, column] = lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0);
+            why = QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(reason);
+        } catch (const std::exception& e) {
+            why = QString::fromUtf8(e.what());
+        }
     }
     if (why.isEmpty())
         return true;
@@ -204,28 +303,117 @@ bool TSettings::readDocument(const QString& fileName, Json& out, QString& proble
         return false;  // told and copied already
     // Keep the damaged file for the user; an earlier copy is only ever replaced by a whole one.
     const QString badName = fileName + kBadSuffix;
-    QSaveFile bad(badName);
-    if (bad.open(QIODevice::WriteOnly) && bad.write(bytes) == bytes.size() && bad.commit())
+    QString error;
+    if (writeFile(badName, bytes, error))
         problem += QStringLiteral("A copy of it was kept as %1.\n").arg(badName);
     else
-        problem += QStringLiteral("No copy of it could be kept as %1: %2\n")
-                       .arg(badName, bad.errorString());
+        problem += QStringLiteral("No copy of it could be kept as %1: %2\n").arg(badName, error);
     problem += QStringLiteral("Vantrelo goes on with its default settings.");
     return false;
+}
+
+qint64 TSettings::writeSome(int fd, const char* data, qint64 size)
+{
+    return ::write(fd, data, size_t(size));
+}
+
+bool TSettings::writeFile(const QString& fileName, const QByteArray& bytes, QString& error)
+{
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly)) {
+        error = f.errorString();
+        return false;
+    }
+    // Written here rather than through QFile, which reports a short write (the disk filling
+    // up) without a reason.
+    const int fd = f.handle();
+    const char* at = bytes.constData();
+    qint64 left = bytes.size();
+    int err = 0;
+    while (left > 0 && err == 0) {
+        errno = 0;
+        const qint64 n = writeSome(fd, at, left);
+        if (n > 0) {
+            at += n;
+            left -= n;
+        } else if (n == 0) {
+            err = ENOSPC;  // the device takes nothing more
+        } else if (errno != EINTR) {
+            err = errno != 0 ? errno : EIO;
+        }
+    }
+    // Some file systems report a full disk only when the data reaches it.
+    if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        err = errno;
+    if (err != 0) {
+        f.cancelWriting();
+        error = qt_error_string(err);
+        return false;
+    }
+    if (!f.commit()) {
+        error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+int TSettings::RemoveSaveLeftovers(const QString& fileName)
+{
+    const QFileInfo target(fileName);
+    const QString base = target.fileName();
+    if (base.isEmpty())
+        return 0;
+    const QString saveStart = base + QLatin1Char('.');
+    const QString badStart = base + kBadSuffix + QLatin1Char('.');
+    int removed = 0;
+    QDirIterator it(target.absolutePath(), QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo fi = it.fileInfo();
+        const QString name = fi.fileName();
+        bool ours = false;
+        if (name.startsWith(badStart))
+            ours = isAsciiLetters(QStringView(name).mid(badStart.size()), 6);
+        else if (name.startsWith(saveStart))
+            ours = isAsciiLetters(QStringView(name).mid(saveStart.size()), 6) &&
+                   beginsAsSettingsText(fi.filePath());
+        if (ours && fi.isFile() && !fi.isSymLink() && QFile::remove(fi.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 void TSettings::LoadSettings(const QString& fileName, int part, ISettingsMainWindow* mainWindow,
                              const std::vector<ISettingsProjectEditor*>& editors)
 {
+    // The two loads at start-up read one file: part 1 works on the document that part 0
+    // parsed, unless the file changed in between. The bytes are kept for the next load only.
+    const std::optional<Source> before = std::exchange(m_source, std::nullopt);
+    if (part == 0)
+        RemoveSaveLeftovers(fileName);
     if (!QFileInfo::exists(fileName))
         return;
-    Json doc;
+    QByteArray bytes;
     QString problem;
-    if (!readDocument(fileName, doc, problem)) {
+    if (!readBytes(fileName, bytes, problem)) {
         tellOnce(mainWindow, problem);
         return;  // the current document stays
     }
-    m_json = std::move(doc);
+    bool damaged = false;
+    if (part == 1 && before && before->fileName == fileName && before->bytes == bytes) {
+        damaged = before->damaged;
+    } else {
+        Json doc;
+        damaged = !parseDocument(fileName, bytes, doc, problem);
+        if (damaged)
+            tellOnce(mainWindow, problem);
+        else
+            m_json = std::move(doc);
+    }
+    if (part == 0)
+        m_source = Source{fileName, std::move(bytes), damaged};
+    if (damaged)
+        return;  // the current document stays
     if (part == 0)
         loadMainWindow(mainWindow);
     else if (part == 1)
@@ -272,41 +460,66 @@ void TSettings::loadMainWindow(ISettingsMainWindow* mainWindow)
 
 void TSettings::loadProjects(const std::vector<ISettingsProjectEditor*>& editors)
 {
-    for (ISettingsProjectEditor* ed : editors) {
-        ed->ClearFiles();
-        const std::string key = "Project_" + ed->MonitorKey().toStdString();
+    struct Entry {
+        size_t editor;
+        TFilesData data;
+        bool checked = false;
+        bool keep = true;
+    };
+    // The document's entries first, then what each file says about itself (size, date,
+    // picture size from the header), read in parallel: a project of thousands of pictures
+    // on a slow disk would otherwise hold the first showing for seconds.
+    std::vector<Entry> entries;
+    for (size_t e = 0; e < editors.size(); ++e) {
+        const std::string key = "Project_" + editors[e]->MonitorKey().toStdString();
         const Json* project = member(m_json, key.c_str());
         const Json* files = project ? member(*project, "Files") : nullptr;
-        if (files && files->is_array()) {
-            for (const Json& el : *files) {
-                const QString name = JsonStr(el, "FileName");
-                if (name.isEmpty())
-                    continue;
-                const QFileInfo fi(name);
-                if (fi.exists() && !fi.isFile())
-                    continue;  // a folder or a device: skipped without a message
-                // A file that is missing now (a stick or share not mounted yet) keeps its
-                // entry: it is shown as stored, skipped by the shows and written back.
-                TFilesData d;
-                d.FileName = name;
-                d.FileSize = fi.exists() ? FileSizeByName(name) : -1;
-                d.FileDate = fi.exists() ? fi.lastModified() : QDateTime();
-                d.FileType = JsonInt(el, "FileType");
-                d.FileSelectedForShow = JsonBool(el, "FileSelectedForShow");
-                d.PauseTime = JsonInt(el, "PauseTime");
-                if (d.FileType == 0 && fi.exists()) {
-                    const QSize size = ReadImageSize(name);
-                    if (size.isValid()) {
-                        d.Width = size.width();
-                        d.Height = size.height();
-                    }
-                }
-                ed->AppendFile(d, JsonBool(el, "Checked"));
+        if (!files || !files->is_array())
+            continue;
+        for (const Json& el : *files) {
+            Entry en{e, {}, JsonBool(el, "Checked")};
+            en.data.FileName = JsonStr(el, "FileName");
+            if (en.data.FileName.isEmpty())
+                continue;
+            en.data.FileType = JsonInt(el, "FileType");
+            en.data.FileSelectedForShow = JsonBool(el, "FileSelectedForShow");
+            en.data.PauseTime = JsonInt(el, "PauseTime");
+            entries.push_back(std::move(en));
+        }
+    }
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    QtConcurrent::blockingMap(&pool, entries, [](Entry& en) {
+        TFilesData& d = en.data;
+        const QFileInfo fi(d.FileName);
+        if (fi.exists() && !fi.isFile()) {
+            en.keep = false;  // a folder or a device: skipped without a message
+            return;
+        }
+        // A file that is missing now (a stick or share not mounted yet) keeps its entry: it
+        // is shown as stored, skipped by the shows and written back.
+        if (!fi.exists()) {
+            d.FileSize = -1;
+            return;
+        }
+        d.FileSize = FileSizeByName(d.FileName);
+        d.FileDate = fi.lastModified();
+        if (d.FileType == 0) {
+            const QSize size = ReadImageSize(d.FileName);
+            if (size.isValid()) {
+                d.Width = size.width();
+                d.Height = size.height();
             }
         }
+    });
+    for (ISettingsProjectEditor* ed : editors)
+        ed->ClearFiles();
+    for (const Entry& en : entries)
+        if (en.keep)
+            editors[en.editor]->AppendFile(en.data, en.checked);
+    for (ISettingsProjectEditor* ed : editors)
         if (ed->FileCount() > 0)
             ed->FocusFirstFile();
-    }
 }
 
 bool TSettings::SaveSettings(const QString& fileName, const ISettingsMainWindow& mainWindow,
@@ -365,14 +578,14 @@ bool TSettings::SaveSettings(const QString& fileName, const ISettingsMainWindow&
         if (it.key().rfind("Project_", 0) == 0 && !doc.contains(it.key()))
             doc[it.key()] = *it;
 
-    const QByteArray bytes = SettingsText(doc);
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    QString why;
+    if (!writeFile(fileName, SettingsText(doc), why)) {
         if (error)
-            *error = f.errorString();
+            *error = why;
         return false;
     }
     m_json = std::move(doc);
+    m_source.reset();  // the document is the program's own now, not the file read at start
     return true;
 }
 

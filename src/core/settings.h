@@ -55,18 +55,26 @@ class TSettings {
 public:
     using Json = nlohmann::ordered_json;
 
+    // Deepest nesting of objects and arrays a settings file may have (the top object is 1).
+    static constexpr int kMaxDepth = 64;
+
     TSettings();
     virtual ~TSettings();
 
     // Part 0: the main window's values; part 1: the project editors' file lists (in tab
-    // order). A missing file changes nothing. A file that cannot be read or parsed, or holds
-    // no JSON object, keeps the current document; a bad file is copied aside to
-    // <file>.bad and the user is told once, naming the file and where the parser stopped.
+    // order). Part 0 first removes what an interrupted save left beside the file
+    // (RemoveSaveLeftovers). A missing file changes nothing. A part-1 load that follows a
+    // part-0 load of the same file, unchanged (byte for byte) since, does not parse it again
+    // but uses the document part 0 parsed. A file that cannot be read (a folder, FIFO or
+    // device is refused without being opened), cannot be parsed, holds no JSON object or is
+    // nested deeper than kMaxDepth keeps the current document; a bad file is copied aside to
+    // <file>.bad and the user is told once, naming the file and what is wrong with it.
     void LoadSettings(const QString& fileName, int part, ISettingsMainWindow* mainWindow,
                       const std::vector<ISettingsProjectEditor*>& editors = {});
     // Writes the whole state atomically; the old file stays whole on failure. Projects of
     // monitors that have no editor now are carried over from the current document. Returns
-    // false with the reason in `error` on failure.
+    // false with the system's reason in `error` on failure (a full disk gives "No space left
+    // on device").
     bool SaveSettings(const QString& fileName, const ISettingsMainWindow& mainWindow,
                       const std::vector<ISettingsProjectEditor*>& editors,
                       QString* error = nullptr);
@@ -80,15 +88,36 @@ public:
 
     // Bytes of the settings file for a document: UTF-8 with byte-order mark, CR LF line ends.
     static QByteArray SettingsText(const Json& doc);
+    // Removes the temporary files that a save of `fileName` (or of its .bad copy) leaves when
+    // the program is killed during it on a file system without unnamed temporary files:
+    // regular files named <file>.XXXXXX (X an ASCII letter) that are empty or begin as this
+    // program's settings text, and <file>.bad.XXXXXX. Nothing else is touched. Returns how
+    // many were removed.
+    static int RemoveSaveLeftovers(const QString& fileName);
+
+protected:
+    // Writes up to `size` bytes to `fd` as write(2) does (-1 with errno on failure): the one
+    // place where a save puts bytes on the disk.
+    virtual qint64 writeSome(int fd, const char* data, qint64 size);
 
 private:
-    bool readDocument(const QString& fileName, Json& out, QString& problem);
+    // The file the last part-0 load read, kept for the part-1 load that follows it.
+    struct Source {
+        QString fileName;
+        QByteArray bytes;
+        bool damaged = false;
+    };
+
+    bool readBytes(const QString& fileName, QByteArray& bytes, QString& problem);
+    bool parseDocument(const QString& fileName, const QByteArray& bytes, Json& out, QString& problem);
+    bool writeFile(const QString& fileName, const QByteArray& bytes, QString& error);
     void loadMainWindow(ISettingsMainWindow* mainWindow);
     void loadProjects(const std::vector<ISettingsProjectEditor*>& editors);
     void tellOnce(ISettingsMainWindow* mainWindow, const QString& text);
 
     Json m_json;
     QString m_reported;  // the last problem told, so a second load does not repeat it
+    std::optional<Source> m_source;
 };
 
 // Members of a JSON object read the forgiving way: a missing key or a value of another

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kWaitPlayMs = 5000;
 constexpr int kFailedRetryMs = 1000;
 
 }  // namespace
@@ -35,18 +34,15 @@ TfVideoShow::TfVideoShow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHi
     PanelVideoMPV->setAttribute(Qt::WA_DontCreateNativeAncestors);
     SetBlackBackground(PanelVideoMPV);
 
-    TimerStartPlay = new QTimer(this);
-    TimerStartPlay->setObjectName(QStringLiteral("TimerStartPlay"));
-    TimerStartPlay->setInterval(50);
-    connect(TimerStartPlay, &QTimer::timeout, this, &TfVideoShow::TimerStartPlayTimer);
+    m_start = new TPlayerStart(
+        this, [this] { return FPlayer.get(); }, [this] { TimerStartPlayTimer(); },
+        [this](TPlayerStart::TOutcome outcome) { StartFinished(outcome); });
+    TimerStartPlay = m_start->DelayTimer();
+    TimerWaitPlay = m_start->WaitTimer();
     TimerShowStatus = new QTimer(this);
     TimerShowStatus->setObjectName(QStringLiteral("TimerShowStatus"));
     TimerShowStatus->setInterval(100);
     connect(TimerShowStatus, &QTimer::timeout, this, &TfVideoShow::TimerShowStatusTimer);
-    TimerWaitPlay = new QTimer(this);
-    TimerWaitPlay->setObjectName(QStringLiteral("TimerWaitPlay"));
-    TimerWaitPlay->setInterval(10);
-    connect(TimerWaitPlay, &QTimer::timeout, this, &TfVideoShow::TimerWaitPlayTimer);
 
     FormCreate();
 }
@@ -87,6 +83,7 @@ void TfVideoShow::CreatePlayer()
     FPlayer = std::make_unique<TMPVBasePlayer>();
     // An empty configuration folder: the binding puts the program's own in its place.
     FPlayer->InitPlayer(QString::number(quintptr(PanelVideoMPV->winId())), QString(), QString(), QString(), 0.5);
+    KeepNativeWindowOnClose(this);  // a close only hides: the player keeps its window
     FPlayer->SetOnProgress(
         [this](TMPVBasePlayer* sender, double cur, double total) { PlayerProgress(sender, cur, total); });
     FPlayer->SetPropertyString(QStringLiteral("osc"), QStringLiteral("no"));
@@ -100,8 +97,7 @@ void TfVideoShow::StartPlay()
         return;
     // The end test pauses until the new file plays (or has had its time to start).
     TimerShowStatus->stop();
-    TimerWaitPlay->stop();
-    TimerStartPlay->start();
+    m_start->Request();
 }
 
 void TfVideoShow::PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec)
@@ -109,9 +105,7 @@ void TfVideoShow::PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double
     // Event thread. Reports of a file being replaced (or that failed) are not the current
     // file's; the ticket drops one that raced with a new start.
     const TVideoProgress::Ticket ticket = m_progress.Current();
-    const TMPVPlayerState state = cSender->GetState();
-    if (state == TMPVPlayerState::mpsLoading || state == TMPVPlayerState::mpsErr
-        || state == TMPVPlayerState::mpsUnk)
+    if (!TPlayerStart::ReportsCurrentFile(cSender->GetState()))
         return;
     if (!m_progress.Report(ticket, fCurSec, fTotalSec))
         return;
@@ -144,6 +138,7 @@ void TfVideoShow::setVisible(bool visible)
 void TfVideoShow::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
+    KeepNativeWindowOnClose(this);
     if (!e->spontaneous())
         FormShow();
 }
@@ -213,28 +208,17 @@ void TfVideoShow::TimerStartPlayTimer()
     m_bStartFailed = false;
     const int r = FPlayer->OpenFile(FFileName);
     m_progress.Reset();
-    m_waitClock.start();
-    if (r != 0 || FPlayer->GetState() == TMPVPlayerState::mpsErr) {
-        StartFailed();
-        return;
-    }
     // Waiting for playback polls on a timer: the program goes on meanwhile.
-    TimerWaitPlay->start();
+    m_start->WaitForPlay(r);
 }
 
-void TfVideoShow::TimerWaitPlayTimer()
+void TfVideoShow::StartFinished(TPlayerStart::TOutcome outcome)
 {
-    const TMPVPlayerState state = FPlayer ? FPlayer->GetState() : TMPVPlayerState::mpsErr;
-    if (state == TMPVPlayerState::mpsErr) {
-        TimerWaitPlay->stop();
+    if (outcome == TPlayerStart::TOutcome::Failed) {
         StartFailed();
         return;
     }
-    const bool begun = state != TMPVPlayerState::mpsLoading && state != TMPVPlayerState::mpsUnk;
-    if (!begun && m_waitClock.elapsed() < kWaitPlayMs)
-        return;
-    TimerWaitPlay->stop();
-    if (begun) {
+    if (outcome == TPlayerStart::TOutcome::Begun) {
         m_nFailsInRow = 0;
         // The player puts "speed" back to its value from the previous file's start when
         // that file ends, which undoes a speed chosen in between.

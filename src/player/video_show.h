@@ -3,6 +3,7 @@
 
 #include "core/monitor_project.h"
 #include "player/mpv_player.h"
+#include "player/player_start.h"
 #include "player/video_progress.h"
 
 #include <QElapsedTimer>
@@ -65,7 +66,7 @@ private:
     void FormClose();
     void FormDestroy();
     void TimerStartPlayTimer();
-    void TimerWaitPlayTimer();
+    void StartFinished(TPlayerStart::TOutcome outcome);
     void TimerShowStatusTimer();
     void StartFailed();
     void GoOn();
@@ -73,7 +74,7 @@ private:
     TVideoProgress m_progress;
     std::atomic<QObject*> m_progressReceiver{nullptr};
     std::shared_ptr<std::atomic<bool>> m_progressPending = std::make_shared<std::atomic<bool>>(false);
-    QElapsedTimer m_waitClock;   // since the last OpenFile
+    TPlayerStart* m_start = nullptr;
     bool m_bStartFailed = false;
     int m_nFailsInRow = 0;
     QElapsedTimer m_lastFailedStart;

@@ -1,11 +1,12 @@
 #include "project/project_model.h"
 
+#include "project/file_texts.h"
+
 #include <QFileInfo>
 #include <QFont>
 #include <QLocale>
 
 #include <algorithm>
-#include <cmath>
 #include <unordered_set>
 
 TProjectModel::TProjectModel(QObject* parent) : QAbstractTableModel(parent)
@@ -41,16 +42,16 @@ QVariant TProjectModel::data(const QModelIndex& index, int role) const
         case ColNumber:
             return QString::number(index.row() + 1);
         case ColFile:
-            return FileText(d);
+            return FileCellText(d, QLocale());
         case ColSelected:
             return SelectedText(d.FileType);
         case ColDate:
-            return DateText(d.FileDate);
+            return DateCellText(d.FileDate, QLocale());
         default:
             return QString();
         }
     case Qt::ToolTipRole:
-        return col == ColFile ? FileText(d) : QVariant();
+        return col == ColFile ? FileCellText(d, QLocale()) : QVariant();
     case Qt::FontRole: {
         QFont f;
         if (col == ColSelected) {
@@ -196,8 +197,16 @@ void TProjectModel::RemoveIds(const std::vector<uint64_t>& ids)
 std::vector<int> TProjectModel::MoveIds(const std::vector<uint64_t>& ids, uint64_t beforeId)
 {
     const std::unordered_set<uint64_t> moving(ids.begin(), ids.end());
-    if (moving.count(beforeId))
-        beforeId = 0;  // dropped onto itself: nothing to do
+    if (moving.count(beforeId)) {
+        // Dropped onto one of the moved rows: they go before the next row that stays.
+        const int from = RowOfId(beforeId);
+        beforeId = 0;
+        for (size_t i = size_t(from) + 1; i < m_rows.size(); ++i)
+            if (!moving.count(m_rows[i].id)) {
+                beforeId = m_rows[i].id;
+                break;
+            }
+    }
     if (std::none_of(m_rows.begin(), m_rows.end(), [&](const Row& r) { return moving.count(r.id) > 0; }))
         return {};
     Q_EMIT layoutAboutToBeChanged();
@@ -352,61 +361,4 @@ QString TProjectModel::SelectedText(int fileType)
 {
     return (fileType == kVideo ? QStringLiteral("Видео") : QStringLiteral("Картинка")) +
            QStringLiteral(" для одиночного показа");
-}
-
-QString TProjectModel::DateText(const QDateTime& date)
-{
-    if (!date.isValid())
-        return QString();
-    const QTime t = date.time();
-    const QChar sep = TimeSeparatorOf(QLocale());
-    const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    return date.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('\n') + two(t.hour()) + sep +
-           two(t.minute()) + sep + two(t.second());
-}
-
-namespace {
-// Two decimals with trailing zeros (and a dangling separator) removed.
-QString trimmedTwoDecimals(double v, const QLocale& loc)
-{
-    QString s = loc.toString(v, 'f', 2);
-    const QString dec = loc.decimalPoint();
-    if (s.contains(dec)) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(dec))
-            s.chop(dec.size());
-    }
-    return s;
-}
-}  // namespace
-
-QString TProjectModel::SizeText(int64_t bytes)
-{
-    QLocale loc;
-    loc.setNumberOptions(QLocale::DefaultNumberOptions);
-    if (bytes < 1024)
-        return loc.toString(qlonglong(bytes)) + QStringLiteral(" bytes");
-    if (bytes < 10485760)
-        return loc.toString(qlonglong(bytes / 1024)) + QStringLiteral(" KB");
-    if (bytes < 1073741824)
-        return trimmedTwoDecimals(double(bytes) / 1048576.0, loc) + QStringLiteral(" MB");
-    return trimmedTwoDecimals(double(bytes) / 1073741824.0, loc) + QStringLiteral(" GB");
-}
-
-QString TProjectModel::MegapixelsText(int64_t width, int64_t height)
-{
-    const double mp = double(width) * double(height) / 1000000.0;
-    QLocale loc;
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    return loc.toString(mp, 'f', 2);
-}
-
-QString TProjectModel::FileText(const TFilesData& d)
-{
-    if (d.FileType == kVideo)
-        return d.FileName + QLatin1Char('\n') + SizeText(d.FileSize);
-    return d.FileName + QLatin1Char('\n') + QString::number(d.Width) + QStringLiteral(" x ") +
-           QString::number(d.Height) + QStringLiteral("     [") +
-           MegapixelsText(d.Width, d.Height) + QStringLiteral(" MP]     ") + SizeText(d.FileSize);
 }

@@ -56,7 +56,9 @@ public:
     // Removes the rows with these identities (unknown ones are ignored).
     void RemoveIds(const std::vector<uint64_t>& ids);
     // Moves the rows with these identities, in their list order, to stand before the row
-    // that now has identity `beforeId` (at the end when 0 or unknown). Returns the new rows.
+    // that now has identity `beforeId` (at the end when 0 or unknown). When that row is one
+    // of the moved rows, they stand before the first row after it that is not moved (so a
+    // block dropped onto itself stays where it is). Returns the new rows.
     std::vector<int> MoveIds(const std::vector<uint64_t>& ids, uint64_t beforeId);
 
     // The single-show mark: at most one entry of each kind carries it.
@@ -92,12 +94,8 @@ public:
     // followed).
     void SetFileExists(std::function<bool(const QString&)> exists);
 
-    // Texts of the list's cells.
-    static QString FileText(const TFilesData& d);
+    // Text of the mark column (the file and date columns: project/file_texts.h).
     static QString SelectedText(int fileType);
-    static QString DateText(const QDateTime& date);
-    static QString SizeText(int64_t bytes);
-    static QString MegapixelsText(int64_t width, int64_t height);
 
 private:
     struct Row {

@@ -3,11 +3,26 @@
 #include "project/project_model.h"
 #include "widgets/data_module.h"
 
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QPainter>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace {
 const QColor kGridColour(243, 243, 243);
+const QColor kDropMarkColour(192, 192, 192);
+
+// Identifies the list that a drag of rows came from.
+quint64 listKey(const TFileListView* view)
+{
+    return quint64(reinterpret_cast<quintptr>(view));
+}
 }  // namespace
 
 void TFileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -79,10 +94,20 @@ TFileListView::TFileListView(QWidget* parent) : QTreeView(parent), m_delegate(ne
     header()->setMinimumHeight(20);
     header()->setSectionsMovable(true);
     header()->setStretchLastSection(false);
+    // Rows are dragged within the list; files come from other programs. The list paints
+    // its own drop mark.
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
+    // The pointer over the mark column changes the cursor.
+    viewport()->setMouseTracking(true);
 }
 
 void TFileListView::SetProjectModel(TProjectModel* model)
 {
+    m_model = model;
     setModel(model);
     QHeaderView* h = header();
     h->resizeSection(TProjectModel::ColNumber, 70);
@@ -123,4 +148,263 @@ void TFileListView::drawRow(QPainter* painter, const QStyleOptionViewItem& optio
     opt.palette.setColor(QPalette::Inactive, QPalette::Highlight,
                          option.palette.color(QPalette::Active, QPalette::Highlight));
     QTreeView::drawRow(painter, opt, index);
+}
+
+void TFileListView::keyPressEvent(QKeyEvent* event)
+{
+    if (OnKeyDown)
+        OnKeyDown(event);
+    QTreeView::keyPressEvent(event);
+}
+
+bool TFileListView::InMarkArea(QPoint pos) const
+{
+    if (!m_model)
+        return false;
+    const QModelIndex ix = indexAt(pos);
+    if (!ix.isValid())
+        return false;
+    const QRect cell = visualRect(m_model->index(ix.row(), TProjectModel::ColSelected)).intersected(viewport()->rect());
+    if (cell.isEmpty())
+        return false;
+    // Exclusive right and bottom edges, as the cell's pixel rows and columns end there.
+    const int right = cell.left() + cell.width();
+    const int bottom = cell.top() + cell.height();
+    return pos.x() > cell.left() && pos.x() < right && pos.y() > cell.top() + 2 && pos.y() < bottom - 4;
+}
+
+void TFileListView::updateTag(QPoint pos)
+{
+    m_tag = -1;
+    if (!indexAt(pos).isValid())
+        return;  // no row: the cursor stays as it is
+    const bool hand = InMarkArea(pos);
+    if (hand)
+        m_tag = 3;
+    const bool handShown = viewport()->testAttribute(Qt::WA_SetCursor) &&
+                           viewport()->cursor().shape() == Qt::PointingHandCursor;
+    if (hand && !handShown)
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else if (!hand && viewport()->testAttribute(Qt::WA_SetCursor))
+        viewport()->unsetCursor();
+}
+
+void TFileListView::mouseMoveEvent(QMouseEvent* event)
+{
+    updateTag(event->position().toPoint());
+    QTreeView::mouseMoveEvent(event);
+}
+
+void TFileListView::mousePressEvent(QMouseEvent* event)
+{
+    // A press comes with the pointer where it is, also without a move before it.
+    updateTag(event->position().toPoint());
+    QTreeView::mousePressEvent(event);
+}
+
+int TFileListView::DropPlace::InsertRow(int rowCount) const
+{
+    switch (mode) {
+    case DropMode::Above:
+    case DropMode::On:
+        return row;
+    case DropMode::Below:
+        return row + 1;
+    case DropMode::Nowhere:
+        break;
+    }
+    return rowCount;
+}
+
+TFileListView::DropPlace TFileListView::DropPlaceAt(QPoint pos) const
+{
+    const QModelIndex ix = indexAt(pos);
+    if (!ix.isValid())
+        return {};
+    const QRect r = visualRect(ix);
+    const int margin = std::clamp(qRound(r.height() / 5.5), 2, 12);
+    DropPlace place;
+    place.row = ix.row();
+    if (pos.y() - r.top() < margin)
+        place.mode = DropMode::Above;
+    else if (r.top() + r.height() - 1 - pos.y() < margin)
+        place.mode = DropMode::Below;
+    else
+        place.mode = DropMode::On;
+    return place;
+}
+
+QMimeData* TFileListView::RowsMimeData(const std::vector<int>& rows) const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << listKey(this) << qint64(QCoreApplication::applicationPid()) << quint32(rows.size());
+    for (int row : rows)
+        out << quint64(m_model ? m_model->IdAt(row) : 0);
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(kRowsMimeType), bytes);
+    return data;
+}
+
+void TFileListView::MoveRows(const std::vector<uint64_t>& ids, const DropPlace& place)
+{
+    if (!m_model)
+        return;
+    const int before = place.InsertRow(m_model->rowCount());
+    m_model->MoveIds(ids, before < m_model->rowCount() ? m_model->IdAt(before) : 0);
+}
+
+std::vector<uint64_t> TFileListView::ownRows(const QDropEvent* event) const
+{
+    const QMimeData* data = event->mimeData();
+    if (event->source() != this || !data || !data->hasFormat(QString::fromLatin1(kRowsMimeType)))
+        return {};
+    QDataStream in(data->data(QString::fromLatin1(kRowsMimeType)));
+    quint64 key = 0;
+    qint64 pid = 0;
+    quint32 count = 0;
+    in >> key >> pid >> count;
+    if (in.status() != QDataStream::Ok || key != listKey(this) || pid != QCoreApplication::applicationPid())
+        return {};
+    std::vector<uint64_t> ids;
+    for (quint32 i = 0; i < count; ++i) {
+        quint64 id = 0;
+        in >> id;
+        if (in.status() != QDataStream::Ok)
+            return {};
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+QStringList TFileListView::localFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    return files;
+}
+
+bool TFileListView::takeFilesAsReferences(QDropEvent* event)
+{
+    // The list only refers to the files. A move would tell the source that the files now
+    // live here, and some sources then delete their originals.
+    for (Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction})
+        if (event->possibleActions() & action) {
+            event->setDropAction(action);
+            return true;
+        }
+    return false;
+}
+
+void TFileListView::startDrag(Qt::DropActions)
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty() || !m_model)
+        return;
+    // Rows only ever move within the list; the drop does the moving, nothing is removed here.
+    auto* drag = new QDrag(this);
+    drag->setMimeData(RowsMimeData(rows));
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+void TFileListView::judgeDrag(QDropEvent* event)
+{
+    const bool hadMark = !m_dropMark.isNull();
+    m_dropMark = QRect();
+    if (!ownRows(event).empty()) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else if (!localFiles(event->mimeData()).isEmpty() && takeFilesAsReferences(event)) {
+        event->accept();
+    } else {
+        event->ignore();
+        if (hadMark)
+            viewport()->update();
+        return;
+    }
+    const DropPlace place = DropPlaceAt(event->position().toPoint());
+    const int width = viewport()->width();
+    if (place.mode == DropMode::Nowhere) {
+        const int count = m_model ? m_model->rowCount() : 0;
+        const QRect last = count > 0 ? visualRect(m_model->index(count - 1, 0)) : QRect();
+        m_dropMark = QRect(0, count > 0 ? last.top() + last.height() : 0, width, 1);
+    } else {
+        const QRect r = visualRect(m_model->index(place.row, 0));
+        if (place.mode == DropMode::Above)
+            m_dropMark = QRect(0, r.top(), width, 1);
+        else if (place.mode == DropMode::Below)
+            m_dropMark = QRect(0, r.top() + r.height() - 1, width, 1);
+        else
+            m_dropMark = QRect(0, r.top(), width, r.height());
+    }
+    m_dropOnRow = place.mode == DropMode::On;
+    viewport()->update();
+}
+
+void TFileListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    QTreeView::dragEnterEvent(event);
+    judgeDrag(event);
+    if (event->isAccepted())
+        setState(DraggingState);
+}
+
+void TFileListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    // The base class keeps the pointer for its auto-scroll; the decision is ours.
+    QTreeView::dragMoveEvent(event);
+    judgeDrag(event);
+}
+
+void TFileListView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_dropMark = QRect();
+    QTreeView::dragLeaveEvent(event);
+    viewport()->update();
+}
+
+void TFileListView::dropEvent(QDropEvent* event)
+{
+    stopAutoScroll();
+    setState(NoState);
+    m_dropMark = QRect();
+    viewport()->update();
+    if (!m_model) {
+        event->ignore();
+        return;
+    }
+    const DropPlace place = DropPlaceAt(event->position().toPoint());
+    const int before = place.InsertRow(m_model->rowCount());
+    const std::vector<uint64_t> ids = ownRows(event);
+    if (!ids.empty()) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        MoveRows(ids, place);
+        return;
+    }
+    const QStringList files = localFiles(event->mimeData());
+    if (files.isEmpty() || !takeFilesAsReferences(event)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (OnFilesDropped)
+        OnFilesDropped(files, before);
+}
+
+void TFileListView::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    if (m_dropMark.isNull())
+        return;
+    QPainter p(viewport());
+    p.setPen(QPen(kDropMarkColour, 2));
+    if (m_dropOnRow)
+        p.drawRect(m_dropMark.adjusted(1, 1, -1, -1));
+    else
+        p.drawLine(m_dropMark.left(), m_dropMark.top(), m_dropMark.right(), m_dropMark.top());
 }

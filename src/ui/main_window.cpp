@@ -12,6 +12,7 @@
 #include "show/monitor_screen.h"
 #include "show/monitor_views.h"
 #include "ui/file_list.h"
+#include "ui/image_viewer.h"
 #include "ui/monitor_project.h"
 #include "ui/video_viewer.h"
 #include "widgets/msgbox.h"
@@ -491,6 +492,10 @@ void TfMain::FormShow()
     m_building = true;
     TabsProject->ClearTabs();
     FillMonitorList();
+    guarded(this, "picture preview", [this] {
+        if (!m_imageViewer)
+            m_imageViewer = std::make_unique<TfImageViewer>(this);
+    });
     guarded(this, "video preview", [this] {
         if (!m_videoViewer) {
             m_videoViewer = std::make_unique<TfVideoViewer>(this);
@@ -1018,6 +1023,7 @@ void TfMain::FormDestroy()
         delete m_editors[i];  // a child of PanelProjects, freed before the panel
     }
     m_editors.clear();
+    m_imageViewer.reset();
     m_videoViewer.reset();
     m_screensH.reset();
     m_screensV.reset();

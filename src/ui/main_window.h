@@ -30,6 +30,7 @@ class TfImageShow;
 class TfVideoShow;
 class TfBlackScreen;
 class TfMonitorProject;
+class TfImageViewer;
 class TfVideoViewer;
 class TFolderCheck;
 class TGlobalHotKey;
@@ -134,6 +135,7 @@ public:
     QAction* mmmAbout;
 
     TfVideoViewer* fVideoViewer() const { return m_videoViewer.get(); }
+    TfImageViewer* fImageViewer() const { return m_imageViewer.get(); }
 
     // --- Menus, links, mouse restriction, hot key ---
     // The dormant window-size presets in mmmMainFormSize (Tags 1 to 4).
@@ -208,6 +210,7 @@ private:
     std::unique_ptr<TMyMonitorsScreen> m_screensV;
     std::unique_ptr<TMyMonitorsScreen> m_screensH;
     std::unique_ptr<TfVideoViewer> m_videoViewer;
+    std::unique_ptr<TfImageViewer> m_imageViewer;
     // The window sets' show windows and editors, owned here, freed in FormDestroy's order.
     std::vector<std::unique_ptr<TfImageShow>> m_imageShows;
     std::vector<std::unique_ptr<TfVideoShow>> m_videoShows;

@@ -5,6 +5,7 @@
 #include "player/mpv_player.h"
 #include "player/video_show.h"
 #include "project/project_model.h"
+#include "project/thumbnail_loader.h"
 #include "show/black_screen.h"
 #include "show/image_show.h"
 #include "ui/file_list.h"
@@ -133,6 +134,8 @@ TfMonitorProject::TfMonitorProject(QWidget* parent)
     root->addWidget(Panel1, 1);
     buildActions();
     FormCreate();
+    setupShows();
+    setupFileActions();
 }
 
 TfMonitorProject::~TfMonitorProject() = default;
@@ -363,6 +366,11 @@ bool TfMonitorProject::event(QEvent* e)
 {
     if (e->type() == WM_VIDEO_PROGRESS) {
         WMVideoProgress();
+        return true;
+    }
+    if (e->type() == WM_THUMBNAIL_READY) {
+        if (const auto* ready = dynamic_cast<const TThumbnailReadyEvent*>(e))
+            WMThumbnailReady(*ready);
         return true;
     }
     return QWidget::event(e);

@@ -4,19 +4,29 @@
 #pragma once
 
 #include "core/monitor_project.h"
+#include "core/screens.h"
 #include "core/settings.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_set>
 
 class QAction;
 class QComboBox;
+class QFileDialog;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QModelIndex;
 class QSlider;
 class QSpinBox;
 class QToolButton;
@@ -25,6 +35,8 @@ class TFileListView;
 class TGroupButtons;
 class TMPVBasePlayer;
 class TProjectModel;
+class TThumbnailLoader;
+class TThumbnailReadyEvent;
 class TfBlackScreen;
 class TfImageShow;
 class TfVideoShow;
@@ -143,8 +155,71 @@ public:
     void SetMuteIcon(int index);
 
     // --- Show buttons and video controls ---
+    // The six show buttons. Each puts its button down, fills and shows the monitor's show
+    // window and closes the other two. A button that cannot start its show (no file to show,
+    // the monitor is gone) leaves the monitor and the buttons as they were; a missing file
+    // is told in a notice.
+    void btnShow_DeskTopClick();
+    void btnShow_BlackScreenClick();
+    void btnShow_ImagesLoopClick();
+    void btnShow_SelectedImageClick();
+    void btnShow_SelectedVideoClick();
+    void btnShow_VideoLoopClick();
+    // Video controls; each acts on the monitor's video show and its player.
+    void btnVideoPlayPauseClick();
+    // Toggles the editor's mute choice; the video show keeps it for every later start.
+    void btnVolumeMuteClick();
+    // Turns a visible image show and a visible video show by `sender`'s Tag (0, 90, 180, 270).
+    void btnRotate0Click(QToolButton* sender);
+    // Sets the speed of `sender`'s Tag (ten times the speed) for the playing and later videos.
+    void btnVideoSpeed_10Click(QToolButton* sender);
+    // Paints the progress bar and sets the time labels, the file label and the play icon.
+    void PaintBox_ProgressPaint(QPainter& painter);
+    // Icon index of btnVideoPlayPause (37 playing, 39 paused).
+    int PlayIcon() const { return m_playIcon; }
+    // The notice a show button has open; null when none is.
+    QMessageBox* Notice() const;
+    // Width of the played part of a bar `width` pixels wide; 0 while the length is unknown.
+    static int ProgressFillWidth(int width, double totalSec, double curSec);
+    // Whole second that a click at `x` on a bar `width` pixels wide seeks to, within
+    // [0, totalSec]; -1 when it seeks nowhere (no width or no known length).
+    static int ProgressSeekSecond(int x, int width, int totalSec);
+    // True when `pos` (viewport coordinates of vst_files) lies inside the inner part of a
+    // row's single-show cell, where a click marks the entry.
+    bool InSelectMarkCell(const QPoint& pos) const;
+    // A click on the list at `pos` (viewport coordinates): in the single-show cell it marks the
+    // focused entry and shows it at once when its kind of show window is visible.
+    void vst_filesClick(const QPoint& pos);
 
     // --- File actions, list clicks and keys, drag and drop, thumbnails ---
+
+    // The file actions. None of them waits: the add actions open OpenImageEnDialog and the
+    // delete actions their question, and the work is done when the user answers.
+    void Act_AddImagesExecute();
+    void Act_AddVideoExecute();
+    void Act_DeleteAllExecute();
+    // The entries selected when it is called are the ones deleted after OK, whatever the
+    // selection is by then (a running show selects the entries it shows).
+    void Act_DeleteSelectedExecute();
+    void Act_DeleteImagesExecute();
+    void Act_DeleteVideoExecute();
+    // Shows the focused entry's file selected in the file manager, or its folder when the
+    // file is gone; nothing when neither exists.
+    void Act_OpenInExplorerExecute();
+
+    // Adds entries of kind `fileType` (0 picture, 1 video) for `files`, in their order,
+    // before `row` (at the end when out of range). Names that are not, or no longer,
+    // regular files are passed over. Returns the number of entries added.
+    int AddFiles(const QStringList& files, int fileType, int row = -1);
+    // Opens the preview of the entry in `row` in the main window's preview window; nothing
+    // for a row that does not exist or outside a main window.
+    void ShowFileViewer(int row);
+
+    // The add actions' open dialog; made at the first add.
+    QFileDialog* OpenImageEnDialog = nullptr;
+    // The delete question while it is open.
+    QMessageBox* Question() const { return m_question.data(); }
+    TThumbnailLoader* ThumbnailLoader() const { return m_thumbs.get(); }
 
 protected:
     bool event(QEvent* e) override;
@@ -165,8 +240,55 @@ private:
     TProjectModel* m_model;
     int m_muteIcon = kMuteOffIcon;
     // --- Show buttons and video controls: state ---
+    void setupShows();
+    // The monitor's place in the system's list now, found by its device name; also gives
+    // the show windows that index. Nothing when the monitor is gone.
+    std::optional<ScreenInfo> currentMonitor();
+    // The angle of the rotation button that is down; -1 when all are up.
+    int downRotation() const;
+    // Puts the show button of the last show that started down again (and no other).
+    void restoreShowGroup();
+    void noteShowStarted(QToolButton* button);
+    void openNotice(const QString& text);
+    void closeImageShow();
+    void closeVideoShow();
+    void closeBlackScreen();
+    bool startImageShow(const QString& file, bool loop);
+    bool startVideoShow(const QString& file, bool loop);
+    // One file show: the button down, the file from `choose` (its notice when there is none),
+    // the show started; the buttons as they were when it cannot start.
+    void runFileShow(QToolButton* button, QString (TfMonitorProject::*choose)(), const QString& notice, bool video,
+                     bool loop);
+    void setPlayIcon(int index);
+    void seekAt(int x);
+    void setProgressHover(bool on);
+    QToolButton* m_runningShow = nullptr;  // button of the show that started last
+    QPointer<QMessageBox> m_notice;
+    int m_playIcon = 39;  // TDM::kPlay: paused
+    bool m_progressHover = false;
+    int m_markPressRow = -1;  // row pressed in the single-show column, -1 when none
 
     // --- File actions, drag and drop, thumbnails: state ---
+    void setupFileActions();
+    void openAddDialog(int fileType);
+    void OpenImageEnDialogFinished(int result);
+    void ask(const QString& text, bool okIsDefault, std::function<void(bool ok)> done);
+    // Deletes every entry of one kind after its question.
+    void deleteKind(int fileType, const QString& question);
+    // Puts btnShow_BlackScreen down and runs its click handler.
+    void showBlackScreen();
+    void vst_filesKeyDown(QKeyEvent* event);
+    void vst_filesDblClick(const QModelIndex& index);
+    void vst_filesDragDrop(const QStringList& files, int row);
+    void requestThumbnail(int row);
+    void forgetThumbnails(int first, int last);
+    void WMThumbnailReady(const TThumbnailReadyEvent& event);
+
+    std::unique_ptr<TThumbnailLoader> m_thumbs;
+    std::unordered_set<uint64_t> m_thumbsPending;  // rows whose thumbnail is on its way
+    int m_thumbsPriority = 0;  // grows as the list scrolls: rows in view go first
+    int m_dialogFileType = 0;
+    QPointer<QMessageBox> m_question;
 
 };
 

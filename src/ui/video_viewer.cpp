@@ -1,16 +1,31 @@
 #include "ui/video_viewer.h"
 
+#include "core/common.h"
+#include "core/events.h"
+#include "core/lang.h"
+#include "platform/file_manager.h"
+#include "ui/preview_window.h"
 #include "widgets/data_module.h"
 #include "widgets/widget_util.h"
 
-#include <QHBoxLayout>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -21,7 +36,16 @@ QWidget* panel(QWidget* parent, const char* name)
     return w;
 }
 
-QToolButton* speedButton(QWidget* parent, const char* name, int image)
+// The info line is read from the player at most this often until it is complete.
+constexpr int kInfoReadMs = 250;
+// Any id other than 0 makes a property request that does not wait for the player.
+constexpr MPVUInt64 kNoWait = 1;
+// The progress bar grows by this much above and below while the mouse is over it.
+constexpr int kBarHeight = 10;
+constexpr int kBarGrow = 2;
+constexpr QRgb kSilver = 0xC0C0C0;
+
+QToolButton* speedButton(QWidget* parent, const char* name)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
@@ -29,8 +53,6 @@ QToolButton* speedButton(QWidget* parent, const char* name, int image)
     b->setFixedSize(30, 30);
     b->setIconSize(QSize(24, 24));
     b->setFocusPolicy(Qt::NoFocus);
-    if (DM)
-        b->setIcon(DM->VIL_ImageEditor(image));
     return b;
 }
 
@@ -38,6 +60,7 @@ QLabel* timeLabel(QWidget* parent, const char* name)
 {
     auto* l = new QLabel(QStringLiteral("00:00:00"), parent);
     l->setObjectName(QLatin1String(name));
+    l->setContentsMargins(6, 0, 6, 0);
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, Qt::white);
     l->setPalette(pal);
@@ -47,17 +70,12 @@ QLabel* timeLabel(QWidget* parent, const char* name)
 }  // namespace
 
 TfVideoViewer::TfVideoViewer(QWidget* owner)
-    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                         | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+    : QWidget(owner, PreviewWindowFlags())
 {
     setObjectName(QStringLiteral("fVideoViewer"));
-    // Fixed now: changing either later would make Qt replace the native window the player
-    // draws into.
-    setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QStringLiteral("Просмотр видео"));
     resize(888, 662);
-    if (owner)
-        resize(std::max(owner->width() - 20, 100), std::max(owner->height() - 20, 100));
+    SetUpPreviewWindow(this, owner);
 
     PanelVideo = panel(this, "PanelVideo");
     SetBlackBackground(PanelVideo);
@@ -70,15 +88,16 @@ TfVideoViewer::TfVideoViewer(QWidget* owner)
 
     PanelMpvButtons = panel(PanelVideoControls, "PanelMpvButtons");
     PanelMpvButtons->setFixedWidth(35);
-    btnVideoPlayPause = speedButton(PanelMpvButtons, "btnVideoPlayPause", TDM::kPlay);
+    btnVideoPlayPause = speedButton(PanelMpvButtons, "btnVideoPlayPause");
     L_MPV_Time1 = timeLabel(PanelVideoControls, "L_MPV_Time1");
     PaintBox_Progress = panel(PanelVideoControls, "PaintBox_Progress");
-    PaintBox_Progress->setFixedHeight(10);
+    PaintBox_Progress->setFixedHeight(kBarHeight);
+    PaintBox_Progress->setCursor(Qt::PointingHandCursor);
     PaintBox_Progress->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     L_MPV_Time2 = timeLabel(PanelVideoControls, "L_MPV_Time2");
     PanelMpvAudio = panel(PanelVideoControls, "PanelMpvAudio");
     PanelMpvAudio->setFixedWidth(128);
-    btnVolumeMute = speedButton(PanelMpvAudio, "btnVolumeMute", TDM::kSoundHigh);
+    btnVolumeMute = speedButton(PanelMpvAudio, "btnVolumeMute");
     TrackBar_Volume = new QSlider(Qt::Horizontal, PanelMpvAudio);
     TrackBar_Volume->setObjectName(QStringLiteral("TrackBar_Volume"));
     TrackBar_Volume->setRange(0, 100);
@@ -106,36 +125,43 @@ TfVideoViewer::TfVideoViewer(QWidget* owner)
     btnClose->setFocusPolicy(Qt::NoFocus);
     btnClose->setGeometry(118, 2, 100, 30);
 
-    auto* buttons = new QHBoxLayout(PanelMpvButtons);
-    buttons->setContentsMargins(2, 0, 3, 0);
-    buttons->addWidget(btnVideoPlayPause);
-    auto* audio = new QHBoxLayout(PanelMpvAudio);
-    audio->setContentsMargins(2, 0, 4, 0);
-    audio->setSpacing(2);
-    audio->addWidget(btnVolumeMute);
-    audio->addWidget(TrackBar_Volume, 1);
-    auto* controls = new QHBoxLayout(PanelVideoControls);
-    controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(6);
-    controls->addWidget(PanelMpvButtons);
-    controls->addWidget(L_MPV_Time1);
-    controls->addWidget(PaintBox_Progress, 1, Qt::AlignVCenter);
-    controls->addWidget(L_MPV_Time2);
-    controls->addWidget(PanelMpvAudio);
-    auto* video = new QVBoxLayout(PanelVideo);
-    video->setContentsMargins(0, 0, 0, 0);
-    video->setSpacing(0);
-    video->addWidget(PanelVideoMPV, 1);
-    video->addWidget(PanelVideoControls);
-    auto* bottom = new QHBoxLayout(PanelBottom);
-    bottom->setContentsMargins(6, 0, 0, 0);
-    bottom->addWidget(Label_Info, 1);
-    bottom->addWidget(PanelButtons);
-    auto* form = new QVBoxLayout(this);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(0);
-    form->addWidget(PanelVideo, 1);
-    form->addWidget(PanelBottom);
+    // The button panels keep the window's own colour: the icons are drawn for it.
+    for (QWidget* w : {PanelMpvButtons, PanelMpvAudio}) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+        w->setPalette(pal);
+        w->setAutoFillBackground(true);
+    }
+    btnVideoPlayPause->move(2, 0);
+    btnVolumeMute->move(0, 0);
+    TrackBar_Volume->setGeometry(32, 5, 92, 20);
+    Label_Info->setContentsMargins(6, 0, 0, 0);
+    SetAlign(PanelBottom, TAlign::alBottom);
+    SetAlign(PanelVideo, TAlign::alClient);
+    SetAlign(PanelVideoControls, TAlign::alBottom);
+    SetAlign(PanelVideoMPV, TAlign::alClient);
+    SetAlign(PanelMpvButtons, TAlign::alLeft);
+    SetAlign(L_MPV_Time1, TAlign::alLeft);
+    SetAlign(PaintBox_Progress, TAlign::alClient);  // stretched between the two times
+    SetAlign(PanelMpvAudio, TAlign::alRight);
+    SetAlign(L_MPV_Time2, TAlign::alRight);
+    SetAlign(PanelButtons, TAlign::alRight);
+    SetAlign(Label_Info, TAlign::alClient);
+
+    setFocusPolicy(Qt::StrongFocus);  // every key comes to the window (no child takes focus)
+    PaintBox_Progress->installEventFilter(this);
+    PanelVideoMPV->installEventFilter(this);
+    connect(btnVideoPlayPause, &QToolButton::clicked, this, &TfVideoViewer::btnVideoPlayPauseClick);
+    connect(btnVolumeMute, &QToolButton::clicked, this, &TfVideoViewer::btnVolumeMuteClick);
+    connect(TrackBar_Volume, &QSlider::valueChanged, this, &TfVideoViewer::TrackBar_VolumeChange);
+    connect(btnExplorer, &QPushButton::clicked, this, &TfVideoViewer::btnExplorerClick);
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+
+    m_start = new TPlayerStart(
+        this, [this] { return FPlayer.get(); }, [this] { TimerStartPlayTimer(); },
+        [this](TPlayerStart::TOutcome outcome) { StartFinished(outcome); });
+    TimerStartPlay = m_start->DelayTimer();
+    TimerWaitPlay = m_start->WaitTimer();
 
     FormCreate();
 }
@@ -148,7 +174,60 @@ TfVideoViewer::~TfVideoViewer()
 void TfVideoViewer::FormCreate()
 {
     FShown = false;
+    FRotate = 0;
+    FSpeed = 1.0;
     Label_Info->clear();
+    SetPlayPauseImage(TDM::kPlay);
+    SetMuteImage(TDM::kSoundHigh);
+}
+
+int TfVideoViewer::FCurSec() const
+{
+    return int(RoundHalfEven(m_progress.CurSec()));
+}
+
+int TfVideoViewer::FTotalSec() const
+{
+    return int(RoundHalfEven(m_progress.TotalSec()));
+}
+
+int TfVideoViewer::SecondAt(int x, int width, int totalSec)
+{
+    if (width <= 0 || totalSec <= 0)
+        return 0;
+    const int64_t sec = RoundHalfEven(double(x) / (double(width) / totalSec));
+    return int(std::clamp<int64_t>(sec, 0, totalSec));
+}
+
+void TfVideoViewer::SetPlayPauseImage(int image)
+{
+    m_playPauseImage = image;
+    if (DM)
+        btnVideoPlayPause->setIcon(DM->VIL_ImageEditor(image));
+}
+
+void TfVideoViewer::SetMuteImage(int image)
+{
+    m_muteImage = image;
+    if (DM)
+        btnVolumeMute->setIcon(DM->VIL_ImageEditor(image));
+}
+
+void TfVideoViewer::ApplyLanguage()
+{
+    if (!LangJSON)
+        return;
+    btnExplorer->setText(GetLangText(29));
+    btnClose->setText(GetLangText(30));
+    setWindowTitle(GetLangText(32));
+}
+
+void TfVideoViewer::ShowFile(const QString& fileName)
+{
+    FFileName = fileName;
+    if (isVisible())
+        StartPlay();  // a hidden window starts the file as it is shown
+    ShowPreviewWindow(this);
 }
 
 void TfVideoViewer::CreatePlayer()
@@ -158,12 +237,295 @@ void TfVideoViewer::CreatePlayer()
     FPlayer = std::make_unique<TMPVBasePlayer>();
     // An empty configuration folder: the binding puts the program's own in its place.
     FPlayer->InitPlayer(QString::number(quintptr(PanelVideoMPV->winId())), QString(), QString(), QString(), 0.5);
+    KeepNativeWindowOnClose(this);  // a close only hides: the player keeps its window
+    FPlayer->SetOnProgress(
+        [this](TMPVBasePlayer* sender, double cur, double total) { PlayerProgress(sender, cur, total); });
+    // The player's own controller goes before any file: switching it off later waits for it.
+    FPlayer->SetPropertyString(QStringLiteral("osc"), QStringLiteral("no"));
     FPlayer->SetPropertyBool(QStringLiteral("sub-visibility"), false);
     FPlayer->SetPropertyBool(QStringLiteral("secondary-sub-visibility"), false);
 }
 
+void TfVideoViewer::StartPlay()
+{
+    if (!FShown || FFileName.isEmpty() || !QFileInfo(FFileName).isFile())
+        return;
+    FRotate = 0;
+    m_start->Request();
+}
+
+void TfVideoViewer::TimerStartPlayTimer()
+{
+    setWindowTitle(QStringLiteral("Просмотр видео: ") + QFileInfo(FFileName).fileName());
+    CreatePlayer();
+    if (!FPlayer)
+        return;
+    // Switched off since CreatePlayer: asked again without waiting for the player.
+    FPlayer->SetPropertyString(QStringLiteral("osc"), QStringLiteral("no"), kNoWait);
+    // Waited for: they must hold before the file opens.
+    FPlayer->SetPropertyDouble(QStringLiteral("speed"), FSpeed);
+    FPlayer->SetPropertyInt64(QStringLiteral("video-rotate"), FRotate);
+    SetPlayPauseImage(TDM::kPause);
+    ++m_startGen;
+    const int r = FPlayer->OpenFile(FFileName);
+    m_progress.Reset();
+    m_reporting = true;
+    // Waiting for playback polls on a timer: the program goes on meanwhile.
+    m_start->WaitForPlay(r);
+}
+
+void TfVideoViewer::StartFinished(TPlayerStart::TOutcome)
+{
+    // Whether it plays or not, the window goes on; the bar shows what the player reports.
+    PanelVideoControls->update();
+}
+
+void TfVideoViewer::PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec)
+{
+    // Event thread: no widget is touched here. Reports of a file being replaced (or that
+    // failed) are not the current file's; the ticket drops one that raced with a new start.
+    // The ticket is taken before the window's flag is read: a close between the two
+    // resets the pair, so the report is dropped either way.
+    const TVideoProgress::Ticket ticket = m_progress.Current();
+    if (!m_reporting || !TPlayerStart::ReportsCurrentFile(cSender->GetState()))
+        return;
+    if (!m_progress.Report(ticket, fCurSec, fTotalSec))
+        return;
+    if (RoundHalfEven(fTotalSec) > 0)
+        ReadInfo(*cSender);
+    if (!m_progressPending->exchange(true))
+        QCoreApplication::postEvent(this, new TVideoProgressEvent(m_progressPending));
+}
+
+void TfVideoViewer::ReadInfo(TMPVBasePlayer& player)
+{
+    const uint64_t gen = m_startGen.load();
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    {
+        std::lock_guard lock(m_infoLock);
+        if (m_info.gen == gen && (m_info.complete || now - m_infoReadAtMs < kInfoReadMs))
+            return;
+    }
+    m_infoReadAtMs = now;
+    // A value the player cannot give counts as 0 or empty.
+    int64_t w = 0;
+    int64_t h = 0;
+    QString aspect;
+    QString codec;
+    if (player.GetPropertyInt64(QStringLiteral("video-params/w"), w) != 0)
+        w = 0;
+    if (player.GetPropertyInt64(QStringLiteral("video-params/h"), h) != 0)
+        h = 0;
+    if (player.GetPropertyString(QStringLiteral("video-params/aspect-name"), aspect) != 0)
+        aspect.clear();
+    if (player.GetPropertyString(QStringLiteral("track-list/0/codec"), codec) != 0)
+        codec.clear();
+    std::lock_guard lock(m_infoLock);
+    m_info = {QStringLiteral("%1 x %2  (%3)  Codec: %4").arg(w).arg(h).arg(aspect, codec), gen, w > 0 && h > 0};
+}
+
+bool TfVideoViewer::event(QEvent* e)
+{
+    if (e->type() == WM_VIDEO_PROGRESS) {
+        WMVideoProgress();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TfVideoViewer::WMVideoProgress()
+{
+    // A report that arrives after the window was closed changes nothing.
+    if (!isVisible() || !FPlayer)
+        return;
+    L_MPV_Time1->setText(SecondsToTimeStr(m_progress.CurSec(), false));
+    L_MPV_Time2->setText(SecondsToTimeStr(m_progress.TotalSec(), false));
+    {
+        // The bar follows the player's volume without handing it back to the player.
+        const QSignalBlocker quiet(TrackBar_Volume);
+        TrackBar_Volume->setValue(int(RoundHalfEven(FPlayer->Volume())));
+    }
+    // At the end the preview pauses. The player reports the last position before it counts
+    // the file as ended, so the position is looked at as well.
+    const TMPVPlayerState state = FPlayer->GetState();
+    if (state == TMPVPlayerState::mpsEnd
+        || (state == TMPVPlayerState::mpsPlay
+            && FPlayer->CurrentSeconds() >= MPVState::EndThreshold(FPlayer->TotalSeconds())))
+        FPlayer->SetPropertyBool(QStringLiteral("pause"), true, kNoWait);
+    QString info;
+    {
+        std::lock_guard lock(m_infoLock);
+        if (m_info.gen == m_startGen.load())
+            info = m_info.text;
+    }
+    if (!info.isEmpty() && Label_Info->text() != info)
+        Label_Info->setText(info);
+    PaintBox_Progress->update();
+}
+
+void TfVideoViewer::PaintBox_ProgressPaint()
+{
+    QPainter p(PaintBox_Progress);
+    const QRect r = PaintBox_Progress->rect();
+    const int total = FTotalSec();
+    if (!FPlayer || total <= 0) {
+        p.fillRect(r, QColor(kSilver));
+        return;
+    }
+    const int x = int(RoundHalfEven(double(r.width()) / total * FCurSec()));
+    p.fillRect(QRect(QPoint(x, 0), QPoint(r.right(), r.bottom())), QColor(kSilver));
+    p.fillRect(QRect(0, 0, std::clamp(x, 0, r.width()), r.height()), palette().color(QPalette::Highlight));
+}
+
+void TfVideoViewer::SeekToMouse(int x)
+{
+    if (!FPlayer || FTotalSec() <= 0)
+        return;
+    FPlayer->Seek(SecondAt(x, PaintBox_Progress->width(), FTotalSec()), false);
+}
+
+bool TfVideoViewer::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == PaintBox_Progress) {
+        switch (e->type()) {
+        case QEvent::Paint:
+            PaintBox_ProgressPaint();
+            return true;
+        case QEvent::MouseButtonPress:
+            SeekToMouse(int(static_cast<QMouseEvent*>(e)->position().x()));
+            return true;
+        case QEvent::MouseMove: {
+            const auto* me = static_cast<QMouseEvent*>(e);
+            if (me->buttons() & Qt::LeftButton)
+                SeekToMouse(int(me->position().x()));
+            return true;
+        }
+        case QEvent::Enter:
+            PaintBox_Progress->setFixedHeight(kBarHeight + 2 * kBarGrow);
+            break;
+        case QEvent::Leave:
+            PaintBox_Progress->setFixedHeight(kBarHeight);
+            break;
+        default:
+            break;
+        }
+    } else if (watched == PanelVideoMPV && e->type() == QEvent::MouseButtonPress) {
+        // Dragging the picture drags the window (where a window manager can move it).
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && windowHandle()) {
+            windowHandle()->startSystemMove();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TfVideoViewer::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        close();
+        return;
+    case Qt::Key_Space:
+        btnVideoPlayPauseClick();
+        return;
+    case Qt::Key_Left:
+        if (FPlayer && FTotalSec() > 0) {
+            const int64_t to = RoundHalfEven(FPlayer->CurrentSeconds()) - 5;
+            FPlayer->Seek(double(std::max<int64_t>(to, 0)), false);
+        }
+        return;
+    case Qt::Key_Right:
+        if (FPlayer && FTotalSec() > 0) {
+            const int64_t to = RoundHalfEven(FPlayer->CurrentSeconds()) + 5;
+            FPlayer->Seek(double(std::min(to, RoundHalfEven(FPlayer->TotalSeconds()))), false);
+        }
+        return;
+    case Qt::Key_R:
+        if (FPlayer) {
+            FRotate = (FRotate + 90) % 360;
+            FPlayer->SetPropertyInt64(QStringLiteral("video-rotate"), FRotate, kNoWait);
+        }
+        return;
+    default:
+        QWidget::keyPressEvent(e);
+    }
+}
+
+void TfVideoViewer::btnVideoPlayPauseClick()
+{
+    if (!FPlayer)
+        return;
+    if (FPlayer->GetState() == TMPVPlayerState::mpsPause) {
+        SetPlayPauseImage(TDM::kPause);
+        FPlayer->SetPropertyBool(QStringLiteral("pause"), false, kNoWait);
+    } else {
+        SetPlayPauseImage(TDM::kPlay);
+        FPlayer->SetPropertyBool(QStringLiteral("pause"), true, kNoWait);
+    }
+}
+
+void TfVideoViewer::btnVolumeMuteClick()
+{
+    if (!FPlayer)
+        return;
+    // What this button asked for last, not the player's report of it, which may still be
+    // on its way after a quick second click.
+    m_mute = !m_mute;
+    FPlayer->SetMute(m_mute);
+    SetMuteImage(m_mute ? TDM::kSoundOff : TDM::kSoundHigh);
+}
+
+void TfVideoViewer::TrackBar_VolumeChange(int value)
+{
+    // Not waiting for the player: dragging the bar sends many values.
+    if (FPlayer && value >= 0)
+        FPlayer->SetPropertyDouble(QStringLiteral("volume"), value, kNoWait);
+}
+
+void TfVideoViewer::btnExplorerClick()
+{
+    if (!FFileName.isEmpty() && QFileInfo(FFileName).isFile())
+        ShowFileInFileManager(FFileName);
+}
+
+void TfVideoViewer::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    KeepNativeWindowOnClose(this);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TfVideoViewer::FormShow()
+{
+    FShown = true;
+    ApplyLanguage();
+    StartPlay();
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TfVideoViewer::closeEvent(QCloseEvent* e)
+{
+    FormClose();
+    e->accept();
+}
+
+void TfVideoViewer::FormClose()
+{
+    Label_Info->clear();
+    m_start->Cancel();
+    m_reporting = false;
+    m_progress.Reset();  // a report of the stopped file is dropped
+    if (FPlayer)
+        FPlayer->Stop();
+    PaintBox_Progress->update();
+}
+
 void TfVideoViewer::FormDestroy()
 {
+    m_start->Cancel();
     if (FPlayer) {
         FPlayer->Stop();
         FPlayer.reset();  // ends the event thread and the libmpv handle before the panel goes

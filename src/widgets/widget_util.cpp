@@ -1,10 +1,38 @@
 #include "widgets/widget_util.h"
 
 #include <QBoxLayout>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QPalette>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
+constexpr char kCloseToHide[] = "vantreloCloseToHide";
+
+// Sits on a widget's native window and turns its close into the widget's close event and,
+// when that is accepted, a hide.
+class TCloseToHide : public QObject {
+public:
+    explicit TCloseToHide(QWidget* window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::Close || watched != m_window->windowHandle())
+            return false;
+        QCloseEvent close;
+        QCoreApplication::sendEvent(m_window, &close);
+        if (close.isAccepted())
+            m_window->hide();
+        e->setAccepted(close.isAccepted());
+        return true;  // the native window is not destroyed
+    }
+
+private:
+    QWidget* m_window;
+};
+
 bool isStartEdge(TAlign a) { return a == TAlign::alTop || a == TAlign::alLeft; }
 bool isEndEdge(TAlign a) { return a == TAlign::alBottom || a == TAlign::alRight; }
 
@@ -60,4 +88,13 @@ void EmbedForm(QWidget* form, QWidget* parent, bool visible, TAlign align)
     form->setParent(parent, Qt::Widget | Qt::FramelessWindowHint);
     form->setVisible(visible);
     SetAlign(form, align);
+}
+
+void KeepNativeWindowOnClose(QWidget* window)
+{
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle || handle->property(kCloseToHide).toBool())
+        return;
+    handle->setProperty(kCloseToHide, true);
+    handle->installEventFilter(new TCloseToHide(window));
 }

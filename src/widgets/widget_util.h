@@ -16,3 +16,8 @@ void SetBlackBackground(QWidget* w);
 // the layout. An alignment across the layout's direction is placed as its counterpart
 // (left as top, right as bottom and the other way round).
 void SetAlign(QWidget* child, TAlign align);
+// Makes a close of the top-level `window` hide it and keep its native windows: an accepted
+// close would destroy them, and a player drawing into one would lose it. The window's
+// closeEvent still decides, and close() still tells whether it was accepted. Call it once
+// the window has its native window (after winId() or at its showing); again does nothing.
+void KeepNativeWindowOnClose(QWidget* window);

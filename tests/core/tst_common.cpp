@@ -15,6 +15,7 @@ class TestCommon : public QObject {
 private Q_SLOTS:
     void secondsToTimeStr_data();
     void secondsToTimeStr();
+    void timeSeparatorOfLocale_data();
     void timeSeparatorOfLocale();
     void fileSizeByName();
     void languageNames();
@@ -51,16 +52,40 @@ void TestCommon::secondsToTimeStr()
     QCOMPARE(SecondsToTimeStr(seconds, withMs, QLocale::c()), expected);
 }
 
+void TestCommon::timeSeparatorOfLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<bool>("withMs");
+    QTest::addColumn<QString>("expected");
+    // Finnish and Danish write times with dots.
+    QTest::newRow("fi_FI") << "fi_FI" << QChar('.') << 65.0 << false << "00.01.05";
+    QTest::newRow("fi_FI ms") << "fi_FI" << QChar('.') << 65.5 << true << "00.01.05.500";
+    QTest::newRow("da_DK") << "da_DK" << QChar('.') << 3725.25 << true << "01.02.05.250";
+    // A 12-hour locale still gives 00-23 hours.
+    QTest::newRow("en_US") << "en_US" << QChar(':') << 13 * 3600 + 5.0 << false << "13:00:05";
+    // Long formats that spell the fields out ("H時mm分ss秒"): the short format's ":" counts.
+    QTest::newRow("ja_JP") << "ja_JP" << QChar(':') << 3725.25 << true << "01:02:05.250";
+    QTest::newRow("ko_KR") << "ko_KR" << QChar(':') << 3725.25 << true << "01:02:05.250";
+    QTest::newRow("th_TH") << "th_TH" << QChar(':') << 3725.0 << false << "01:02:05";
+    // Hours and minutes parted by a blank and a quoted letter: no separator, so ":".
+    QTest::newRow("fr_CA") << "fr_CA" << QChar(':') << 3725.0 << false << "01:02:05";
+}
+
 void TestCommon::timeSeparatorOfLocale()
 {
-    // Finnish writes times with dots.
-    const QLocale fi(QLocale::Finnish, QLocale::Finland);
-    QCOMPARE(TimeSeparatorOf(fi), QChar('.'));
-    QCOMPARE(SecondsToTimeStr(65, false, fi), QStringLiteral("00.01.05"));
-    QCOMPARE(SecondsToTimeStr(65.5, true, fi), QStringLiteral("00.01.05.500"));
-    // A 12-hour locale still gives 00-23 hours.
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
-    QCOMPARE(SecondsToTimeStr(13 * 3600 + 5, false, us), QStringLiteral("13:00:05"));
+    QFETCH(QString, locale);
+    QFETCH(QChar, separator);
+    QFETCH(double, seconds);
+    QFETCH(bool, withMs);
+    QFETCH(QString, expected);
+    // Qt carries the locale data itself; no system locale has to be installed.
+    const QLocale loc(locale);
+    if (loc.name() != locale)
+        QSKIP(qPrintable(QStringLiteral("Qt has no data for the locale %1 here").arg(locale)));
+    QCOMPARE(TimeSeparatorOf(loc), separator);
+    QCOMPARE(SecondsToTimeStr(seconds, withMs, loc), expected);
 }
 
 void TestCommon::fileSizeByName()

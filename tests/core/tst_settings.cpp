@@ -4,11 +4,23 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using Json = nlohmann::ordered_json;
 
@@ -31,6 +43,16 @@ private Q_SLOTS:
     void projectsOfAbsentMonitorsAreCarriedOver();
     void failedSaveKeepsOldFile();
     void unreadableFileIsTold();
+    void partOneUsesTheDocumentOfPartZero_data();
+    void partOneUsesTheDocumentOfPartZero();
+    void deepNestingIsDamage_data();
+    void deepNestingIsDamage();
+    void saveLeftoversRemovedAtStart_data();
+    void saveLeftoversRemovedAtStart();
+    void fullDiskSaveNamesItsReason_data();
+    void fullDiskSaveNamesItsReason();
+    void nonRegularFileRefusedWithoutBlocking_data();
+    void nonRegularFileRefusedWithoutBlocking();
 
 private:
     QString path(const QString& name) const { return m_dir.path() + '/' + name; }
@@ -64,7 +86,7 @@ QString TestSettings::makeImage(const QString& name, QSize size) const
 void TestSettings::init()
 {
     CurrentLanguage = QStringLiteral("Русский");
-    for (const QString& f : QDir(m_dir.path()).entryList(QDir::Files))
+    for (const QString& f : QDir(m_dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden))
         QFile::remove(path(f));
 }
 
@@ -543,6 +565,347 @@ void TestSettings::unreadableFileIsTold()
     QVERIFY2(mw.problems.first().contains(fn), qPrintable(mw.problems.first()));
     QVERIFY(s.FJSON() == before);
     QCOMPARE(mw.applied, 0);
+    QVERIFY(!QFile::exists(fn + ".bad"));
+}
+
+void TestSettings::partOneUsesTheDocumentOfPartZero_data()
+{
+    QTest::addColumn<bool>("damagedFirst");  // part 0 finds a damaged file
+    QTest::addColumn<int>("change");         // of the file between the loads
+    QTest::addColumn<int>("pauseTime");
+    QTest::addColumn<int>("problems");
+    enum { None, Replaced, InPlaceTimesKept };
+    // The document held still carries what was changed in memory after part 0.
+    QTest::newRow("file unchanged: not parsed again") << false << int(None) << 99 << 0;
+    QTest::newRow("file replaced: read anew") << false << int(Replaced) << 42 << 0;
+    QTest::newRow("same size written in place, time set back: read anew") << false << int(InPlaceTimesKept) << 42
+                                                                           << 0;
+    QTest::newRow("damaged, then mended: read anew") << true << int(Replaced) << 42 << 1;
+    // -1: the lists are left alone, as after any load of a bad file.
+    QTest::newRow("damaged, unchanged: not read or told again") << true << int(None) << -1 << 1;
+}
+
+void TestSettings::partOneUsesTheDocumentOfPartZero()
+{
+    QFETCH(bool, damagedFirst);
+    QFETCH(int, change);
+    QFETCH(int, pauseTime);
+    QFETCH(int, problems);
+    const QString img = makeImage("a.png", QSize(4, 4));
+    const QString text = QStringLiteral(R"({"MainWindow": {"Left": 5}, "Project_DP-1": {"Files": [
+        {"FileType": 0, "FileName": "%1", "PauseTime": %2, "Checked": true}]}})");
+    const QByteArray first = damagedFirst ? text.arg(img).arg(41).toUtf8().replace("[", "")
+                                          : text.arg(img).arg(41).toUtf8();
+    const QString fn = write("settings.json", first);
+    TSettings s;
+    FakeMainWindow mw;
+    s.LoadSettings(fn, 0, &mw);
+    QCOMPARE(mw.state.bounds.left(), damagedFirst ? 10 : 5);
+    s.FJSON()["Project_DP-1"]["Files"] = Json::array({Json{{"FileName", img.toStdString()}, {"PauseTime", 99}}});
+
+    const QByteArray changed = text.arg(img).arg(42).toUtf8();
+    if (change == 1) {
+        QVERIFY(QFile::remove(fn));
+        QCOMPARE(write("settings.json", changed), fn);
+    } else if (change == 2) {
+        // Size and time as they were: only the bytes tell.
+        const QDateTime modified = QFileInfo(fn).lastModified();
+        QFile f(fn);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(changed), qint64(changed.size()));
+        QVERIFY(f.flush());
+        QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+        f.close();
+        QCOMPARE(QFileInfo(fn).lastModified(), modified);
+        QCOMPARE(QFileInfo(fn).size(), qint64(changed.size()));
+    }
+    FakeEditor ed("DP-1");
+    s.LoadSettings(fn, 1, &mw, {&ed});
+    QCOMPARE(mw.problems.size(), problems);
+    if (pauseTime < 0) {
+        QCOMPARE(ed.cleared, 0);
+        return;
+    }
+    QCOMPARE(ed.FileCount(), 1);
+    QCOMPARE(ed.FileAt(0).PauseTime, pauseTime);
+}
+
+// A settings file with the given nesting depth (the top object is level 1); the deep part
+// sits in a project of a monitor that is not connected, so a save carries it over.
+static QByteArray nestedSettings(int levels, bool objects)
+{
+    const int inner = levels - 2;  // below the top object and the project object
+    QByteArray deep;
+    if (objects)
+        deep = QByteArray("{\"a\":").repeated(inner - 1) + "{}" + QByteArray("}").repeated(inner - 1);
+    else
+        deep = QByteArray("[").repeated(inner) + QByteArray("]").repeated(inner);
+    return "{\"MainWindow\": {\"Left\": 3}, \"Project_DP-9\": {\"Files\": " + deep + "}}";
+}
+
+void TestSettings::deepNestingIsDamage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("64 levels of arrays") << nestedSettings(64, false) << true;
+    QTest::newRow("64 levels of objects") << nestedSettings(64, true) << true;
+    QTest::newRow("65 levels of arrays") << nestedSettings(65, false) << false;
+    QTest::newRow("65 levels of objects") << nestedSettings(65, true) << false;
+    QTest::newRow("50,000 levels of arrays") << nestedSettings(50000, false) << false;
+    QTest::newRow("50,000 levels of objects") << nestedSettings(50000, true) << false;
+    // Too deep and cut short: the depth is found first.
+    QTest::newRow("50,000 open arrays, never closed") << QByteArray("{\"a\": ") + QByteArray("[").repeated(50000)
+                                                      << false;
+}
+
+void TestSettings::deepNestingIsDamage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, accepted);
+    const QString fn = write("settings.json", bytes);
+    TSettings s;
+    FakeMainWindow mw;
+    FakeEditor ed("DP-1");
+    s.LoadSettings(fn, 0, &mw);
+    s.LoadSettings(fn, 1, &mw, {&ed});
+    if (accepted) {
+        QVERIFY(mw.problems.isEmpty());
+        QCOMPARE(mw.state.bounds.left(), 3);
+        QVERIFY(s.FJSON().contains("Project_DP-9"));
+        QVERIFY(!QFile::exists(fn + ".bad"));
+    } else {
+        QCOMPARE(mw.problems.size(), 1);
+        const QString text = mw.problems.first();
+        QVERIFY2(text.contains(fn + ".bad"), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("nested deeper than 64 levels")), qPrintable(text));
+        QCOMPARE(read("settings.json.bad"), bytes);
+        QCOMPARE(mw.applied, 0);
+        QVERIFY(s.FJSON().empty());  // the defaults
+    }
+    // Closing saves, carrying the absent monitor's project over, and the next start reads it.
+    QVERIFY(s.SaveSettings(fn, mw, {&ed}));
+    TSettings next;
+    FakeMainWindow mw2;
+    next.LoadSettings(fn, 0, &mw2);
+    QVERIFY(mw2.problems.isEmpty());
+    QCOMPARE(next.FJSON().contains("Project_DP-9"), accepted);
+    if (accepted)
+        QVERIFY(next.FJSON()["Project_DP-9"] == Json::parse(bytes.toStdString())["Project_DP-9"]);
+}
+
+void TestSettings::saveLeftoversRemovedAtStart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("kind");  // file, folder or link (to a file of that content)
+    QTest::addColumn<bool>("removed");
+    const QByteArray ours = TSettings::SettingsText(Json{{"MainWindow", Json{{"Left", 1}}}});
+    const QByteArray cut = ours.left(ours.size() / 2);
+    QTest::newRow("whole save") << "settings.json.QwErTy" << ours << "file" << true;
+    QTest::newRow("cut short") << "settings.json.abcXYZ" << cut << "file" << true;
+    QTest::newRow("empty") << "settings.json.ABCdEF" << QByteArray() << "file" << true;
+    QTest::newRow("byte-order mark only") << "settings.json.zzzZzz" << QByteArray("\xEF\xBB\xBF") << "file" << true;
+    QTest::newRow("a user's copy of a save") << "settings.json.backup" << ours << "file" << false;
+    QTest::newRow("one case only") << "settings.json.QWERTY" << ours << "file" << false;
+    QTest::newRow("copy aside of a damaged file") << "settings.json.bad.KlMnOp" << QByteArray("{\"a\": [") << "file"
+                                                  << true;
+    QTest::newRow("other text") << "settings.json.readme" << QByteArray("my notes") << "file" << false;
+    QTest::newRow("other JSON") << "settings.json.backup" << QByteArray("{\"MainWindow\": {}}") << "file" << false;
+    QTest::newRow("five letters") << "settings.json.QwErT" << ours << "file" << false;
+    QTest::newRow("seven letters") << "settings.json.QwErTyU" << ours << "file" << false;
+    QTest::newRow("a digit") << "settings.json.QwEr7y" << ours << "file" << false;
+    QTest::newRow("a non-ASCII letter") << "settings.json.QwErTä" << ours << "file" << false;
+    QTest::newRow("other file's leftover") << "other.json.QwErTy" << ours << "file" << false;
+    QTest::newRow("letter case of the name") << "Settings.json.QwErTy" << ours << "file" << false;
+    QTest::newRow("the damaged file's copy") << "settings.json.bad" << ours << "file" << false;
+    QTest::newRow("copy's name, other suffix") << "settings.json.bad.QwErT" << ours << "file" << false;
+    QTest::newRow("a folder") << "settings.json.QwErTy" << QByteArray() << "folder" << false;
+    QTest::newRow("a link") << "settings.json.QwErTy" << ours << "link" << false;
+    QTest::newRow("a link for the copy") << "settings.json.bad.QwErTy" << ours << "link" << false;
+}
+
+void TestSettings::saveLeftoversRemovedAtStart()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;  // a folder of its own: links and folders outlive init()
+    const QString entry = dir.filePath(name);
+    const QString target = dir.filePath("target.json");
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(entry));
+    } else {
+        QFile f(kind == "link" ? target : entry);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), qint64(content.size()));
+        f.close();
+        if (kind == "link")
+            QVERIFY(QFile::link(target, entry));
+    }
+    const QString fn = dir.filePath("settings.json");
+    TSettings s;
+    FakeMainWindow mw;
+    s.LoadSettings(fn, 1, &mw, {});  // only the start's first load cleans up
+    QVERIFY(QFileInfo::exists(entry));
+    // No settings.json at all: the program was killed during its first save.
+    s.LoadSettings(fn, 0, &mw);
+    QCOMPARE(!QFileInfo(entry).exists() && !QFileInfo(entry).isSymLink(), removed);
+    QVERIFY(mw.problems.isEmpty());
+    if (kind == "link") {
+        QFile t(target);
+        QVERIFY(t.open(QIODevice::ReadOnly));
+        QCOMPARE(t.readAll(), content);  // the link's target is never touched
+    }
+}
+
+namespace {
+
+// Settings whose disk takes only `room` more bytes (-1: no limit).
+class FillingDiskSettings : public TSettings {
+public:
+    qint64 room = -1;
+
+protected:
+    qint64 writeSome(int fd, const char* data, qint64 size) override
+    {
+        if (room < 0)
+            return TSettings::writeSome(fd, data, size);
+        if (room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const qint64 n = TSettings::writeSome(fd, data, std::min(size, room));
+        if (n > 0)
+            room -= n;
+        return n;
+    }
+};
+
+}  // namespace
+
+void TestSettings::fullDiskSaveNamesItsReason_data()
+{
+    QTest::addColumn<QString>("disk");
+    QTest::addColumn<int>("error");
+    QTest::newRow("disk fills during the save (simulated)") << "simulated" << ENOSPC;
+    QTest::newRow("file size limit: the system writes part of it") << "size limit" << EFBIG;
+    QTest::newRow("small file system filled") << "tmpfs" << ENOSPC;
+}
+
+void TestSettings::fullDiskSaveNamesItsReason()
+{
+    QFETCH(QString, disk);
+    QFETCH(int, error);
+    QString folder = m_dir.path();
+    const QString mountPoint = path("small");
+    bool mounted = false;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            QProcess::execute("umount", {mountPoint});
+    });
+    if (disk == "tmpfs") {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root; the other rows simulate a full disk");
+        QVERIFY(QDir().mkpath(mountPoint));
+        mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}) == 0;
+        if (!mounted)
+            QSKIP("no tmpfs can be mounted here (a container without the right); the other rows simulate a full disk");
+        folder = mountPoint;
+    }
+    const QString fn = folder + "/settings.json";
+    {
+        QFile old(fn);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write("{\"old\": true}"), qint64(13));
+    }
+    FakeMainWindow mw;
+    FakeEditor ed("DP-1");
+    for (int i = 0; i < 3000; ++i)  // some 400 KB of text
+        ed.add(QStringLiteral("/pictures/holiday/picture number %1.jpg").arg(i), 0, true);
+    FillingDiskSettings s;
+    s.FJSON()["Project_HDMI-1"] = Json::object();
+    const Json before = s.FJSON();
+
+    rlimit oldLimit{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &oldLimit) == 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    if (disk == "simulated")
+        s.room = 16384;
+    if (disk == "size limit") {
+        rlimit small = oldLimit;
+        small.rlim_cur = 16384;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    }
+    QString reason;
+    const bool saved = s.SaveSettings(fn, mw, {&ed}, &reason);
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    std::signal(SIGXFSZ, oldSignal);
+
+    QVERIFY(!saved);
+    QCOMPARE(reason, qt_error_string(error));  // "No space left on device", "File too large"
+    QFile old(fn);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("{\"old\": true}"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"settings.json"});
+    QVERIFY(s.FJSON() == before);
+
+    // With room again the same save works.
+    s.room = -1;
+    if (!mounted)
+        QVERIFY(s.SaveSettings(fn, mw, {&ed}, &reason));
+}
+
+void TestSettings::nonRegularFileRefusedWithoutBlocking_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a FIFO") << "link to fifo";
+    QTest::newRow("device (/dev/null)") << "device";
+}
+
+void TestSettings::nonRegularFileRefusedWithoutBlocking()
+{
+    QFETCH(QString, kind);
+    const QString fn = path("settings.json");
+    const QString fifo = path("pipe");
+    if (kind != "device")
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    if (kind == "fifo")
+        QVERIFY(QFile::rename(fifo, fn));
+    else
+        QVERIFY(QFile::link(kind == "device" ? QStringLiteral("/dev/null") : fifo, fn));
+
+    TSettings s;
+    s.FJSON()["Project_A"] = Json::object();
+    const Json before = s.FJSON();
+    FakeMainWindow mw;
+    FakeEditor ed("DP-1");
+    std::atomic<bool> done{false};
+    std::thread start([&] {
+        s.LoadSettings(fn, 0, &mw);
+        s.LoadSettings(fn, 1, &mw, {&ed});
+        done = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 2000)
+        QTest::qSleep(5);
+    const bool blocked = !done;
+    if (blocked) {
+        // Let a reader waiting on the FIFO go: a writer that comes and goes ends its read.
+        const int w = ::open(QFile::encodeName(kind == "fifo" ? fn : fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (w >= 0)
+            ::close(w);
+    }
+    start.join();
+    QVERIFY2(!blocked, "the start waited on the settings file");
+    QCOMPARE(mw.problems.size(), 1);
+    QVERIFY2(mw.problems.first().contains(fn), qPrintable(mw.problems.first()));
+    QVERIFY2(mw.problems.first().contains("not a regular file"), qPrintable(mw.problems.first()));
+    QVERIFY(s.FJSON() == before);
+    QCOMPARE(mw.applied, 0);
+    QCOMPARE(ed.cleared, 0);
     QVERIFY(!QFile::exists(fn + ".bad"));
 }
 

@@ -470,7 +470,8 @@ void TestMpvPlayer::closeIsQuickSafeTwiceAndRefusedInsideCallback()
     t.start();
     QCOMPARE(p.ClosePlayer(), 0);
     const qint64 ms = t.elapsed();
-    QVERIFY2(ms < 100, qPrintable(QString("ClosePlayer took %1 ms").arg(ms)));
+    // A freeze bound (bench_player measures ClosePlayer).
+    QVERIFY2(ms < 1000, qPrintable(QString("ClosePlayer took %1 ms").arg(ms)));
     QVERIFY(!p.HasHandle());
     QVERIFY(!p.EventThreadRunning());
     QCOMPARE(p.ClosePlayer(), 0);

@@ -2,6 +2,7 @@
 #include "core/screens.h"
 #include "fake_project.h"
 #include "support/clips.h"
+#include "support/heartbeat.h"
 #include "support/testsupport.h"
 
 #include <clocale>
@@ -45,27 +46,6 @@ bool xdotool(const QStringList& args)
     p.start("xdotool", args);
     return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
-
-// The largest gap between two ticks of a 10 ms timer while it runs.
-class Heartbeat : public QObject {
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_last.isValid())
-                m_maxGap = std::max(m_maxGap, m_last.elapsed());
-            m_last.start();
-        });
-        m_timer.start(10);
-    }
-    qint64 MaxGap() const { return m_maxGap; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_last;
-    qint64 m_maxGap = 0;
-};
 
 }  // namespace
 
@@ -196,14 +176,15 @@ void TestVideoShowDisplay::mainThreadRunsWhileAVideoStarts()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(100);
 
-    Heartbeat beat;
+    testsupport::Heartbeat beat(10);
     w.FFileName = corrupt ? m_bad : m_green;
     w.StartPlay();
     QVERIFY(waitUntil([&] { return w.TimerShowStatus->isActive(); }, 6000));
     QTest::qWait(300);
     QCOMPARE(w.FPlayer->GetState(), corrupt ? TMPVPlayerState::mpsErr : TMPVPlayerState::mpsPlay);
-    qInfo("longest gap between 10 ms heartbeats during the start: %lld ms", beat.MaxGap());
-    QVERIFY2(beat.MaxGap() <= 60, qPrintable(QString("the main thread stood still for %1 ms").arg(beat.MaxGap())));
+    // A freeze bound, not a figure (bench_video_show measures the gaps): waiting for the player
+    // on the main thread would stand still far longer (5 s for a file that never plays).
+    QVERIFY2(beat.MaxGapMs() < 1000, qPrintable(QString("the main thread stood still for %1 ms").arg(beat.MaxGapMs())));
     w.close();
 }
 

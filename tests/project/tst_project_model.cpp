@@ -50,9 +50,13 @@ private Q_SLOTS:
     void selectedEntryMustExist();
     void marksKeepOnePerKind();
     void movesKeepIdentityAndRenumber();
+    void movesBeforeOneOfTheMovedRows_data();
+    void movesBeforeOneOfTheMovedRows();
     void removedRowsTakeTheirThumbnailsAlong();
     void cellTexts_data();
     void cellTexts();
+    void cellTextsFollowTheLocale_data();
+    void cellTextsFollowTheLocale();
 };
 
 void TestProjectModel::choosersWalkTheList_data()
@@ -152,6 +156,44 @@ void TestProjectModel::movesKeepIdentityAndRenumber()
     QCOMPARE(m.Count(), 5);
 }
 
+void TestProjectModel::movesBeforeOneOfTheMovedRows_data()
+{
+    QTest::addColumn<QString>("moved");
+    QTest::addColumn<QString>("before");  // empty: the end
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a block onto its own first row stays") << "BC" << "B" << "ABCDE";
+    QTest::newRow("a block onto its own last row stays") << "BC" << "C" << "ABCDE";
+    QTest::newRow("scattered rows gather before the next row that stays") << "BD" << "B" << "ABDCE";
+    QTest::newRow("before a moved row followed by moved rows only") << "DE" << "D" << "ABCDE";
+    QTest::newRow("the last rows onto themselves") << "CE" << "E" << "ABDCE";
+    QTest::newRow("to the end") << "AC" << "" << "BDEAC";
+}
+
+void TestProjectModel::movesBeforeOneOfTheMovedRows()
+{
+    QFETCH(QString, moved);
+    QFETCH(QString, before);
+    QFETCH(QString, expected);
+    TProjectModel m;
+    fill(m, "IIIII", "ABCDE");
+    const auto idOf = [&m](QChar name) {
+        for (int i = 0; i < m.Count(); ++i)
+            if (m.At(i).FileName == QString(name))
+                return m.IdAt(i);
+        return uint64_t(0);
+    };
+    std::vector<uint64_t> ids;
+    for (QChar c : moved)
+        ids.push_back(idOf(c));
+    QSignalSpy numbers(&m, &QAbstractItemModel::dataChanged);
+    m.MoveIds(ids, before.isEmpty() ? 0 : idOf(before.at(0)));
+    QString order;
+    for (int i = 0; i < m.Count(); ++i)
+        order += m.At(i).FileName;
+    QCOMPARE(order, expected);
+    QVERIFY(!numbers.isEmpty());  // the number column is repainted
+}
+
 void TestProjectModel::removedRowsTakeTheirThumbnailsAlong()
 {
     TProjectModel m;
@@ -205,6 +247,40 @@ void TestProjectModel::cellTexts()
     QCOMPARE(m.data(m.index(0, TProjectModel::ColSelected)).toString(),
              type ? QStringLiteral("Видео для одиночного показа") : QStringLiteral("Картинка для одиночного показа"));
     QCOMPARE(m.data(m.index(0, TProjectModel::ColNumber), Qt::AccessibleTextRole).toString(), QStringLiteral("1"));
+}
+
+void TestProjectModel::cellTextsFollowTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("video");
+    QTest::newRow("en_US") << "en_US" << "4000 x 3000     [12.00 MP]     2,560 KB" << "15.25 MB";
+    QTest::newRow("de_DE") << "de_DE" << "4000 x 3000     [12,00 MP]     2.560 KB" << "15,25 MB";
+    QTest::newRow("ru_RU") << "ru_RU" << QString::fromUtf8("4000 x 3000     [12,00 MP]     2\u00a0560 KB")
+                           << "15,25 MB";
+}
+
+void TestProjectModel::cellTextsFollowTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, picture);
+    QFETCH(QString, video);
+    QLocale::setDefault(QLocale(locale));
+    TProjectModel m;
+    TFilesData d = entry("/p/a.jpg", TProjectModel::kImage);
+    d.Width = 4000;
+    d.Height = 3000;
+    d.FileSize = 2621440;
+    d.FileDate = QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58));
+    m.Append(d);
+    TFilesData v = entry("/p/v.mp4", TProjectModel::kVideo);
+    v.FileSize = 15990784;
+    m.Append(v);
+    QCOMPARE(m.data(m.index(0, TProjectModel::ColFile)).toString(), QStringLiteral("/p/a.jpg\n") + picture);
+    QCOMPARE(m.data(m.index(1, TProjectModel::ColFile)).toString(), QStringLiteral("/p/v.mp4\n") + video);
+    // The date keeps its dots in every locale.
+    QCOMPARE(m.data(m.index(0, TProjectModel::ColDate)).toString().left(11), QStringLiteral("31.12.2024\n"));
+    QLocale::setDefault(QLocale::c());
 }
 
 QTEST_MAIN(TestProjectModel)

@@ -18,19 +18,9 @@ bool hasLibx264()
     return has;
 }
 
-}  // namespace
-
-QString makeClip(const QString& dir, const QString& name, const QString& colour, double seconds, QSize size,
-                 int fps, bool withAudio)
+QString encode(const QString& path, const QString& source, double seconds, bool withAudio)
 {
-    const QString path = dir + "/" + name;
-    QStringList args{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                     QString("color=c=%1:s=%2x%3:r=%4:d=%5")
-                         .arg(colour)
-                         .arg(size.width())
-                         .arg(size.height())
-                         .arg(fps)
-                         .arg(seconds)};
+    QStringList args{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source};
     if (withAudio)
         args << "-f" << "lavfi" << "-i" << QString("anullsrc=r=44100:cl=stereo") << "-t" << QString::number(seconds)
              << "-c:a" << "aac";
@@ -41,6 +31,44 @@ QString makeClip(const QString& dir, const QString& name, const QString& colour,
     args << path;
     QProcess p;
     p.start("ffmpeg", args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return path;
+}
+
+}  // namespace
+
+QString makeClip(const QString& dir, const QString& name, const QString& colour, double seconds, QSize size,
+                 int fps, bool withAudio)
+{
+    return encode(dir + "/" + name,
+                  QString("color=c=%1:s=%2x%3:r=%4:d=%5")
+                      .arg(colour)
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(fps)
+                      .arg(seconds),
+                  seconds, withAudio);
+}
+
+QString makeHueClip(const QString& dir, const QString& name, double seconds, QSize size, double period, int fps)
+{
+    return encode(dir + "/" + name,
+                  QString("color=c=red:s=%1x%2:r=%3:d=%4,hue=H=2*PI*t/%5")
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(fps)
+                      .arg(seconds)
+                      .arg(period),
+                  seconds, false);
+}
+
+QString makeSilence(const QString& dir, const QString& name, double seconds)
+{
+    const QString path = dir + "/" + name;
+    QProcess p;
+    p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo",
+                       "-t", QString::number(seconds), "-c:a", "aac", path});
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
     return path;

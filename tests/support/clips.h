@@ -11,6 +11,12 @@ namespace testsupport {
 // full path, or an empty string when ffmpeg failed.
 QString makeClip(const QString& dir, const QString& name, const QString& colour, double seconds,
                  QSize size = QSize(64, 48), int fps = 25, bool withAudio = false);
+// A clip whose colour changes all the time: its hue goes once round the colour circle
+// every `period` seconds, starting from red. Same encoders as makeClip.
+QString makeHueClip(const QString& dir, const QString& name, double seconds, QSize size = QSize(64, 48),
+                    double period = 2, int fps = 25);
+// Silence without any video stream (AAC in an MP4 container).
+QString makeSilence(const QString& dir, const QString& name, double seconds);
 // A file with a video name and content no demuxer accepts.
 QString makeCorruptFile(const QString& dir, const QString& name);
 

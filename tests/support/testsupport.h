@@ -10,7 +10,7 @@
 
 namespace testsupport {
 
-// ../shared/testdata (or the folder the build was configured with).
+// tests/data of the source tree, or the folder named by VANTRELO_TESTDATA_DIR.
 QString testDataDir();
 // The built program and the source tree.
 QString binaryDir();

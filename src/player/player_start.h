@@ -1,0 +1,62 @@
+// Starting a file in an embedded player without holding up the program.
+#pragma once
+
+#include "player/mpv_player.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+// Request() runs the owner's open step 50 ms later, once the handler that asked for the
+// start has returned. The open step prepares the player, opens the file and hands the
+// result of OpenFile to WaitForPlay(), which polls the player's state every 10 ms until the
+// file has begun, has failed or has had 5 s, and then calls the finished handler once with
+// the outcome. The main thread goes on meanwhile. A new Request() or Cancel() drops a start
+// that is on its way; its finished handler is not called.
+class TPlayerStart : public QObject {
+    Q_OBJECT
+public:
+    enum class TOutcome { Begun, Failed, TimedOut };
+    using PlayerOf = std::function<const TMPVBasePlayer*()>;
+    using OpenStep = std::function<void()>;
+    using Finished = std::function<void(TOutcome)>;
+
+    static constexpr int kDelayMs = 50;
+    static constexpr int kPollMs = 10;
+    static constexpr int kWaitMs = 5000;
+
+    TPlayerStart(QObject* parent, PlayerOf player, OpenStep open, Finished finished);
+
+    void Request();
+    void Cancel();
+    // After the open step's OpenFile, with its result.
+    void WaitForPlay(int openResult);
+    // A start is waiting for its open step or for the player.
+    bool Busy() const;
+
+    // Where a wait stands `elapsedMs` after the file was opened, with the player in `state`:
+    // begun once the file has left loading, failed on a load error, timed out after 5 s;
+    // no outcome yet otherwise.
+    static std::optional<TOutcome> WaitOutcome(TMPVPlayerState state, qint64 elapsedMs);
+    // Whether a progress report given in `state` belongs to the file the player was last
+    // asked for: not while it is loading, has failed, or before any file.
+    static bool ReportsCurrentFile(TMPVPlayerState state);
+
+    QTimer* DelayTimer() const { return m_delay; }  // "TimerStartPlay"
+    QTimer* WaitTimer() const { return m_wait; }    // "TimerWaitPlay"
+
+private:
+    void Poll();
+    void Finish(TOutcome outcome);
+
+    PlayerOf m_player;
+    OpenStep m_open;
+    Finished m_finished;
+    QTimer* m_delay;
+    QTimer* m_wait;
+    QElapsedTimer m_clock;  // since the file was opened
+};

@@ -1,0 +1,118 @@
+// The picture preview: one picture of a project list fitted into a window of its own, with
+// its name, size in pixels and bytes, and buttons to copy it, show it in the file manager
+// and close.
+#pragma once
+
+#include <QImage>
+#include <QLocale>
+#include <QString>
+#include <QThreadPool>
+#include <QWidget>
+
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+// The picture of the preview: shrunk to fit (aspect kept, never enlarged), centred on
+// black; or, without a picture, a short message in its place. The wheel does nothing.
+class TFitImageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFitImageView(QWidget* parent);
+    void SetImage(const QImage& image);
+    // No picture; `message` (may be empty) is shown instead.
+    void Clear(const QString& message = {});
+    const QImage& Image() const { return m_image; }
+    const QString& Message() const { return m_message; }
+    // Where the picture is drawn in the view; empty without one.
+    QRect PictureRect() const;
+    // Smooth (linear) scaling when the picture is drawn at another size.
+    void SetFastLinearFilter(bool on);
+    bool FastLinearFilter() const { return m_linear; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    QImage m_image;
+    QString m_message;
+    bool m_linear = false;
+};
+
+class TfImageViewer : public QWidget {
+    Q_OBJECT
+public:
+    // A modal window over `owner` (the main window), sized to the owner less 20 pixels
+    // each way.
+    explicit TfImageViewer(QWidget* owner);
+    ~TfImageViewer() override;
+
+    // Previews `fileName`, whose size in bytes the project list gives as `fileSize`: shows
+    // the window centred over its owner (or loads the file into it when it is open) and
+    // returns at once. The picture is read off the main thread at the size of the view.
+    void ShowFile(const QString& fileName, int64_t fileSize);
+    // Sets the captions from the language table when one is loaded.
+    void ApplyLanguage();
+
+    const QString& FileName() const { return FFileName; }
+    int64_t FileSize() const { return FFileSize; }
+    // Upright size of the file's picture as its header gives it; invalid when unknown.
+    QSize PictureSize() const { return m_pictureSize; }
+    // True from a request until its picture (or failure) is shown.
+    bool Loading() const { return m_loading; }
+
+    // "W x H pix     (M MP)     S": the size in pixels, the megapixels with two decimals and
+    // the size text, numbers as `locale` writes them.
+    static QString InfoText(int64_t width, int64_t height, int64_t bytes, const QLocale& locale);
+    // Bytes below 1024, whole KB below 10 MiB, MB below 1 GiB, else GB; MB and GB with at
+    // most two decimals and no trailing zeros.
+    static QString SizeText(int64_t bytes, const QLocale& locale);
+
+    QWidget* PanelTop = nullptr;
+    QLabel* L_FileName = nullptr;
+    QLabel* L_ImageSize = nullptr;
+    QWidget* PanelButtons = nullptr;
+    QPushButton* btnCopy = nullptr;
+    QPushButton* btnExplorer = nullptr;
+    QPushButton* btnClose = nullptr;
+    TFitImageView* ImageEnView = nullptr;
+    QTimer* FilterTimer = nullptr;
+
+Q_SIGNALS:
+    // A picture (or the failure to read one) is on the screen.
+    void PictureShown();
+    // The clipboard holds the picture that btnCopy asked for.
+    void Copied();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void PlaceLabels();
+    struct Decoded;
+    void FormShow();
+    void FilterTimerTimer();
+    void btnCopyClick();
+    void btnExplorerClick();
+    // Reads FFileName on the pool, fitted into `box` (or whole when `box` is invalid).
+    void Decode(QSize box, bool forClipboard);
+    // Pool thread: reads the picture of `d.file` into `d`.
+    static void ReadPicture(Decoded& d);
+    void ShowDecoded(const Decoded& d);
+    QSize ViewBox() const;
+
+    QString FFileName;
+    int64_t FFileSize = 0;
+    uint64_t m_request = 0;  // the newest picture asked for; older answers are dropped
+    uint64_t m_fileGen = 0;  // counts the files shown; a copy of an older one is dropped
+    bool m_loading = false;
+    QSize m_pictureSize;
+    QTimer* m_refit = nullptr;  // a larger view asks for a sharper picture, once it settles
+    QThreadPool m_pool;         // last: its jobs end before the window's parts go
+};
