@@ -7,6 +7,7 @@
 #include "platform/pointer_barriers.h"
 #include "platform/window_move.h"
 #include "ui/about.h"
+#include "ui/image_viewer.h"
 #include "ui/main_window.h"
 #include "ui/monitor_project.h"
 #include "ui/video_viewer.h"
@@ -317,12 +318,8 @@ void TfMain::MouseToPrimaryMonitorCenter()
 
 void TfMain::applyPreviewLanguage()
 {
-    // The preview windows that have texts of their own.
-    const auto apply = [](auto* window) {
-        if constexpr (requires { window->ApplyLanguage(); }) {
-            if (window)
-                window->ApplyLanguage();
-        }
-    };
-    apply(fVideoViewer());
+    if (TfImageViewer* v = fImageViewer())
+        v->ApplyLanguage();
+    if (TfVideoViewer* v = fVideoViewer())
+        v->ApplyLanguage();
 }

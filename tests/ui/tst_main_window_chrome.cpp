@@ -11,13 +11,16 @@
 #include "support/private_bus.h"
 #include "support/testsupport.h"
 #include "ui/about.h"
+#include "ui/image_viewer.h"
 #include "ui/main_window.h"
 #include "ui/monitor_project.h"
+#include "ui/video_viewer.h"
 #include "widgets/data_module.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
@@ -109,6 +112,7 @@ private Q_SLOTS:
     void hiddenPanelsTilesDoNotCapture();
     void placeKeysOncePerPressAndPassedOn();
     void headersCountTheMonitors();
+    void languageReachesEveryWindow();
 
 private:
     // Writes the settings with these project files and starts the window.
@@ -663,6 +667,34 @@ void TestMainWindowChrome::headersCountTheMonitors()
     QCOMPARE(w->mmHelp->title(), QStringLiteral("Справка"));
     QCOMPARE(w->mmmHomePage->text(), QStringLiteral("Web-сайт программы"));
     QCOMPARE(w->pmmExplorerWithDirs->title(), GetLangText(4));
+}
+
+void TestMainWindowChrome::languageReachesEveryWindow()
+{
+    auto w = start();
+    QVERIFY(w);
+    QVERIFY(w->fImageViewer() && w->fVideoViewer());
+    QVERIFY(LoadLanguageText(QStringLiteral(R"({"LanguageName": "Test", "Items": {
+        "1": "File", "2": "Quit", "3": "Files", "4": "Files in", "5": "Monitors", "11": "Show monitors",
+        "12": "Main", "13": "Live", "15": "Help", "16": "Web site", "17": "About",
+        "28": "Copy", "29": "Folder", "30": "Close", "31": "Picture", "32": "Video"}})")));
+    w->ApplyLanguage();
+    QCOMPARE(w->mmFile->title(), QStringLiteral("File"));
+    QCOMPARE(w->pmmExit->text(), QStringLiteral("Quit"));
+    QCOMPARE(w->pmmExplorer->text(), QStringLiteral("Files"));
+    QCOMPARE(w->mmmAbout->text(), QStringLiteral("About"));
+    QCOMPARE(w->pmmMonitorsLiveView_L->text(), QString());  // a number the table lacks: empty
+    QCOMPARE(w->Label_PanelMonitorsViewerV->text(), QStringLiteral("Monitors ( 3 )"));
+    QCOMPARE(w->PanelMonitorsViewerH->text(), QStringLiteral("Monitors ( 3 )"));
+    for (bool vertical : {true, false})
+        for (const TfMonitorScreen* t : tilesOf(*w, vertical))
+            QCOMPARE(t->chkLiveView->toolTip(), QStringLiteral("Live"));
+    QVERIFY(w->TabsProject->tabText(0).endsWith(QStringLiteral(" Main")));
+    QCOMPARE(w->fImageViewer()->btnCopy->text(), QStringLiteral("Copy"));
+    QCOMPARE(w->fImageViewer()->windowTitle(), QStringLiteral("Picture"));
+    QCOMPARE(w->fVideoViewer()->btnClose->text(), QStringLiteral("Close"));
+    QCOMPARE(w->fVideoViewer()->windowTitle(), QStringLiteral("Video"));
+    LoadBuiltinLanguage();
 }
 
 int main(int argc, char** argv)
