@@ -1,46 +1,139 @@
-// Image show loop: time from the loop's decision to the picture on screen, and the longest
-// main-thread stall per image, for large pictures on a 1920x1080 monitor; compared with
-// reading the picture in full on the main thread.
+// Image show: from a show button (LoadCurrentImage + show) and from the loop's decision to
+// the new picture painted in the window, with the longest main-thread stall in each, for
+// large pictures on a 1920x1080 monitor; compared with a reduced decode and fit of the same
+// file alone (what the show cannot do faster).
 //
-// Run: build/bench_image_show [repetitions]   (makes its pictures with Qt and ffmpeg)
+// Run: build/bench_image_show [repetitions]   (offscreen unless QT_QPA_PLATFORM says xcb;
+// makes its pictures with Qt and ffmpeg)
 #include "core/image_io.h"
 #include "core/monitor_project.h"
 #include "core/screens.h"
 #include "show/image_show.h"
 #include "support/image_fixtures.h"
 #include "support/measure.h"
-#include "support/testsupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <malloc.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
-// The project editor's part: alternates between a small picture and the one measured.
+// CPU time of the calling thread so far, ns.
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The longest gap between the ticks of a 1 ms timer on the main thread since Reset(), and
+// the main thread's own CPU time within that gap: a gap without CPU time is the machine
+// giving the thread no core, one with it is work done on the main thread.
+class Heartbeat : public QObject {
+public:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 gap = m_tick.nsecsElapsed(), cpu = threadCpuNs();
+            if (gap > m_longest) {
+                m_longest = gap;
+                m_longestCpu = cpu - m_lastCpu;
+            }
+            m_lastCpu = cpu;
+            m_tick.restart();
+        });
+        m_tick.start();
+        m_timer.start(1);
+    }
+    void Reset()
+    {
+        m_longest = m_longestCpu = 0;
+        m_tick.restart();
+        m_lastCpu = threadCpuNs();
+    }
+    double LongestMs() const { return double(m_longest) / 1e6; }
+    double LongestCpuMs() const { return double(m_longestCpu) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_tick;
+    qint64 m_longest = 0, m_longestCpu = 0, m_lastCpu = 0;
+};
+
+// Notes when the window's view has painted a picture other than `before`: the moment the
+// event loop comes back from that paint (and from the flush that goes with it).
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(TfImageShow& w) : m_w(w)
+    {
+        m_view = w.findChild<QWidget*>(QStringLiteral("ImageEnView"));
+        m_view->installEventFilter(this);
+    }
+    void Expect() { m_before = m_w.ShownImage().cacheKey(), m_paintedAt = -1; }
+    bool Painted() const { return m_paintedAt >= 0; }
+    qint64 PaintedAt() const { return m_paintedAt; }
+    QElapsedTimer clock;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == m_view && e->type() == QEvent::Paint && m_paintedAt < 0 && m_w.ShownImage().cacheKey() != m_before)
+            QTimer::singleShot(0, this, [this] {
+                if (m_paintedAt < 0)
+                    m_paintedAt = clock.nsecsElapsed();
+            });
+        return false;
+    }
+
+private:
+    TfImageShow& m_w;
+    QWidget* m_view = nullptr;
+    qint64 m_before = 0;
+    qint64 m_paintedAt = -1;
+};
+
+// Runs the real event loop (idle, it sleeps as the program's does) until `done` holds,
+// tested every 2 ms, or `ms` have passed.
+bool serveUntil(const std::function<bool()>& done, int ms)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer t;
+    t.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || t.elapsed() >= ms)
+            loop.quit();
+    });
+    poll.start(2);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// The project editor's part: the loop alternates between a small picture and the one measured.
 class Project final : public TMonitorProjectLink {
 public:
     QString small, big;
-    QElapsedTimer clock;
-    qint64 decidedNs = -1;
-    std::vector<double> latencyMs;
-    std::vector<double> stallMs;
-    qint64 longestGapNs = 0;
-
+    std::function<void()> onDecision;
     QString GetFirstImageFile() override { return small; }
     QString GetNextImageFile(const QString& current) override
     {
         if (current == small) {
-            decidedNs = clock.nsecsElapsed();
-            longestGapNs = 0;
+            if (onDecision)
+                onDecision();
             return big;
         }
         return {};
@@ -49,27 +142,20 @@ public:
     QString GetNextVideoFile(const QString&) override { return {}; }
     void SetVideoControlsVisible(bool) override {}
     QObject* ProgressReceiver() override { return nullptr; }
-    TfImageShow* window = nullptr;
-    void RepaintFileList() override
-    {
-        if (window->FFileName == big && decidedNs >= 0) {
-            latencyMs.push_back(double(clock.nsecsElapsed() - decidedNs) / 1e6);
-            stallMs.push_back(double(longestGapNs) / 1e6);
-            decidedNs = -1;
-        }
-    }
+    void RepaintFileList() override {}
 };
 
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    mallopt(M_ARENA_MAX, 2);  // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM",
                 QByteArray("offscreen:configfile=") + VANTRELO_SOURCE_DIR "/tests/screens.json");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
-    const int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
 
     QTemporaryDir dir;
     const QString small = dir.filePath("small.png");
@@ -86,60 +172,101 @@ int main(int argc, char* argv[])
     if (!QFileInfo::exists(jp2))
         std::printf("ffmpeg could not make the JPEG 2000 picture; it is left out\n");
 
-    const QSize monitor = ScreenAt(0)->rect.size();
-    std::printf("monitor %dx%d, %d repetitions, medians\n", monitor.width(), monitor.height(), reps);
-    std::printf("%-16s %14s %16s %18s %12s %12s\n", "picture", "loop latency", "loop max stall",
-                "full decode (main)", "stall ratio", "time ratio");
+    int monitor = 0;  // the largest
+    for (int i = 1; i < ScreenCount(); ++i)
+        if (ScreenAt(i)->rect.width() * ScreenAt(i)->rect.height()
+            > ScreenAt(monitor)->rect.width() * ScreenAt(monitor)->rect.height())
+            monitor = i;
+    const QSize area = ScreenAt(monitor)->rect.size();
+    std::printf("platform %s, monitor %dx%d, %d repetitions, medians; stall: median of each run's longest\n"
+                "main-thread gap (of which main-thread CPU), max: the largest gap of all runs\n",
+                qPrintable(QGuiApplication::platformName()), area.width(), area.height(), reps);
+    std::printf("%-15s %10s %10s %6s %19s %10s %6s %19s\n", "picture", "decode+fit", "button", "ratio",
+                "stall (cpu) max", "loop step", "ratio", "stall (cpu) max");
 
+    Heartbeat beat;
     for (const QString& big : {jpg, png, jp2}) {
         if (!QFileInfo::exists(big))
             continue;
-        // Full-size decode and fit on the main thread.
-        std::vector<double> fullMs;
+        // The reduced decode and fit alone.
+        std::vector<double> decodeMs;
         for (int i = 0; i < reps; ++i) {
             QElapsedTimer t;
             t.start();
-            QImageReader reader(big);
-            reader.setAutoTransform(true);
-            QImage full = reader.read();
-            const QRect crop = CoverCropRect(full.size(), monitor);
-            QImage shown = full.copy(crop).scaled(monitor, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            fullMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            const QImage shown = LoadImageToCover(big, area, 0);
+            decodeMs.push_back(double(t.nsecsElapsed()) / 1e6);
         }
 
-        // The loop: pause of one second, alternating with the small picture.
         TfImageShow window;
         Project project;
         project.small = small;
         project.big = big;
-        project.window = &window;
-        project.clock.start();
         window.ParentMonitorProject = &project;
-        window.MonitorNum = 0;
+        window.MonitorNum = monitor;
+        PaintWatch watch(window);
+        watch.clock.start();
+        auto waitPainted = [&] { return serveUntil([&] { return watch.Painted(); }, 20000); };
+
+        // A show button: the single picture asked for and the window shown (or, visible
+        // already, its loop restarted), from the small picture to the big one each time.
+        std::vector<double> buttonMs, buttonStall, buttonStallCpu;
+        for (int i = 0; i < reps; ++i) {
+            window.FPauseSec = 0;
+            window.FFileName = small;
+            window.LoadCurrentImage();
+            serveUntil([&] { return !window.IsLoadingImage(); }, 5000);
+            if (i % 2 == 0)
+                window.close();
+            QCoreApplication::processEvents();
+            watch.Expect();
+            beat.Reset();
+            const qint64 start = watch.clock.nsecsElapsed();
+            window.FFileName = big;
+            window.LoadCurrentImage();
+            if (window.isVisible())
+                window.StartProcessLoop();
+            else
+                window.show();
+            if (!waitPainted())
+                break;
+            buttonMs.push_back(double(watch.PaintedAt() - start) / 1e6);
+            buttonStall.push_back(beat.LongestMs());
+            buttonStallCpu.push_back(beat.LongestCpuMs());
+        }
+
+        // The loop: a pause of one second, alternating with the small picture.
+        std::vector<double> loopMs, loopStall, loopStallCpu;
+        qint64 decidedAt = -1;
+        project.onDecision = [&] {
+            watch.Expect();
+            beat.Reset();
+            decidedAt = watch.clock.nsecsElapsed();
+        };
         window.FPauseSec = 1;
         window.FFileName = small;
         window.LoadCurrentImage();
-        QElapsedTimer tick;
-        tick.start();
-        QTimer timer;
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            const qint64 gap = tick.nsecsElapsed();
-            tick.restart();
-            if (project.decidedNs >= 0)
-                project.longestGapNs = std::max(project.longestGapNs, gap);
-        });
-        timer.start();
-        window.show();
-        testsupport::waitUntil([&] { return int(project.latencyMs.size()) >= reps; }, reps * 4000 + 10000);
+        window.StartProcessLoop();
+        serveUntil(
+            [&] {
+                if (decidedAt >= 0 && watch.Painted()) {
+                    loopMs.push_back(double(watch.PaintedAt() - decidedAt) / 1e6);
+                    loopStall.push_back(beat.LongestMs());
+                    loopStallCpu.push_back(beat.LongestCpuMs());
+                    decidedAt = -1;
+                }
+                return int(loopMs.size()) >= reps;
+            },
+            reps * 5000 + 10000);
         window.close();
 
-        const double loopLatency = testsupport::median(project.latencyMs),
-                     stall = testsupport::median(project.stallMs),
-                     full = testsupport::median(fullMs);
-        std::printf("%-16s %11.1f ms %13.1f ms %15.1f ms %11.1fx %11.1fx\n",
-                    qPrintable(QFileInfo(big).fileName()), loopLatency, stall, full,
-                    stall > 0 ? full / stall : 0.0, loopLatency > 0 ? full / loopLatency : 0.0);
+        const double decode = testsupport::median(decodeMs), button = testsupport::median(buttonMs),
+                     loop = testsupport::median(loopMs);
+        auto most = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+        using testsupport::median;
+        std::printf("%-15s %7.1f ms %7.1f ms %5.2fx %5.1f (%4.1f) %5.1f ms %7.1f ms %5.2fx %5.1f (%4.1f) %5.1f ms\n",
+                    qPrintable(QFileInfo(big).fileName()), decode, button, decode > 0 ? button / decode : 0.0,
+                    median(buttonStall), median(buttonStallCpu), most(buttonStall), loop,
+                    decode > 0 ? loop / decode : 0.0, median(loopStall), median(loopStallCpu), most(loopStall));
     }
     return 0;
 }

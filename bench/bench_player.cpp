@@ -15,22 +15,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-bool waitFor(const TMPVBasePlayer& p, TMPVPlayerState s, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (p.GetState() != s) {
-        if (t.elapsed() > ms)
-            return false;
-        QThread::usleep(200);
-    }
-    return true;
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -54,11 +38,11 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         p.OpenFile(hd);
-        if (waitFor(p, TMPVPlayerState::mpsPlay, 10000))
+        if (testsupport::waitForPlayerState(p, TMPVPlayerState::mpsPlay, 10000))
             cold.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
         p.OpenFile(hd);
-        if (waitFor(p, TMPVPlayerState::mpsPlay, 10000))
+        if (testsupport::waitForPlayerState(p, TMPVPlayerState::mpsPlay, 10000))
             warm.push_back(t.nsecsElapsed() / 1e6);
         QThread::msleep(200);
         t.restart();
@@ -76,7 +60,7 @@ int main(int argc, char** argv)
         p.SetOnProgress([&](TMPVBasePlayer*, double, double) { ++events; });
         p.InitPlayer({}, {}, {}, {}, 0.5);
         p.OpenFile(file);
-        waitFor(p, TMPVPlayerState::mpsPlay, 10000);
+        testsupport::waitForPlayerState(p, TMPVPlayerState::mpsPlay, 10000);
         const int e0 = events;
         const double c0 = testsupport::processCpuSeconds();
         QElapsedTimer t;

@@ -1,6 +1,7 @@
 // Video show figures on a real X display (run under scripts/virtual-display): time from a
 // start to the first frame on screen for a 1080p H.264 clip, the black gap between two
-// videos of a loop, and CPU per playing monitor with vo "x11" and vo "gpu" (software GL).
+// videos of a loop, and CPU per playing monitor with vo "x11" and vo "gpu" (software GL),
+// measured while the program's own event loop runs and sleeps as it does in use.
 #include "core/screens.h"
 #include "player/video_show.h"
 #include "support/clips.h"
@@ -16,9 +17,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -54,12 +57,29 @@ Seen colourAt(const QRect& r)
     return Seen::Other;
 }
 
+// Runs the real event loop for `ms` milliseconds: idle, it sleeps as the program's does.
 void serve(int ms)
 {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until `done` holds (tested every `everyMs`) or `ms` have passed.
+bool serveUntil(const std::function<bool()>& done, int everyMs, int ms)
+{
+    QEventLoop loop;
+    QTimer poll;
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || t.elapsed() >= ms)
+            loop.quit();
+    });
+    poll.start(everyMs);
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 // A video show window for `project` on `monitor`, with its player, shown and settled.
@@ -82,6 +102,7 @@ int main(int argc, char** argv)
         std::printf("bench_video_show needs an X display (scripts/virtual-display)\n");
         return 0;
     }
+    mallopt(M_ARENA_MAX, 2);  // as the program does
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
@@ -112,8 +133,7 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             w.StartPlay();
-            while (colourAt(probe) != want && t.elapsed() < 10000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            serveUntil([&] { return colourAt(probe) == want; }, 2, 10000);
             firstFrame.push_back(t.nsecsElapsed() / 1e6);
         }
         std::printf("start -> first frame on screen, 1080p H.264, vo x11: median %.0f ms (min %.0f, max %.0f, %zu starts)\n",
@@ -131,18 +151,20 @@ int main(int argc, char** argv)
         qint64 lastColourAt = 0;
         int polls = 0;
         Seen lastColour = Seen::Other;
-        while (gaps.size() < 4 && clock.elapsed() < 20000) {
-            const Seen s = colourAt(probe);
-            const qint64 now = clock.elapsed();
-            if (s != Seen::Other) {
-                if (lastColour != Seen::Other && s != lastColour)
-                    gaps.push_back(double(now - lastColourAt));
-                lastColour = s;
-                lastColourAt = now;
-            }
-            ++polls;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        }
+        serveUntil(
+            [&] {
+                const Seen s = colourAt(probe);
+                const qint64 now = clock.elapsed();
+                if (s != Seen::Other) {
+                    if (lastColour != Seen::Other && s != lastColour)
+                        gaps.push_back(double(now - lastColourAt));
+                    lastColour = s;
+                    lastColourAt = now;
+                }
+                ++polls;
+                return gaps.size() >= 4;
+            },
+            1, 20000);
         std::printf("loop: last frame of one video -> first frame of the next: median %.0f ms (%zu changes, "
                     "screen polled every %.1f ms; each video is left with 1 s still to play)\n",
                     testsupport::median(gaps), gaps.size(), double(clock.elapsed()) / std::max(polls, 1));
@@ -199,9 +221,7 @@ int main(int argc, char** argv)
         w.show();
         QElapsedTimer t;
         t.start();
-        while (w.FPlayer->GetState() != TMPVPlayerState::mpsPlay && t.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (w.FPlayer->GetState() != TMPVPlayerState::mpsPlay) {
+        if (!serveUntil([&] { return w.FPlayer->GetState() == TMPVPlayerState::mpsPlay; }, 5, 10000)) {
             std::printf("%s: did not play here\n", vo);
             continue;
         }
@@ -210,8 +230,9 @@ int main(int argc, char** argv)
         t.restart();
         serve(4000);
         const double secs = t.nsecsElapsed() / 1e9;
-        std::printf("CPU for one monitor playing 1080p25 (%s): %.0f %% of one core\n", vo,
-                    100.0 * (testsupport::processCpuSeconds() - c0) / secs);
+        std::printf("CPU of the whole program, its event loop idle, while one monitor plays 1080p25 (%s): "
+                    "%.0f %% of one core\n",
+                    vo, 100.0 * (testsupport::processCpuSeconds() - c0) / secs);
         w.close();
     }
     return 0;

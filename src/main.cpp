@@ -10,8 +10,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include <malloc.h>
+
 int main(int argc, char* argv[])
 {
+    // Before any thread: glibc gives every thread that allocates an arena of its own, and the
+    // player's threads, new with every video, leave their arenas filled behind them; the
+    // program's memory then grows all day. Two arenas keep it flat.
+    mallopt(M_ARENA_MAX, 2);
     // X11 only: window placement, capture, the hot key and video embedding need it.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");

@@ -1,5 +1,8 @@
 #include "core/image_io.h"
 
+#include "core/image_io_scaled.h"
+
+#include <QFile>
 #include <QImageReader>
 #include <QTransform>
 #include <QtPlugin>
@@ -28,13 +31,46 @@ bool decodesScaled(const QByteArray& format)
            format == "j2c";
 }
 
+bool isBmp(const QByteArray& format)
+{
+    return format == "bmp" || format == "dib";
+}
+
+// The BMP header as read here: Qt's reader gives no size for top-down files.
+ImageScaled::BmpInfo bmpInfo(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return ImageScaled::ReadBmpInfo(&file);
+}
+
+qint64 allocationLimitBytes()
+{
+    return qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+}
+
+QImage tooLarge(QSize size, QString* error)
+{
+    if (error)
+        *error = QStringLiteral("The picture is too large to decode (%1 x %2).").arg(size.width()).arg(size.height());
+    return {};
+}
+
 QImage readOnce(const QString& fileName, bool byContent, QSize box, Qt::AspectRatioMode mode,
                 QString* error)
 {
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(byContent);
     reader.setAutoTransform(true);
-    const QSize upright = uprightSize(reader);
+    const QByteArray format = reader.format();
+    QSize upright = uprightSize(reader);
+    ImageScaled::BmpInfo bmp;
+    if (isBmp(format) || format.isEmpty()) {  // Qt's reader refuses some BMP headers it cannot size
+        bmp = bmpInfo(fileName);
+        if (!upright.isValid())
+            upright = bmp.size;
+    }
     QSize target = upright;
     if (upright.isValid() && box.isValid() && !box.isEmpty()) {
         const QSize fitted = upright.scaled(box, mode);
@@ -42,15 +78,40 @@ QImage readOnce(const QString& fileName, bool byContent, QSize box, Qt::AspectRa
             target = fitted.expandedTo(QSize(1, 1));
     }
     if (upright.isValid()) {
+        // GIF and BMP are reduced here while they are decoded, instead of being held whole.
+        const bool reducedHere = target != upright && (format == "gif" || bmp.supported);
         // Refuse decompression bombs before any decoder allocates for them.
-        const QSize decoded = (target != upright && decodesScaled(reader.format())) ? target : upright;
+        const bool reduced = target != upright && (decodesScaled(format) || reducedHere);
+        const QSize decoded = reduced ? target : upright;
         const qint64 pixels = qint64(decoded.width()) * decoded.height();
-        if (pixels > qint64(QImageReader::allocationLimit()) * 1024 * 1024 / 4) {
-            if (error)
-                *error = QStringLiteral("The picture is too large to decode (%1 x %2).")
-                             .arg(upright.width())
-                             .arg(upright.height());
-            return {};
+        if (pixels > allocationLimitBytes() / 4)
+            return tooLarge(upright, error);
+        // GIF and BMP are reduced here in little memory, but every pixel is still decoded:
+        // the largest picture the program holds whole bounds the time such a read takes.
+        if (reducedHere && qint64(upright.width()) * upright.height() > qint64(kImageAllocationLimitMB) * 1024 * 1024 / 4)
+            return tooLarge(upright, error);
+        if (format == "jpeg" || format == "jpg") {
+            // A progressive JPEG is held whole as coefficients, reduced or not.
+            QFile file(fileName);
+            if (file.open(QIODevice::ReadOnly) && ImageScaled::JpegWholeImageBytes(&file) > allocationLimitBytes())
+                return tooLarge(upright, error);
+        }
+        if (reducedHere) {
+            QFile file(fileName);
+            QString reason;
+            QImage image;
+            if (file.open(QIODevice::ReadOnly))
+                image = format == "gif" ? ImageScaled::ReadGif(&file, target, &reason)
+                                        : ImageScaled::ReadBmp(&file, target, &reason);
+            if (!image.isNull())
+                return image;
+            // Left to Qt's reader, which holds the whole picture: only when that fits.
+            if (qint64(upright.width()) * upright.height() > allocationLimitBytes() / 4) {
+                if (error)
+                    *error = reason;
+                return {};
+            }
+            target = upright;
         }
         if (target != upright) {
             const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
@@ -88,6 +149,11 @@ QSize ReadImageSize(const QString& fileName)
         const QSize size = uprightSize(reader);
         if (size.isValid())
             return size;
+        if (isBmp(reader.format()) || reader.format().isEmpty()) {
+            const QSize bmp = bmpInfo(fileName).size;
+            if (bmp.isValid())
+                return bmp;
+        }
     }
     return {};
 }

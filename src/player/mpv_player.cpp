@@ -49,6 +49,7 @@ constexpr MPVUInt64 kIdDuration = 8;
 constexpr MPVUInt64 kIdTrackList = 12;
 constexpr MPVUInt64 kIdAudioDevice = 14;
 constexpr MPVUInt64 kIdSpeed = 15;
+constexpr MPVUInt64 kIdEofReached = 16;
 constexpr MPVUInt64 kIdAudioDeviceList = 36;
 
 QString FromUtf8(const char* text)
@@ -99,6 +100,15 @@ TMPVPlayerState OnPause(TMPVPlayerState s, bool bPaused)
     if (bPaused)
         return TMPVPlayerState::mpsPause;
     return s == TMPVPlayerState::mpsPause ? TMPVPlayerState::mpsPlay : s;
+}
+
+TMPVPlayerState OnEofReached(TMPVPlayerState s, bool bEof, double fCurSec, double fLenMax)
+{
+    if (bEof)
+        return s == TMPVPlayerState::mpsPlay ? TMPVPlayerState::mpsEnd : s;
+    if (s == TMPVPlayerState::mpsEnd && !(fCurSec >= fLenMax))
+        return TMPVPlayerState::mpsPlay;
+    return s;
 }
 
 TMPVPlayerState OnFileLoaded(TMPVPlayerState s, bool bCurrent)
@@ -259,6 +269,8 @@ int TMPVBasePlayer::InitPlayer(const QString& sWinHandle, const QString& sScrSho
     ObserveProperty(QStringLiteral("volume"), kIdVolume, MPV_FORMAT_DOUBLE);
     ObserveProperty(QStringLiteral("track-list"), kIdTrackList, MPV_FORMAT_NODE);
     ObserveProperty(QStringLiteral("audio-device"), kIdAudioDevice, MPV_FORMAT_STRING);
+    // With "keep-open" a file that plays to its end sends no end-file event; this flag says so.
+    ObserveProperty(QStringLiteral("eof-reached"), kIdEofReached, MPV_FORMAT_FLAG);
     ProcessCmdLine(false);
     return 0;
 }
@@ -587,6 +599,13 @@ int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pDa
         bool paused = false;
         if (FlagOf(pData, paused))
             Transition([&](TMPVPlayerState s) { return MPVState::OnPause(s, paused); });
+        break;
+    }
+    case kIdEofReached: {
+        // A change without a value (no file, or the file is being replaced) changes nothing.
+        bool eof = false;
+        if (FlagOf(pData, eof))
+            Transition([&](TMPVPlayerState s) { return MPVState::OnEofReached(s, eof, m_fCurSec, m_fLenMax); });
         break;
     }
     case kIdVolume: {

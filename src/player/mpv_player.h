@@ -51,6 +51,11 @@ namespace MPVState {
 TMPVPlayerState OnPosition(TMPVPlayerState s, double fCurSec, double fLenMax);
 // A change of "pause" to the given flag.
 TMPVPlayerState OnPause(TMPVPlayerState s, bool bPaused);
+// A change of libmpv's "eof-reached": the file has played to its end (play -> end), or was
+// sought back from there (end -> play, unless the position is at the end threshold). Short
+// clips whose last frame lies before the threshold, and streams without a duration, end
+// only this way.
+TMPVPlayerState OnEofReached(TMPVPlayerState s, bool bEof, double fCurSec, double fLenMax);
 // A file finished loading; bCurrent: it is the file the last OpenFile asked for.
 TMPVPlayerState OnFileLoaded(TMPVPlayerState s, bool bCurrent);
 // A file ended; bFailed: it could not be loaded or played.

@@ -3,16 +3,11 @@
 #include "core/common.h"
 #include "widgets/widget_util.h"
 #include "core/events.h"
-#include "core/screens.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QScreen>
-#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <cmath>
 
@@ -22,11 +17,10 @@ constexpr int kFailedRetryMs = 1000;
 
 }  // namespace
 
-TfVideoShow::TfVideoShow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+TfVideoShow::TfVideoShow() : TShowWindow(nullptr, SwallowKeys | IgnoreWindowManagerClose | KeepNativeWindow)
 {
     setObjectName(QStringLiteral("fVideoShow"));
     resize(640, 400);
-    SetBlackBackground(this);
 
     PanelVideoMPV = new QWidget(this);
     PanelVideoMPV->setObjectName(QStringLiteral("PanelVideoMPV"));
@@ -114,55 +108,9 @@ void TfVideoShow::PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double
         QCoreApplication::postEvent(receiver, new TVideoProgressEvent(m_progressPending));
 }
 
-bool TfVideoShow::event(QEvent* e)
-{
-    switch (e->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-        // FormKeyDown: every key is discarded; shows are driven from the project editor.
-        e->accept();
-        return true;
-    default:
-        return QWidget::event(e);
-    }
-}
-
-void TfVideoShow::setVisible(bool visible)
-{
-    if (visible && !isVisible() && !ScreenAt(MonitorNum))
-        return;
-    QWidget::setVisible(visible);
-}
-
-void TfVideoShow::showEvent(QShowEvent* e)
-{
-    QWidget::showEvent(e);
-    KeepNativeWindowOnClose(this);
-    if (!e->spontaneous())
-        FormShow();
-}
-
-void TfVideoShow::closeEvent(QCloseEvent* e)
-{
-    // Also a close asked for by the window manager.
-    if (!FormCloseQuery()) {
-        e->ignore();
-        return;
-    }
-    FormClose();
-    e->accept();
-}
-
 void TfVideoShow::FormShow()
 {
     FShown = true;
-    if (const auto screen = ScreenAt(MonitorNum)) {
-        if (QWindow* w = windowHandle())
-            w->setScreen(ScreenPtr(MonitorNum));
-        setGeometry(screen->rect);
-        setWindowState(windowState() | Qt::WindowFullScreen);
-    }
     if (ParentMonitorProject)
         ParentMonitorProject->SetVideoControlsVisible(true);
     StartPlay();
@@ -225,6 +173,11 @@ void TfVideoShow::StartFinished(TPlayerStart::TOutcome outcome)
         double speed = FSpeed;
         if (FPlayer->GetPropertyDouble(QStringLiteral("speed"), speed, false) == 0 && speed != FSpeed)
             FPlayer->SetPropertyDouble(QStringLiteral("speed"), FSpeed);
+    } else if (FLoop) {
+        // Still loading after the time limit (a file that never answers): a loop goes on
+        // to the next file as after a failed start. A single video keeps waiting for it.
+        StartFailed();
+        return;
     }
     TimerShowStatus->start();
 }

@@ -5,6 +5,7 @@
 #include "player/mpv_player.h"
 #include "player/player_start.h"
 #include "player/video_progress.h"
+#include "widgets/show_window.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -17,7 +18,11 @@
 
 class QTimer;
 
-class TfVideoShow : public QWidget {
+// Covers monitor `MonitorNum` full screen (placed anew at every showing; a monitor that is
+// gone keeps it hidden). Keys and the window manager's close request do nothing: shows are
+// started and stopped from the project editor, whose close() hides it (and returns false:
+// the player's drawing window stays, as the player keeps drawing into it).
+class TfVideoShow : public TShowWindow {
     Q_OBJECT
 public:
     // A top-level window without owner; frameless and black.
@@ -27,7 +32,6 @@ public:
     bool FShown = false;
     QString FFileName;
     bool FLoop = false;
-    int MonitorNum = 0;
     TMonitorProjectLink* ParentMonitorProject = nullptr;
     std::unique_ptr<TMPVBasePlayer> FPlayer;
     int FRotate = 0;
@@ -45,9 +49,6 @@ public:
     void StartPlay();
     void PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec);
 
-    // A monitor that is gone keeps the window hidden: nothing is shown or started.
-    void setVisible(bool visible) override;
-
     QWidget* PanelVideoMPV = nullptr;
     QTimer* TimerStartPlay = nullptr;
     QTimer* TimerShowStatus = nullptr;
@@ -55,15 +56,11 @@ public:
     QTimer* TimerWaitPlay = nullptr;
 
 protected:
-    bool event(QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void FormShow() override;
+    void FormClose() override;
 
 private:
     void FormCreate();
-    void FormShow();
-    bool FormCloseQuery() { return true; }
-    void FormClose();
     void FormDestroy();
     void TimerStartPlayTimer();
     void StartFinished(TPlayerStart::TOutcome outcome);

@@ -1,21 +1,16 @@
 // A frameless black window that blanks one monitor; owned by the main window.
 #pragma once
 
-#include <QWidget>
-
-#include <cstdint>
+#include "widgets/show_window.h"
 
 class TMonitorProjectLink;
 
-class TfBlackScreen : public QWidget {
+// Covers its monitor full screen, above panels, at every showing (a monitor that is gone
+// keeps it hidden). It has no key handling of its own, and closing it only hides it.
+class TfBlackScreen : public TShowWindow {
     Q_OBJECT
 public:
     explicit TfBlackScreen(QWidget* mainWindow);
 
-    int32_t MonitorNum = 0;
     TMonitorProjectLink* ParentMonitorProject = nullptr;  // kept for the main window
-
-    // Showing places the window on the monitor's current rectangle; a monitor that is
-    // gone keeps it hidden.
-    void setVisible(bool visible) override;
 };

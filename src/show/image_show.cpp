@@ -1,19 +1,20 @@
 #include "show/image_show.h"
 
 #include "core/common.h"
-#include "widgets/widget_util.h"
 #include "core/image_io.h"
 #include "core/monitor_project.h"
-#include "core/screens.h"
+#include "widgets/widget_util.h"
 
-#include <QCloseEvent>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -68,11 +69,32 @@ struct TfImageShow::Decoded {
     QImage picture;
 };
 
-TfImageShow::TfImageShow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+// Pool thread: everything a picture needs before the view can take it. A picture with
+// transparency is laid on black here, so that painting it is a plain copy.
+void TfImageShow::ReadPicture(Decoded& job)
+{
+    job.exists = QFileInfo::exists(job.file);
+    if (!job.exists)
+        return;
+    try {
+        QImage picture = LoadImageToCover(job.file, job.area, job.angle);
+        if (picture.hasAlphaChannel()) {
+            QImage opaque(picture.size(), QImage::Format_RGB32);
+            opaque.fill(Qt::black);
+            QPainter painter(&opaque);
+            painter.drawImage(0, 0, picture);
+            painter.end();
+            picture = opaque;
+        }
+        job.picture = picture;
+    } catch (...) {
+        job.picture = QImage();  // unreadable: the last picture stays up
+    }
+}
+
+TfImageShow::TfImageShow() : TShowWindow(nullptr, StaysOnTop | SwallowKeys | IgnoreWindowManagerClose)
 {
     setObjectName(QStringLiteral("fImageShow"));
-    setAttribute(Qt::WA_QuitOnClose, false);
-    SetBlackBackground(this);
 
     ImageEnView = new TImageView(this);
     auto* layout = new QVBoxLayout(this);
@@ -87,12 +109,20 @@ TfImageShow::TfImageShow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHi
     TimerLoop->setObjectName(QStringLiteral("TimerLoop"));
     TimerLoop->setInterval(200);
     connect(TimerLoop, &QTimer::timeout, this, &TfImageShow::TimerLoopTimer);
+
+    m_reader.setMaxThreadCount(1);
+    m_reader.setObjectName(QStringLiteral("ImageShowReader"));
+    m_reader.setExpiryTimeout(-1);  // one thread, kept: the loop reads there every pause
 }
 
 TfImageShow::~TfImageShow()
 {
     FStop = true;
     FTask.stopAndWait();
+    // A picture still being read posts to this window: it ends first.
+    ++m_loadSerial;
+    m_reader.clear();
+    m_reader.waitForDone();
 }
 
 const QImage& TfImageShow::ShownImage() const
@@ -102,7 +132,7 @@ const QImage& TfImageShow::ShownImage() const
 
 QSize TfImageShow::TargetSize() const
 {
-    if (const auto screen = ScreenAt(MonitorNum))
+    if (const auto screen = Monitor())
         return screen->rect.size();
     return size();
 }
@@ -117,9 +147,28 @@ void TfImageShow::ShowPicture(const QImage& picture)
 
 void TfImageShow::LoadCurrentImage()
 {
-    if (!QFileInfo::exists(FFileName))
-        return;
-    ShowPicture(LoadImageToCover(FFileName, TargetSize(), FRotateAngle));
+    const int serial = ++m_loadSerial;
+    m_loadPending = true;
+    Decoded job;
+    job.file = FFileName;
+    job.area = TargetSize();
+    job.angle = FRotateAngle;
+    m_reader.start([this, serial, job]() mutable {
+        if (serial != m_loadSerial.load())
+            return;  // replaced before it began
+        ReadPicture(job);
+        QMetaObject::invokeMethod(
+            this, [this, serial, job] { LoadFinished(serial, job); }, Qt::QueuedConnection);
+    });
+}
+
+void TfImageShow::LoadFinished(int serial, const Decoded& job)
+{
+    if (serial != m_loadSerial)
+        return;  // replaced by a later request or by a picture of the loop
+    m_loadPending = false;
+    if (job.exists)
+        ShowPicture(job.picture);
 }
 
 void TfImageShow::StartProcessLoop()
@@ -143,17 +192,42 @@ bool TfImageShow::Stopping(const TaskLoop::Context& ctx) const
     return FStop.load() || ctx.stopRequested();
 }
 
+// What one run of the loop shares with the steps it hands on: whether it has ended, and
+// whether the step it waits for is done.
+struct TfImageShow::LoopRun {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;
+    bool stepDone = false;
+};
+
 void TfImageShow::RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec)
 {
+    const auto run = std::make_shared<LoopRun>();
+    struct EndOfRun {
+        std::shared_ptr<LoopRun> run;
+        ~EndOfRun()
+        {
+            std::lock_guard lock(run->mutex);
+            run->ended = true;
+        }
+    } endOfRun{run};
+
     QString next;  // keeps its value when asking the editor fails
     for (;;) {
         const double seconds = double(counterNow() - FShowStartCounter.load()) / 1e9;
         const int64_t elapsed = RoundHalfEven(seconds);
         if (Stopping(ctx))
             break;
-        if (elapsed >= 0 && uint64_t(elapsed) >= pauseSec) {
-            Decoded job;
-            // Main thread: the editor chooses (and selects) the next image.
+        // A picture asked for by LoadCurrentImage that is still being read has not been up.
+        if (elapsed >= 0 && uint64_t(elapsed) >= pauseSec && !m_loadPending.load()) {
+            {
+                std::lock_guard lock(run->mutex);
+                run->stepDone = false;
+            }
+            bool handedOn = false;
+            // Main thread: the editor chooses (and selects) the next image, which is then
+            // read on the reader thread and shown from there on the main thread.
             ctx.runOnMain([&] {
                 if (FStop)
                     return;
@@ -167,44 +241,19 @@ void TfImageShow::RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec)
                 } catch (...) {
                     // The editor failed: go on with what `next` held.
                 }
+                if (next.isEmpty())
+                    return;
+                Decoded job;
                 job.file = next;
                 job.area = TargetSize();
                 job.angle = FRotateAngle;
+                ReadAndShow(run, job);
+                handedOn = true;
             });
-            if (Stopping(ctx))
-                break;
-            if (!job.file.isEmpty()) {
-                // Pool thread: decode and fit, away from the windows.
-                job.exists = QFileInfo::exists(job.file);
-                if (job.exists) {
-                    try {
-                        job.picture = LoadImageToCover(job.file, job.area, job.angle);
-                    } catch (...) {
-                        job.picture = QImage();  // unreadable: the last picture stays up
-                    }
-                }
-                if (Stopping(ctx))
-                    break;
-                // Main thread: show it.
-                ctx.runOnMain([&] {
-                    if (FStop)
-                        return;
-                    try {
-                        FFileName = job.file;
-                        if (job.exists) {
-                            if (job.area == TargetSize() && job.angle == FRotateAngle)
-                                ShowPicture(job.picture);
-                            else  // turned or moved meanwhile: read again as it stands now
-                                LoadCurrentImage();
-                        }
-                        ImageEnView->SetFastLinearFilter(true);
-                        if (ParentMonitorProject)
-                            ParentMonitorProject->RepaintFileList();
-                    } catch (...) {
-                        // The loop goes on with the next image at the next pause.
-                    }
-                });
-            }
+            // Waits until the picture is up, as for a stop.
+            std::unique_lock lock(run->mutex);
+            while (handedOn && !run->stepDone && !Stopping(ctx))
+                run->changed.wait_for(lock, std::chrono::milliseconds(20));
         }
         if (Stopping(ctx))
             break;
@@ -214,58 +263,64 @@ void TfImageShow::RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec)
     }
 }
 
-void TfImageShow::setVisible(bool visible)
+void TfImageShow::ReadAndShow(const std::shared_ptr<LoopRun>& run, const Decoded& request)
 {
-    if (visible && !isVisible()) {
-        FormShow();
-        return;
+    // Read on the reader thread, whose result goes straight to the main thread: the
+    // reader's thread is not one of the global pool's, where Qt's own scaling and
+    // conversions run in one thread only.
+    m_reader.start([this, run, job = request]() mutable {
+        {
+            std::lock_guard lock(run->mutex);
+            if (run->ended)
+                return;
+        }
+        ReadPicture(job);
+        QMetaObject::invokeMethod(
+            this, [this, run, job] { ShowLoopPicture(run, job); }, Qt::QueuedConnection);
+    });
+}
+
+void TfImageShow::ShowLoopPicture(const std::shared_ptr<LoopRun>& run, const Decoded& job)
+{
+    bool ended = false;
+    {
+        std::lock_guard lock(run->mutex);
+        ended = run->ended;
     }
-    QWidget::setVisible(visible);
+    // A step of a loop that was stopped (or replaced by a new one) does nothing.
+    if (!FStop && !ended) {
+        try {
+            FFileName = job.file;
+            if (job.exists) {
+                if (job.area == TargetSize() && job.angle == FRotateAngle) {
+                    ++m_loadSerial;  // replaces a request still being read
+                    m_loadPending = false;
+                    ShowPicture(job.picture);
+                } else {  // turned or moved meanwhile: read again as it stands now
+                    LoadCurrentImage();
+                }
+            }
+            ImageEnView->SetFastLinearFilter(true);
+            if (ParentMonitorProject)
+                ParentMonitorProject->RepaintFileList();
+        } catch (...) {
+            // The loop goes on with the next image at the next pause.
+        }
+    }
+    std::lock_guard lock(run->mutex);
+    run->stepDone = true;
+    run->changed.notify_all();
 }
 
 void TfImageShow::FormShow()
 {
-    const auto screen = ScreenAt(MonitorNum);
-    if (!screen)
-        return;  // the monitor is gone: stay hidden
-    // Frameless, on the monitor's rectangle and full screen, so that panels are covered too.
-    setWindowState(windowState() & ~Qt::WindowFullScreen);
-    setScreen(ScreenPtr(MonitorNum));
-    setGeometry(screen->rect);
-    setWindowState(windowState() | Qt::WindowFullScreen);
-    QWidget::setVisible(true);
     StartProcessLoop();
 }
 
-void TfImageShow::closeEvent(QCloseEvent* event)
+void TfImageShow::FormClose()
 {
-    // Only the project editor closes the window; the window manager's request is ignored.
-    if (event->spontaneous()) {
-        event->ignore();
-        return;
-    }
     FStop = true;
     FTask.stop();
-    event->accept();
-}
-
-void TfImageShow::keyPressEvent(QKeyEvent* event)
-{
-    event->accept();  // every key is discarded
-}
-
-void TfImageShow::keyReleaseEvent(QKeyEvent* event)
-{
-    event->accept();
-}
-
-bool TfImageShow::event(QEvent* event)
-{
-    if (event->type() == QEvent::ShortcutOverride) {
-        event->accept();  // no shortcut of the program fires from here
-        return true;
-    }
-    return QWidget::event(event);
 }
 
 void TfImageShow::FilterTimerTimer()

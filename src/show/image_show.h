@@ -3,12 +3,15 @@
 #pragma once
 
 #include "core/task_loop.h"
+#include "widgets/show_window.h"
 
 #include <QImage>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class QTimer;
 class TMonitorProjectLink;
@@ -36,22 +39,27 @@ private:
 // A frameless, black, top-most window without owner that covers monitor `MonitorNum`.
 // Shows `FFileName`, turned by `FRotateAngle`; with `FPauseSec` > 0 a loop replaces the
 // picture by the project's next image once it has been up that many whole seconds.
-class TfImageShow : public QWidget {
+// Pictures are read and fitted on a thread of the window's own, never on the main thread.
+class TfImageShow : public TShowWindow {
     Q_OBJECT
 public:
     TfImageShow();
     ~TfImageShow() override;
 
-    int32_t MonitorNum = 0;
     TMonitorProjectLink* ParentMonitorProject = nullptr;
     // Inputs, set by the project editor on the main thread before it loads and shows.
     QString FFileName;
     int32_t FRotateAngle = 0;  // 0, -90, -180 or -270 (negative turns clockwise)
     uint64_t FPauseSec = 0;    // 0: a single picture, no loop
 
-    // Reads and shows FFileName (main thread). A missing file changes nothing; a picture
-    // that cannot be read leaves the last picture up and counts as shown.
+    // Asks for FFileName to be read and shown, and returns at once (main thread); the
+    // picture appears once it is decoded, and the loop's pause counts from then. A later
+    // call, or a picture of the loop, replaces a request still being read. A missing file
+    // changes nothing; a picture that cannot be read leaves the last picture up and counts
+    // as shown.
     void LoadCurrentImage();
+    // True from LoadCurrentImage() until its picture is shown or given up.
+    bool IsLoadingImage() const { return m_loadPending.load(); }
     // Ends a running loop and, when FPauseSec is not 0, starts a new one.
     void StartProcessLoop();
     // Starts the loop on the thread pool.
@@ -64,13 +72,9 @@ public:
     bool IsLoopRunning() const { return FTask.isRunning(); }
     const QImage& ShownImage() const;
 
-    void setVisible(bool visible) override;
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
-    bool event(QEvent* event) override;
+    void FormShow() override;
+    void FormClose() override;
 
 private Q_SLOTS:
     void FilterTimerTimer();
@@ -78,9 +82,14 @@ private Q_SLOTS:
 
 private:
     struct Decoded;
-    void FormShow();
+    static void ReadPicture(Decoded& job);
+    struct LoopRun;
+    // Loop step, main thread: reads `job` on the reader thread and then shows it.
+    void ReadAndShow(const std::shared_ptr<LoopRun>& run, const Decoded& job);
+    void ShowLoopPicture(const std::shared_ptr<LoopRun>& run, const Decoded& job);
     void RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec);
     void ShowPicture(const QImage& picture);
+    void LoadFinished(int serial, const Decoded& job);
     QSize TargetSize() const;
     bool Stopping(const TaskLoop::Context& ctx) const;
 
@@ -89,5 +98,9 @@ private:
     std::atomic<bool> FStop{false};
     // steady_clock reading (ns) of the last load; read by the loop.
     std::atomic<int64_t> FShowStartCounter{0};
+    // LoadCurrentImage's requests: the newest one's number, and whether it is still read.
+    std::atomic<int> m_loadSerial{0};
+    std::atomic<bool> m_loadPending{false};
+    QThreadPool m_reader;  // reads every picture of the window, one at a time
     TaskLoop FTask;  // last: ends before anything the loop uses goes away
 };

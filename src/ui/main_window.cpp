@@ -543,15 +543,18 @@ void TfMain::buildWindowSets()
         auto imageShow = std::make_unique<TfImageShow>();
         imageShow->ParentMonitorProject = P;
         imageShow->MonitorNum = M;
+        imageShow->MonitorName = D;  // found by name at every showing
         imageShow->setGeometry(r);
         auto videoShow = std::make_unique<TfVideoShow>();
         videoShow->ParentMonitorProject = P;
         videoShow->MonitorNum = M;
+        videoShow->MonitorName = D;
         videoShow->setGeometry(r);
         guarded(this, "player", [&videoShow] { videoShow->CreatePlayer(); });
         auto black = std::make_unique<TfBlackScreen>(this);
         black->ParentMonitorProject = P;
         black->MonitorNum = M;
+        black->MonitorName = D;
         black->setGeometry(r);
         // No show window keeps the program running once the main window has closed.
         for (QWidget* w : {static_cast<QWidget*>(imageShow.get()), static_cast<QWidget*>(videoShow.get()),

@@ -3,6 +3,7 @@
 #include "core/common.h"
 #include "core/image_io.h"
 #include "support/image_fixtures.h"
+#include "core/image_io_scaled.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -13,6 +14,8 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -53,6 +56,178 @@ QByteArray cutBefore(const QByteArray& data, const QByteArray& marker)
     if (at < 0)
         qFatal("marker not found");
     return data.left(at);
+}
+
+QByteArray le16(int v)
+{
+    return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF);
+}
+
+QByteArray le32(quint32 v)
+{
+    return le16(int(v & 0xFFFF)) + le16(int(v >> 16));
+}
+
+// A GIF of `img` (at most 128 colours) as one picture at (left, top) on a screen of
+// `screen` size, every pixel its own LZW code (a clear code before the table grows), rows
+// interlaced when asked; pixels of colour `transparent` (when given) are transparent.
+QByteArray gifOf(const QImage& img, QSize screen, QPoint at, bool interlaced, std::optional<QRgb> transparent = {})
+{
+    QList<QRgb> colours;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (!colours.contains(img.pixel(x, y)))
+                colours << img.pixel(x, y);
+    if (colours.size() > 128)
+        qFatal("too many colours for gifOf");
+    QByteArray out("GIF89a");
+    out += le16(screen.width()) + le16(screen.height());
+    out += char(0x80 | 6) + QByteArray(2, '\0');  // global table of 128 entries
+    for (int i = 0; i < 128; ++i) {
+        const QRgb c = colours.value(i, 0);
+        out += char(qRed(c)) + QByteArray(1, char(qGreen(c))) + char(qBlue(c));
+    }
+    if (transparent)
+        out += QByteArray("\x21\xF9\x04\x01\x00\x00", 6) + char(colours.indexOf(*transparent)) + '\0';
+    out += char(0x2C) + le16(at.x()) + le16(at.y()) + le16(img.width()) + le16(img.height());
+    out += char(interlaced ? 0x40 : 0);
+    out += char(7);  // codes of 8 bits: clear 128, end 129
+    QByteArray codes;
+    int sinceClear = 0;
+    auto code = [&](int c) { codes += char(c); };
+    QList<int> rows;
+    if (interlaced) {
+        for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+            for (int y = start; y < img.height(); y += step)
+                rows << y;
+    } else {
+        for (int y = 0; y < img.height(); ++y)
+            rows << y;
+    }
+    code(128);
+    for (const int y : rows)
+        for (int x = 0; x < img.width(); ++x) {
+            if (sinceClear == 126) {
+                code(128);
+                sinceClear = 0;
+            }
+            code(int(colours.indexOf(img.pixel(x, y))));
+            ++sinceClear;
+        }
+    code(129);
+    for (int i = 0; i < codes.size(); i += 255) {
+        const QByteArray block = codes.mid(i, 255);
+        out += char(block.size()) + block;
+    }
+    out += '\0';
+    out += char(0x3B);
+    return out;
+}
+
+// A BMP of `img` with `bits` per pixel (1, 4 and 8 with a palette of the image's colours,
+// 16 as 5-5-5, 24, 32 with an alpha mask), stored top-down when asked; `rle` run-length
+// compresses 8 and 4 bits.
+QByteArray bmpOf(const QImage& img, int bits, bool topDown, bool rle = false)
+{
+    QList<QRgb> colours;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (!colours.contains(img.pixel(x, y)))
+                colours << img.pixel(x, y);
+    const int w = img.width(), h = img.height();
+    QByteArray data;
+    for (int i = 0; i < h; ++i) {
+        const int y = topDown ? i : h - 1 - i;
+        QByteArray row;
+        if (rle) {
+            for (int x = 0; x < w;) {
+                int n = 1;
+                while (x + n < w && n < 254 && img.pixel(x + n, y) == img.pixel(x, y))
+                    ++n;
+                const int idx = int(colours.indexOf(img.pixel(x, y)));
+                row += char(n) + QByteArray(1, char(bits == 4 ? (idx << 4 | idx) : idx));
+                x += n;
+            }
+            row += QByteArray("\0\0", 2);
+            data += row;
+            continue;
+        }
+        quint32 acc = 0;
+        int accBits = 0;
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (bits <= 8) {
+                acc = (acc << bits) | quint32(colours.indexOf(c));
+                accBits += bits;
+                if (accBits == 8) {
+                    row += char(acc);
+                    acc = 0;
+                    accBits = 0;
+                }
+            } else if (bits == 16) {
+                row += le16((qRed(c) >> 3) << 10 | (qGreen(c) >> 3) << 5 | qBlue(c) >> 3);
+            } else {
+                row += char(qBlue(c)) + QByteArray(1, char(qGreen(c))) + char(qRed(c));
+                if (bits == 32)
+                    row += char(qAlpha(c));
+            }
+        }
+        if (accBits)
+            row += char(acc << (8 - accBits));
+        while (row.size() % 4)
+            row += '\0';
+        data += row;
+    }
+    if (rle)
+        data += QByteArray("\0\1", 2);
+    const bool masks = bits == 32;
+    const int infoSize = masks ? 108 : 40;
+    const int paletteSize = bits <= 8 ? (1 << bits) * 4 : 0;
+    QByteArray info = le32(quint32(infoSize)) + le32(quint32(w)) + le32(quint32(topDown ? -h : h)) + le16(1) + le16(bits);
+    info += le32(rle ? (bits == 8 ? 1 : 2) : masks ? 3 : 0) + le32(quint32(data.size())) + le32(2835) + le32(2835);
+    info += le32(bits <= 8 ? quint32(1 << bits) : 0) + le32(0);
+    if (masks)
+        info += le32(0x00FF0000) + le32(0x0000FF00) + le32(0x000000FF) + le32(0xFF000000) + le32(0x73524742)
+                + QByteArray(48, '\0');  // sRGB, no end points or gamma
+    QByteArray palette;
+    for (int i = 0; bits <= 8 && i < (1 << bits); ++i) {
+        const QRgb c = colours.value(i, 0);
+        palette += char(qBlue(c)) + QByteArray(1, char(qGreen(c))) + char(qRed(c)) + '\0';
+    }
+    const int offset = 14 + infoSize + paletteSize;
+    return "BM" + le32(quint32(offset + data.size())) + le32(0) + le32(quint32(offset)) + info + palette + data;
+}
+
+// Four quadrants: red, green / blue, yellow.
+QImage quadrants(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const bool right = x >= size.width() / 2, bottom = y >= size.height() / 2;
+            img.setPixel(x, y, bottom ? (right ? qRgb(255, 255, 0) : kBlue) : (right ? qRgb(0, 255, 0) : kRed));
+        }
+    return img;
+}
+
+// A progressive JPEG whose frame header declares `size`.
+QByteArray progressiveJpeg(QSize size)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buf, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(halves({64, 48}, kRed, kBlue)))
+        qFatal("cannot write a progressive JPEG");
+    const int sof = bytes.indexOf("\xFF\xC2");
+    if (sof < 0)
+        qFatal("no progressive frame header");
+    bytes[sof + 5] = char(size.height() >> 8);
+    bytes[sof + 6] = char(size.height() & 0xFF);
+    bytes[sof + 7] = char(size.width() >> 8);
+    bytes[sof + 8] = char(size.width() & 0xFF);
+    return bytes;
 }
 
 // The extensions of the image mask list, lower case.
@@ -140,6 +315,11 @@ private Q_SLOTS:
     void decompressionBombRefused();
     void scaledDecodingNeverHoldsTheFullPicture_data();
     void scaledDecodingNeverHoldsTheFullPicture();
+    void reducedWhileDecodedAsTheFullPictureLooks_data();
+    void reducedWhileDecodedAsTheFullPictureLooks();
+    void gifScreenTransparencyAndInterlace();
+    void reducingReadersSurviveDamagedFiles_data();
+    void reducingReadersSurviveDamagedFiles();
     void ownReadersSurviveDamagedFiles_data();
     void ownReadersSurviveDamagedFiles();
     void unreadableFilesGiveNullAndReason_data();
@@ -263,6 +443,13 @@ void TestImageIo::headerSizeWithoutDecoding_data()
         << "h.j2k" << cutBefore(readAll(fixture("redblue.j2k")), "\xFF\x90") + QByteArray("\xFF\x90\x00\x0A", 4)
         << QSize(16, 8);
     QTest::newRow("pcx header") << "h.pcx" << readAll(fixture("redblue24.pcx")).left(128) << QSize(16, 8);
+    // A BMP stored top-down gives a negative height; its size is the positive one. (The
+    // header of a 16 x 8 picture, changed to declare 50000 x 40000.)
+    QByteArray topDown = bmpOf(halves({16, 8}, kRed, kBlue), 24, true);
+    topDown.replace(18, 8, le32(50000) + le32(quint32(-40000)));
+    QTest::newRow("bmp stored top-down, 50000x40000") << "h.bmp" << topDown << QSize(50000, 40000);
+    QTest::newRow("progressive jpeg declaring 40000x30000") << "hp.jpg" << progressiveJpeg({40000, 30000})
+                                                            << QSize(40000, 30000);
     // Headers that the program cannot hold are refused (an invalid size): a one-tile
     // codestream wider than int (with the tile data of a 16 x 8 picture), and a PCX of 1 bit
     // in 7 planes, whose 128 colours the header palette of 16 cannot give.
@@ -307,6 +494,13 @@ void TestImageIo::decompressionBombRefused_data()
     j2k.replace(8, 8, side + side);   // Xsiz, Ysiz
     j2k.replace(24, 8, side + side);  // XTsiz, YTsiz
     QTest::newRow("jpeg 2000") << "bomb.j2k" << j2k << QSize(0x7FFFFFFE, 0x7FFFFFFE);
+    // A few bytes of run-length data in a top-down BMP that declares 60000 x 60000.
+    QByteArray rle = bmpOf(halves({16, 8}, kRed, kBlue), 8, false, true);
+    rle.replace(18, 8, le32(60000) + le32(quint32(-60000)));
+    QTest::newRow("bmp stored top-down") << "bomb.bmp" << rle << QSize(60000, 60000);
+    // Reduced decoding does not help a progressive JPEG: its decoder holds the coefficients
+    // of the whole picture (here some 3.6 GB).
+    QTest::newRow("progressive jpeg") << "bomb.jpg" << progressiveJpeg({40000, 30000}) << QSize(40000, 30000);
 }
 
 void TestImageIo::decompressionBombRefused()
@@ -339,6 +533,72 @@ void TestImageIo::scaledDecodingNeverHoldsTheFullPicture_data()
                                        << QSize(512, 512);
     QTest::newRow("jpeg 2000, reduce levels") << "big.j2k" << readAll(fixture("redblue512.j2k")) << 1
                                               << QSize(128, 128);
+    const QImage big = halves({2048, 2048}, kRed, kBlue);
+    QTest::newRow("gif, reduced while decoded") << "big.gif" << gifOf(big, big.size(), {}, false) << 8
+                                                << QSize(512, 512);
+    QTest::newRow("gif interlaced") << "bigi.gif" << gifOf(big, big.size(), {}, true) << 8 << QSize(512, 512);
+    QTest::newRow("bmp 24 bits") << "big.bmp" << bmpOf(big, 24, false) << 8 << QSize(512, 512);
+    QTest::newRow("bmp run-length, top-down") << "bigrle.bmp" << bmpOf(big, 8, true, true) << 8
+                                              << QSize(512, 512);
+}
+
+void TestImageIo::reducedWhileDecodedAsTheFullPictureLooks_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    const QImage q = quadrants({96, 64});
+    QTest::newRow("gif") << "q.gif" << gifOf(q, q.size(), {}, false);
+    QTest::newRow("gif interlaced") << "qi.gif" << gifOf(q, q.size(), {}, true);
+    for (const int bits : {1, 4, 8, 16, 24, 32})
+        for (const bool topDown : {false, true}) {
+            if (bits == 1 && !topDown)
+                continue;  // two colours only: below
+            const QImage pic = bits == 1 ? halves({96, 64}, kBlack, kWhite) : q;
+            QTest::newRow(qPrintable(QStringLiteral("bmp %1 bits%2").arg(bits).arg(topDown ? ", top-down" : "")))
+                << "q.bmp" << bmpOf(pic, bits, topDown);
+        }
+    QTest::newRow("bmp run-length 8 bits") << "q8.bmp" << bmpOf(q, 8, false, true);
+    QTest::newRow("bmp run-length 4 bits") << "q4.bmp" << bmpOf(q, 4, false, true);
+}
+
+void TestImageIo::reducedWhileDecodedAsTheFullPictureLooks()
+{
+    // Qt's reader decodes the whole picture; the reduced read must look the same at the
+    // middle of each quadrant, with the size asked for.
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    const QString path = write(fileName, bytes);
+    const QImage full = ReadImage(path);
+    QVERIFY(!full.isNull());
+    QCOMPARE(full.size(), QSize(96, 64));
+    QCOMPARE(ReadImageSize(path), QSize(96, 64));
+    const QImage reduced = ReadImage(path, {24, 16});
+    QCOMPARE(reduced.size(), QSize(24, 16));
+    for (const QPoint& p : {QPoint(6, 4), QPoint(18, 4), QPoint(6, 12), QPoint(18, 12)}) {
+        const QRgb want = full.pixel(p * 4), got = reduced.pixel(p);
+        QVERIFY2(near(got, want, 12), qPrintable(colourText(got) + " for " + colourText(want)));
+        QCOMPARE(qAlpha(got), 255);
+    }
+}
+
+void TestImageIo::gifScreenTransparencyAndInterlace()
+{
+    // A 40 x 20 picture (left red, right blue, the blue transparent) at (40, 20) on an 80 x 40
+    // screen: reduced to 20 x 10, the picture's quarter holds red and nothing, the rest of
+    // the screen nothing.
+    const QImage pic = halves({40, 20}, kRed, kBlue);
+    for (const bool interlaced : {false, true}) {
+        const QString path = write(QStringLiteral("screen%1.gif").arg(interlaced),
+                                   gifOf(pic, {80, 40}, {40, 20}, interlaced, kBlue));
+        QCOMPARE(ReadImageSize(path), QSize(80, 40));
+        const QImage img = ReadImage(path, {20, 10});
+        QCOMPARE(img.size(), QSize(20, 10));
+        QCOMPARE(qAlpha(img.pixel(2, 2)), 0);  // outside the picture
+        QCOMPARE(qAlpha(img.pixel(17, 2)), 0);
+        QCOMPARE(qAlpha(img.pixel(17, 7)), 0);  // transparent blue
+        QVERIFY2(near(img.pixel(12, 7), kRed, 2), qPrintable(colourText(img.pixel(12, 7))));
+        QCOMPARE(qAlpha(img.pixel(12, 7)), 255);
+    }
 }
 
 void TestImageIo::scaledDecodingNeverHoldsTheFullPicture()
@@ -402,6 +662,59 @@ void TestImageIo::ownReadersSurviveDamagedFiles()
         }
     }
     QVERIFY(decoded > 0);  // harmless changes (palette, padding) still decode
+}
+
+void TestImageIo::reducingReadersSurviveDamagedFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("gif");
+    const QImage q = quadrants({16, 8});
+    QTest::newRow("gif") << gifOf(q, {20, 10}, {2, 1}, false, kBlue) << true;
+    QTest::newRow("gif interlaced") << gifOf(q, q.size(), {}, true) << true;
+    QTest::newRow("gif fixture") << readAll(fixture("redblue.gif")) << true;
+    QTest::newRow("bmp run-length 8") << readAll(fixture("redblue_rle8.bmp")) << false;
+    QTest::newRow("bmp run-length 4") << bmpOf(q, 4, false, true) << false;
+    QTest::newRow("bmp 4 bits top-down") << bmpOf(q, 4, true) << false;
+    QTest::newRow("bmp 32 bits with alpha") << bmpOf(q, 32, false) << false;
+}
+
+void TestImageIo::reducingReadersSurviveDamagedFiles()
+{
+    // Every cut-off length, and every byte set to 0x00 and to 0xFF: a read either fails or
+    // gives the size asked for (the sanitizer build watches the memory).
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, gif);
+    QList<QByteArray> damaged;
+    for (int len = 0; len < bytes.size(); ++len)
+        damaged << bytes.left(len);
+    for (int i = 0; i < bytes.size(); ++i)
+        for (const char v : {'\x00', '\xFF'}) {
+            QByteArray d = bytes;
+            d[i] = v;
+            damaged << d;
+        }
+    int decoded = 0;
+    for (const QByteArray& d : damaged) {
+        QBuffer buf;
+        buf.setData(d);
+        buf.open(QIODevice::ReadOnly);
+        const QSize announced = gif ? QSize(d.size() >= 10 ? quint8(d[6]) | quint8(d[7]) << 8 : 0,
+                                           d.size() >= 10 ? quint8(d[8]) | quint8(d[9]) << 8 : 0)
+                                    : ImageScaled::ReadBmpInfo(&buf).size;
+        buf.seek(0);
+        if (announced.isEmpty() || announced.width() > 4096 || announced.height() > 4096)
+            continue;  // sized by the header checks before these readers run
+        const QSize target = (announced / 2).expandedTo({1, 1});
+        QString error;
+        const QImage img = gif ? ImageScaled::ReadGif(&buf, target, &error) : ImageScaled::ReadBmp(&buf, target, &error);
+        if (!img.isNull()) {
+            ++decoded;
+            QCOMPARE(img.size(), target);
+        } else {
+            QVERIFY(!error.isEmpty());
+        }
+    }
+    QVERIFY(decoded > 0);
 }
 
 void TestImageIo::unreadableFilesGiveNullAndReason_data()

@@ -397,6 +397,16 @@ void TestMpvNode::stateRules_data()
     row("stale failure while loading", "endfile", S::mpsLoading, 0, false, true, S::mpsLoading);
     row("failure during play ends", "endfile", S::mpsPlay, 0, true, true, S::mpsEnd);
     row("error stays", "endfile", S::mpsErr, 0, true, false, S::mpsErr);
+    // eof-reached: the position 9.9 lies before the threshold, as the last frame of a short clip.
+    row("eof ends play before the threshold", "eof", S::mpsPlay, 9.9, true, false, S::mpsEnd);
+    row("eof keeps end", "eof", S::mpsEnd, 9.9, true, false, S::mpsEnd);
+    row("eof leaves loading", "eof", S::mpsLoading, 9.9, true, false, S::mpsLoading);
+    row("eof leaves pause", "eof", S::mpsPause, 9.9, true, false, S::mpsPause);
+    row("eof leaves error", "eof", S::mpsErr, 9.9, true, false, S::mpsErr);
+    row("sought back from eof plays", "eof", S::mpsEnd, 9.9, false, false, S::mpsPlay);
+    row("no eof at the threshold stays ended", "eof", S::mpsEnd, lenMax, false, false, S::mpsEnd);
+    row("no eof leaves play", "eof", S::mpsPlay, 9.9, false, false, S::mpsPlay);
+    row("no eof leaves loading", "eof", S::mpsLoading, 0, false, false, S::mpsLoading);
 }
 
 void TestMpvNode::stateRules()
@@ -413,6 +423,8 @@ void TestMpvNode::stateRules()
         got = MPVState::OnPosition(s, pos, 9.95);
     else if (rule == "pause")
         got = MPVState::OnPause(s, flagA);
+    else if (rule == "eof")
+        got = MPVState::OnEofReached(s, flagA, pos, 9.95);
     else if (rule == "loaded")
         got = MPVState::OnFileLoaded(s, flagA);
     else
@@ -430,6 +442,9 @@ void TestMpvNode::endThreshold()
     QCOMPARE(MPVState::OnPosition(S::mpsPlay, 1e9, none), S::mpsPlay);
     QCOMPARE(MPVState::OnPosition(S::mpsEnd, 0, none), S::mpsEnd);
     QCOMPARE(MPVState::OnPosition(S::mpsPlay, std::nan(""), 1.0), S::mpsPlay);
+    // A stream without a duration ends by eof-reached and plays again when sought back.
+    QCOMPARE(MPVState::OnEofReached(S::mpsPlay, true, 1e9, none), S::mpsEnd);
+    QCOMPARE(MPVState::OnEofReached(S::mpsEnd, false, 5, none), S::mpsPlay);
 }
 
 void TestMpvNode::commandArgsSkipEmptyStrings()

@@ -107,6 +107,8 @@ private Q_SLOTS:
     void firstPositionAfterLoadDoesNotEndTheFile();
     void optionsKeepTheUsersConfigurationOut();
     void clipPlaysToEndSeeksBackPausesAndResumes();
+    void shortAndUnmeasurableClipsEnd_data();
+    void shortAndUnmeasurableClipsEnd();
     void unloadableFilesEndInError_data();
     void unloadableFilesEndInError();
     void newOpenIsNotOverwrittenByTheOldFile();
@@ -319,6 +321,8 @@ void TestMpvPlayer::clipPlaysToEndSeeksBackPausesAndResumes()
     QCOMPARE(p.GetState(), S::mpsLoading);
     QVERIFY(reaches(p, S::mpsPlay, 5000));
     QVERIFY(reaches(p, S::mpsEnd, 10000));
+    // The state is stored before its callback runs: the record follows a moment later.
+    QVERIFY(waitUntil([&] { return p.States().size() >= 3; }, 3000));
     const auto states = p.States();
     QString seen;
     for (S st : states)
@@ -359,6 +363,42 @@ void TestMpvPlayer::clipPlaysToEndSeeksBackPausesAndResumes()
     // Stop ends the file.
     QCOMPARE(p.Stop(), 0);
     QVERIFY(reaches(p, S::mpsEnd, 3000));
+}
+
+void TestMpvPlayer::shortAndUnmeasurableClipsEnd_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<double>("duration");
+    // The last frame of 2 s at 10 frames per second is at 1.9 s, before the end threshold
+    // of 1.95; a raw stream has no duration at all. Both end when libmpv reaches the end.
+    QTest::newRow("2 s at 10 fps") << "short" << 2.0;
+    QTest::newRow("raw stream") << "raw" << 0.0;
+}
+
+void TestMpvPlayer::shortAndUnmeasurableClipsEnd()
+{
+    QFETCH(QString, kind);
+    QFETCH(double, duration);
+    const QString clip = kind == "short"
+                             ? testsupport::makeClip(m_dir.path(), "short10fps.mp4", "red", 2, QSize(64, 48), 10)
+                             : testsupport::makeRawStream(m_dir.path(), "raw", "blue", 2);
+    QVERIFY(!clip.isEmpty());
+    RecordingPlayer p;
+    QCOMPARE(p.Start(), 0);
+    QCOMPARE(p.OpenFile(clip), 0);
+    QVERIFY(reaches(p, S::mpsPlay, 5000));
+    QVERIFY(reaches(p, S::mpsEnd, 10000));
+    QVERIFY2(p.CurrentSeconds() > 1.5, qPrintable(QString::number(p.CurrentSeconds())));
+    if (duration > 0) {
+        QVERIFY(std::abs(p.TotalSeconds() - duration) < 0.01);
+        QVERIFY2(p.CurrentSeconds() < duration - 0.05, "ended by the position, not by libmpv's end");
+        // Sought back, it plays again, and ends again.
+        QCOMPARE(p.Seek(0.5, false), 0);
+        QVERIFY(reaches(p, S::mpsPlay, 3000));
+        QVERIFY(reaches(p, S::mpsEnd, 10000));
+    } else {
+        QVERIFY(!(p.TotalSeconds() > 0));
+    }
 }
 
 void TestMpvPlayer::unloadableFilesEndInError_data()

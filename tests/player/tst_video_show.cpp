@@ -8,12 +8,56 @@
 #include <clocale>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
 using testsupport::waitUntil;
+
+namespace {
+
+// A server on the loopback address that takes connections and never answers.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_fd, 8) != 0
+            || getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    int Port() const { return m_port; }
+    // A client has connected (and waits for an answer that never comes).
+    bool Connected() const
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        return poll(&p, 1, 0) > 0;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+}  // namespace
 
 class TestVideoShow : public QObject {
     Q_OBJECT
@@ -27,6 +71,10 @@ private Q_SLOTS:
     void singleVideoRepeats_data();
     void singleVideoRepeats();
     void loopStepsThroughExistingVideosAndWraps();
+    void shortAndUnmeasurableVideosEnd_data();
+    void shortAndUnmeasurableVideosEnd();
+    void fileThatStaysLoadingDoesNotHoldUpALoop_data();
+    void fileThatStaysLoadingDoesNotHoldUpALoop();
     void corruptVideoInLoopIsPassedOver();
     void failedStartsAreNotRetriedInATightLoop_data();
     void failedStartsAreNotRetriedInATightLoop();
@@ -38,7 +86,7 @@ private Q_SLOTS:
 private:
     void showOn(TfVideoShow& w, FakeProject& project, const QString& file, bool loop);
     QTemporaryDir m_dir;
-    QString m_a, m_b, m_c3, m_bad, m_bad2;
+    QString m_a, m_b, m_c3, m_bad, m_bad2, m_short, m_raw;
 };
 
 void TestVideoShow::initTestCase()
@@ -51,6 +99,9 @@ void TestVideoShow::initTestCase()
     m_c3 = testsupport::makeClip(m_dir.path(), "c3.mp4", "green", 3);
     m_bad = testsupport::makeCorruptFile(m_dir.path(), "bad.mp4");
     m_bad2 = testsupport::makeCorruptFile(m_dir.path(), "bad2.mp4");
+    m_short = testsupport::makeClip(m_dir.path(), "short10fps.mp4", "red", 2, QSize(64, 48), 10);
+    m_raw = testsupport::makeRawStream(m_dir.path(), "raw", "blue", 2);
+    QVERIFY2(!m_short.isEmpty() && !m_raw.isEmpty(), "ffmpeg could not make the short clips");
     QVERIFY2(!m_a.isEmpty() && !m_b.isEmpty() && !m_c3.isEmpty(), "ffmpeg could not make the test clips");
 }
 
@@ -225,6 +276,72 @@ void TestVideoShow::loopStepsThroughExistingVideosAndWraps()
     QCOMPARE(rec.Attempts().mid(0, 3), (QStringList{m_a, m_b, m_a}));
 }
 
+void TestVideoShow::shortAndUnmeasurableVideosEnd_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("loop");
+    // 2 s at 10 frames per second: the last frame is at 1.9 s and never a second before
+    // the end by whole seconds; a raw stream has no duration. libmpv's end tells.
+    QTest::newRow("2 s at 10 fps, single") << "short" << false;
+    QTest::newRow("2 s at 10 fps, loop") << "short" << true;
+    QTest::newRow("raw stream, single") << "raw" << false;
+    QTest::newRow("raw stream, loop") << "raw" << true;
+}
+
+void TestVideoShow::shortAndUnmeasurableVideosEnd()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, loop);
+    const QString clip = kind == "short" ? m_short : m_raw;
+    FakeProject project;
+    project.files = {clip, m_a};
+    TfVideoShow w;
+    StartRecorder rec(w);
+    showOn(w, project, clip, loop);
+    QVERIFY2(waitUntil([&] { return rec.Loaded().size() >= 3; }, 15000), qPrintable(rec.Loaded().join(' ')));
+    const QStringList expected = loop ? QStringList{clip, m_a, clip} : QStringList{clip, clip, clip};
+    QCOMPARE(rec.Loaded().mid(0, 3), expected);
+}
+
+void TestVideoShow::fileThatStaysLoadingDoesNotHoldUpALoop_data()
+{
+    QTest::addColumn<bool>("loop");
+    QTest::newRow("loop goes on") << true;
+    QTest::newRow("single video keeps waiting") << false;
+}
+
+void TestVideoShow::fileThatStaysLoadingDoesNotHoldUpALoop()
+{
+    QFETCH(bool, loop);
+    // A list that points at a network file whose server takes the connection and never
+    // answers: the player stays in its loading state.
+    SilentServer silent;
+    QVERIFY(silent.Port() > 0);
+    const QString stalls = m_dir.filePath("stalls.mp4");
+    {
+        QFile f(stalls);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("#EXTM3U\nhttp://127.0.0.1:%1/clip.mp4\n").arg(silent.Port()).toUtf8());
+    }
+    FakeProject project;
+    project.files = {stalls, m_a};
+    TfVideoShow w;
+    StartRecorder rec(w);
+    showOn(w, project, stalls, loop);
+    QVERIFY(waitUntil([&] { return silent.Connected(); }, 5000));
+    QCOMPARE(w.FPlayer->GetState(), TMPVPlayerState::mpsLoading);
+    if (loop) {
+        // After the start's time limit the loop plays the next file, and comes back.
+        QVERIFY(waitUntil([&] { return rec.Loaded().contains(m_a) && rec.Attempts().size() >= 3; }, 15000));
+        QCOMPARE(rec.Attempts().mid(0, 3), (QStringList{stalls, m_a, stalls}));
+    } else {
+        QTest::qWait(6500);
+        QCOMPARE(rec.Attempts(), QStringList{stalls});
+        QCOMPARE(w.FPlayer->GetState(), TMPVPlayerState::mpsLoading);
+        QVERIFY(w.TimerShowStatus->isActive());
+    }
+}
+
 void TestVideoShow::corruptVideoInLoopIsPassedOver()
 {
     FakeProject project;
@@ -291,7 +408,7 @@ void TestVideoShow::closeStopsHidesControlsAndNextShowStartsFromTheBeginning()
     StartRecorder rec(w);
     showOn(w, project, m_c3, false);
     QVERIFY(waitUntil([&] { return w.Progress().CurSec() >= 1.2; }, 5000));
-    QVERIFY(w.close());
+    w.close();  // hides the window, whose native window stays for the player
     QVERIFY(!w.isVisible());
     QVERIFY(!project.controlsVisible);
     QVERIFY(!w.TimerShowStatus->isActive());

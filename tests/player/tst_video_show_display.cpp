@@ -1,8 +1,10 @@
-// The video show window on the virtual display with real libmpv drawing through X11.
+// The video show window on the virtual display with real libmpv drawing through X11. Run
+// again under a window manager with a panel on every monitor (VANTRELO_TEST_WM).
 #include "core/screens.h"
 #include "fake_project.h"
 #include "support/clips.h"
 #include "support/heartbeat.h"
+#include "support/desktop.h"
 #include "support/testsupport.h"
 
 #include <clocale>
@@ -56,6 +58,7 @@ private Q_SLOTS:
     void coversItsMonitorAndShowsTheClipThere_data();
     void coversItsMonitorAndShowsTheClipThere();
     void keysChangeNothing();
+    void windowManagerCloseIsRefused();
     void mainThreadRunsWhileAVideoStarts_data();
     void mainThreadRunsWhileAVideoStarts();
 
@@ -102,10 +105,11 @@ void TestVideoShowDisplay::coversItsMonitorAndShowsTheClipThere()
     w.ParentMonitorProject = &project;
     w.CreatePlayer();  // as the main window does, before the first show
     w.FFileName = m_green;
+    if (testsupport::underWindowManager())
+        QVERIFY2(!testsupport::panelsOn(rect).isEmpty(), "no panel on the monitor");
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(w.geometry(), rect);
-    QCOMPARE(w.frameGeometry(), rect);
+    QVERIFY(waitUntil([&] { return w.geometry() == rect && w.frameGeometry() == rect; }, 3000));
     QCOMPARE(w.PanelVideoMPV->geometry(), QRect(QPoint(0, 0), rect.size()));
     QVERIFY(w.isFullScreen());
     QVERIFY(w.PanelVideoMPV->internalWinId() != 0);
@@ -115,6 +119,8 @@ void TestVideoShowDisplay::coversItsMonitorAndShowsTheClipThere()
              "the clip's colour did not appear on its monitor");
     // The bars above the picture are the window's black, not the desktop.
     QVERIFY(shareOf(grab(QRect(rect.topLeft(), QSize(rect.width(), 8))), qRgb(0, 0, 0)) > 0.95);
+    // And so are those below it, where a panel would be.
+    QVERIFY(shareOf(grab(QRect(rect.left(), rect.bottom() - 7, rect.width(), 8)), qRgb(0, 0, 0)) > 0.95);
     for (int i = 0; i < others.size(); ++i)
         QVERIFY2(grab(others[i]) == before[i], "another monitor changed");
     w.close();
@@ -155,6 +161,43 @@ void TestVideoShowDisplay::keysChangeNothing()
     w.FPlayer->Stop();
     w.FPlayer.reset();
     QVERIFY2(t.elapsed() < 1000, qPrintable(QString("%1 ms").arg(t.elapsed())));
+}
+
+void TestVideoShowDisplay::windowManagerCloseIsRefused()
+{
+    FakeProject project;
+    TfVideoShow w;
+    w.MonitorNum = 2;
+    w.ParentMonitorProject = &project;
+    StartRecorder rec(w);
+    w.FFileName = m_long;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(waitUntil([&] { return w.FPlayer->GetState() == TMPVPlayerState::mpsPlay; }, 10000));
+    // Alt+F4 and the like do nothing, as on the image show.
+    testsupport::sendDeleteWindow(&w);
+    QTest::qWait(500);
+    QVERIFY(w.isVisible());
+    QVERIFY(project.controlsVisible);
+    QCOMPARE(w.FPlayer->GetState(), TMPVPlayerState::mpsPlay);
+    QCOMPARE(rec.Loaded().size(), 1);
+    // The program's own close still closes it.
+    const WId drawingWindow = w.PanelVideoMPV->winId();
+    w.close();
+    QVERIFY(!w.isVisible());
+    QVERIFY(!project.controlsVisible);
+    QVERIFY(waitUntil([&] { return w.FPlayer->GetState() == TMPVPlayerState::mpsEnd; }, 3000));
+    QTest::qWait(300);  // the player has settled on its stopped, empty picture
+    // Shown again, the player draws into the same window as before.
+    QCOMPARE(w.PanelVideoMPV->winId(), drawingWindow);
+    w.FFileName = m_green;
+    w.show();
+    const QRect rect = ScreenAt(2)->rect;
+    const QRect middle = rect.adjusted(rect.width() / 4, rect.height() / 4, -rect.width() / 4, -rect.height() / 4);
+    QVERIFY2(waitUntil([&] { return shareOf(grab(middle), qRgb(0x20, 0xc0, 0x40)) > 0.95; }, 10000),
+             "the clip did not appear after the window was shown again");
+    QCOMPARE(rec.Loaded().size(), 2);
+    w.close();
 }
 
 void TestVideoShowDisplay::mainThreadRunsWhileAVideoStarts_data()

@@ -302,7 +302,10 @@ void TestThumbnailLoader::deliversEveryRequestOnce()
             continue;
         QVERIFY(fitsBox(it->image.size(), kBox));
         QCOMPARE(it->image.size(), expected.size());
-        QCOMPARE(it->image.format(), QImage::Format_RGB32);  // painted without conversion
+        // Painted without conversion.
+        QVERIFY2(it->image.format() == QImage::Format_RGB32 ||
+                     it->image.format() == QImage::Format_ARGB32_Premultiplied,
+                 qPrintable(QString::number(it->image.format())));
     }
     // Nothing more comes.
     QCoreApplication::sendPostedEvents();

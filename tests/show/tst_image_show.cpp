@@ -1,5 +1,6 @@
 // The image show window and its loop (fake project editor), and the black screen,
 // on the offscreen platform with three monitors.
+#include "core/image_io.h"
 #include "core/monitor_project.h"
 #include "core/screens.h"
 #include "show/black_screen.h"
@@ -90,6 +91,34 @@ QString writeSolid(const QString& path, QRgb colour, QSize size = {64, 48})
     return path;
 }
 
+// The longest gap between the ticks of a 5 ms timer on the main thread while it runs.
+class GapWatch {
+public:
+    GapWatch()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_tick.restart()); });
+        m_tick.start();
+        m_timer.start();
+    }
+    qint64 Stop()
+    {
+        m_timer.stop();
+        return m_longest;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_tick;
+    qint64 m_longest = 0;
+};
+
+// LoadCurrentImage only asks for the picture: it appears once it has been read.
+bool loaded(const TfImageShow& w)
+{
+    return waitUntil([&] { return !w.IsLoadingImage(); }, 10000);
+}
+
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kGreen = qRgb(0, 255, 0);
 const QRgb kBlue = qRgb(0, 0, 255);
@@ -111,6 +140,9 @@ private Q_SLOTS:
     void corruptFileIsPassedOver();
     void failingEditorDoesNotEndLoop();
     void loopDecodesOffTheMainThread();
+    void firstPictureIsReadOffTheMainThread();
+    void laterRequestReplacesOneStillBeingRead();
+    void pauseCountsFromWhenTheFirstPictureIsUp();
     void blackScreenCoversItsMonitorAtEveryShowing();
 
 private:
@@ -138,6 +170,7 @@ void TestImageShow::showCoversItsMonitor()
         w.FFileName = m_red;
         w.LoadCurrentImage();
         w.show();
+        QVERIFY(loaded(w));
         QVERIFY(w.isVisible());
         QCOMPARE(w.geometry(), ScreenAt(monitor)->rect);
         QVERIFY(w.windowState() & Qt::WindowFullScreen);
@@ -179,6 +212,7 @@ void TestImageShow::loadTurnsFitsAndKeepsPictureOfMissingFile()
     w.FFileName = path;
     w.FRotateAngle = -90;
     w.LoadCurrentImage();
+    QVERIFY(loaded(w));
     const QImage shown = w.ShownImage();
     const QSize m = ScreenAt(1)->rect.size();
     QCOMPARE(shown.size(), m);
@@ -191,6 +225,7 @@ void TestImageShow::loadTurnsFitsAndKeepsPictureOfMissingFile()
     const qint64 key = shown.cacheKey();
     w.FFileName = m_dir.filePath("gone.png");
     w.LoadCurrentImage();
+    QVERIFY(loaded(w));
     QCOMPARE(w.ShownImage().cacheKey(), key);
 }
 
@@ -365,33 +400,89 @@ void TestImageShow::loopDecodesOffTheMainThread()
     project.files = {m_red, big};
     project.attach(w, 0, 1, m_red);
 
-    // The same picture read on the main thread, for comparison.
+    // The same picture read and fitted on the main thread, for comparison.
     QElapsedTimer direct;
     direct.start();
-    w.FFileName = big;
-    w.LoadCurrentImage();
+    QVERIFY(!LoadImageToCover(big, ScreenAt(0)->rect.size(), 0).isNull());
     const qint64 directMs = direct.elapsed();
-    w.FFileName = m_red;
-    w.LoadCurrentImage();
+    QVERIFY(loaded(w));
 
-    QElapsedTimer tick;
-    qint64 longestGap = 0;
-    QTimer timer;
-    timer.setInterval(5);
-    tick.start();
-    connect(&timer, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, tick.restart());
-    });
+    GapWatch gaps;
     w.show();
-    timer.start();
     QVERIFY(waitUntil([&] { return !project.shown.isEmpty(); }, 10000));
-    timer.stop();
+    const qint64 longestGap = gaps.Stop();
     QCOMPARE(project.shown[0].centre, kGreen);
     qInfo("main-thread decode %lld ms, longest main-thread gap during the loop %lld ms", directMs,
           longestGap);
-    // A freeze bound (bench_image_show measures the stalls): the main thread never stands
-    // still for a whole decode of a large picture.
+    // A loaded machine may keep the main thread from its core for a while: only a freeze fails.
     QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("%1 vs %2").arg(longestGap).arg(directMs)));
+    w.close();
+}
+
+void TestImageShow::firstPictureIsReadOffTheMainThread()
+{
+    // The show buttons' calls: the picture is asked for, the window shown; neither waits
+    // for a large picture to be decoded.
+    const QString big = writeSolid(m_dir.filePath("first-big.png"), kBlue, {6000, 4000});
+    TfImageShow w;
+    FakeProject project;
+    project.files = {big, m_red};
+    project.attach(w, 1, 0, m_red);
+    QVERIFY(loaded(w));
+    QCOMPARE(w.ShownImage().pixel(5, 5), kRed);
+
+    GapWatch gaps;
+    w.FFileName = big;
+    w.LoadCurrentImage();
+    QVERIFY(w.IsLoadingImage());  // asked for, not read yet
+    QCOMPARE(w.ShownImage().pixel(5, 5), kRed);
+    w.show();
+    QVERIFY(w.isVisible());
+    QVERIFY(loaded(w));
+    const qint64 longestGap = gaps.Stop();
+    QCOMPARE(w.ShownImage().size(), ScreenAt(1)->rect.size());
+    QCOMPARE(w.ShownImage().pixel(5, 5), kBlue);
+    QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the main thread stood still for %1 ms").arg(longestGap)));
+    w.close();
+}
+
+void TestImageShow::laterRequestReplacesOneStillBeingRead()
+{
+    const QString big = writeSolid(m_dir.filePath("slow-big.png"), kGreen, {6000, 4000});
+    TfImageShow w;
+    w.MonitorNum = 2;
+    w.FFileName = big;
+    w.LoadCurrentImage();
+    w.FFileName = m_red;  // a rotation or another button before the first has been read
+    w.LoadCurrentImage();
+    QVERIFY(loaded(w));
+    QCOMPARE(w.ShownImage().pixel(5, 5), kRed);
+    QTest::qWait(1500);  // the big picture, if it was begun, has been read by now
+    QCOMPARE(w.ShownImage().pixel(5, 5), kRed);
+}
+
+void TestImageShow::pauseCountsFromWhenTheFirstPictureIsUp()
+{
+    // A loop started while its first picture is still being read waits for that picture
+    // and gives it its whole pause.
+    const QString big = writeSolid(m_dir.filePath("loop-big.png"), kBlue, {6000, 4000});
+    TfImageShow w;
+    FakeProject project;
+    project.files = {big, m_red};
+    w.FFileName = m_green;
+    w.MonitorNum = 1;
+    w.LoadCurrentImage();
+    QVERIFY(loaded(w));
+    QTest::qWait(1200);  // the green picture has been up longer than the pause
+    project.attach(w, 1, 1, big);
+    w.show();
+    QElapsedTimer sinceUp;
+    QVERIFY(waitUntil([&] { return w.ShownImage().pixel(5, 5) == kBlue; }, 10000));
+    sinceUp.start();
+    QVERIFY(project.shown.isEmpty());  // the loop did not go on from the green picture
+    QVERIFY(waitUntil([&] { return !project.shown.isEmpty(); }, 5000));
+    QCOMPARE(project.shown[0].file, m_red);
+    QVERIFY2(sinceUp.elapsed() >= 400, qPrintable(QString::number(sinceUp.elapsed())));
     w.close();
 }
 
@@ -408,6 +499,7 @@ void TestImageShow::blackScreenCoversItsMonitorAtEveryShowing()
     b.MonitorNum = 2;
     b.show();
     QCOMPARE(b.geometry(), ScreenAt(2)->rect);
+    QVERIFY(b.isFullScreen());  // a window manager puts it above its panels
     b.close();
     // Moved while hidden and given another monitor: placed afresh at the next showing.
     b.setGeometry(5, 5, 100, 100);

@@ -1,8 +1,10 @@
 // The image show and black-screen windows on a real X server with three monitors:
-// the pixels on screen, and the window manager's close request.
+// the pixels on screen, and the window manager's close request. Run again under a window
+// manager with a panel on every monitor (VANTRELO_TEST_WM): the windows cover the panels.
 #include "core/screens.h"
 #include "show/black_screen.h"
 #include "show/image_show.h"
+#include "support/desktop.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -11,8 +13,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 
@@ -42,32 +42,6 @@ QList<QPoint> cornersAndCentre(QSize s)
             {s.width() / 2, s.height() / 2}};
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    xcb_atom_t a = XCB_ATOM_NONE;
-    if (r)
-        a = r->atom;
-    free(r);
-    return a;
-}
-
-// What a window manager sends when the user closes a window.
-void sendDeleteWindow(QWidget* w)
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11->connection();
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = xcb_window_t(w->winId());
-    ev.type = atom(c, "WM_PROTOCOLS");
-    ev.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
-    ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
-    xcb_flush(c);
-}
-
 }  // namespace
 
 class TestImageShowDisplay : public QObject {
@@ -80,7 +54,9 @@ private Q_SLOTS:
 
 private:
     void checkUntouched(int monitor);
+    void checkPanel(int monitor);
     QTemporaryDir m_dir;
+    QList<QImage> m_before;  // each monitor before any show
 };
 
 void TestImageShowDisplay::initTestCase()
@@ -90,8 +66,25 @@ void TestImageShowDisplay::initTestCase()
     QVERIFY(!ScreenAt(1)->primary);
     QCOMPARE(QProcess::execute("xsetroot", {"-solid", "#336699"}), 0);
     QTest::qWait(200);
-    for (int m = 0; m < 3; ++m)
-        checkUntouched(m);
+    for (int m = 0; m < 3; ++m) {
+        const QImage grab = grabMonitor(m);
+        QCOMPARE(grab.size(), ScreenAt(m)->rect.size());
+        // The desktop shows; under a window manager its panel covers the bottom corners.
+        QVERIFY(grab.pixel(grab.width() / 2, grab.height() / 2) == kRoot);
+        if (!testsupport::underWindowManager())
+            for (const QPoint& p : cornersAndCentre(grab.size()))
+                QVERIFY2(grab.pixel(p) == kRoot, qPrintable(QStringLiteral("monitor %1 at %2,%3").arg(m).arg(p.x()).arg(p.y())));
+        checkPanel(m);
+        m_before << grab;
+    }
+}
+
+void TestImageShowDisplay::checkPanel(int monitor)
+{
+    if (!testsupport::underWindowManager())
+        return;
+    const QList<QRect> panels = testsupport::panelsOn(ScreenAt(monitor)->rect);
+    QVERIFY2(!panels.isEmpty(), qPrintable(QStringLiteral("no panel on monitor %1").arg(monitor)));
 }
 
 void TestImageShowDisplay::cleanupTestCase()
@@ -101,10 +94,10 @@ void TestImageShowDisplay::cleanupTestCase()
 
 void TestImageShowDisplay::checkUntouched(int monitor)
 {
-    const QImage grab = grabMonitor(monitor);
-    QCOMPARE(grab.size(), ScreenAt(monitor)->rect.size());
-    for (const QPoint& p : cornersAndCentre(grab.size()))
-        QVERIFY2(grab.pixel(p) == kRoot, qPrintable(QStringLiteral("monitor %1 at %2,%3").arg(monitor).arg(p.x()).arg(p.y())));
+    // Pixel for pixel as before any show (a panel that took a moment to redraw is waited for).
+    QImage grab;
+    waitUntil([&] { return (grab = grabMonitor(monitor)) == m_before[monitor]; }, 2000);
+    QVERIFY2(grab == m_before[monitor], qPrintable(QStringLiteral("monitor %1 changed").arg(monitor)));
 }
 
 void TestImageShowDisplay::imageShowCoversSecondMonitorOnly()
@@ -128,6 +121,9 @@ void TestImageShowDisplay::imageShowCoversSecondMonitorOnly()
     show.LoadCurrentImage();
     show.show();
     QVERIFY(QTest::qWaitForWindowExposed(&show));
+    // Exactly the monitor, without a frame, also where the window manager has a panel.
+    QVERIFY(waitUntil([&] { return show.frameGeometry() == rect && show.geometry() == rect; }, 3000));
+    QVERIFY(show.isFullScreen());
 
     // Grabbed again until the server has drawn the picture (a loaded machine takes a while).
     const QList<QPoint> probes = cornersAndCentre(rect.size());
@@ -147,12 +143,12 @@ void TestImageShowDisplay::imageShowCoversSecondMonitorOnly()
     checkUntouched(2);
 
     // The window manager's close request is ignored; the program's close hides it.
-    sendDeleteWindow(&show);
+    testsupport::sendDeleteWindow(&show);
     QTest::qWait(300);
     QVERIFY(show.isVisible());
     QVERIFY(near(grabMonitor(1).pixel(probes[0]), kRed));
     show.close();
-    QVERIFY(waitUntil([&] { return grabMonitor(1).pixel(probes[0]) == kRoot; }, 3000));
+    QVERIFY(waitUntil([&] { return grabMonitor(1) == m_before[1]; }, 3000));
 }
 
 void TestImageShowDisplay::blackScreenCoversItsMonitor()
@@ -160,8 +156,14 @@ void TestImageShowDisplay::blackScreenCoversItsMonitor()
     QWidget mainWindow;
     TfBlackScreen black(&mainWindow);
     black.MonitorNum = 2;
+    mainWindow.setGeometry(ScreenAt(0)->rect.adjusted(100, 100, -100, -100));
+    mainWindow.show();  // the owner, on the first monitor
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
     black.show();
     QVERIFY(QTest::qWaitForWindowExposed(&black));
+    const QRect rect = ScreenAt(2)->rect;
+    QVERIFY(waitUntil([&] { return black.frameGeometry() == rect && black.geometry() == rect; }, 3000));
+    QVERIFY(black.isFullScreen());
     const QList<QPoint> probes = cornersAndCentre(ScreenAt(2)->rect.size());
     QImage grab;
     waitUntil([&] {
@@ -170,10 +172,16 @@ void TestImageShowDisplay::blackScreenCoversItsMonitor()
     }, 3000);
     for (const QPoint& p : probes)
         QVERIFY2(grab.pixel(p) == kBlack, qPrintable(QStringLiteral("at %1,%2").arg(p.x()).arg(p.y())));
-    checkUntouched(0);
     checkUntouched(1);
+    // The main window has the focus again: the black screen stays above the panel.
+    mainWindow.activateWindow();
+    QTest::qWait(300);
+    grab = grabMonitor(2);
+    for (const QPoint& p : probes)
+        QVERIFY2(grab.pixel(p) == kBlack, qPrintable(QStringLiteral("after refocus at %1,%2").arg(p.x()).arg(p.y())));
     black.close();
-    QVERIFY(waitUntil([&] { return grabMonitor(2).pixel(0, 0) == kRoot; }, 3000));
+    QVERIFY(waitUntil([&] { return grabMonitor(2) == m_before[2]; }, 3000));
+    mainWindow.close();
 }
 
 QTEST_MAIN(TestImageShowDisplay)

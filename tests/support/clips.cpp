@@ -1,7 +1,11 @@
 #include "support/clips.h"
 
+#include "player/mpv_player.h"
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 namespace testsupport {
 
@@ -72,6 +76,25 @@ QString makeSilence(const QString& dir, const QString& name, double seconds)
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
     return path;
+}
+
+QString makeRawStream(const QString& dir, const QString& baseName, const QString& colour, double seconds,
+                      QSize size, int fps)
+{
+    // makeClip picks the same encoder; the extension names the raw stream's muxer.
+    return makeClip(dir, baseName + (hasLibx264() ? ".264" : ".m4v"), colour, seconds, size, fps);
+}
+
+bool waitForPlayerState(const TMPVBasePlayer& player, TMPVPlayerState state, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (player.GetState() != state) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::usleep(200);
+    }
+    return true;
 }
 
 QString makeCorruptFile(const QString& dir, const QString& name)

@@ -1,8 +1,11 @@
-// Video fixtures made by the tests with ffmpeg.
+// Video fixtures made by the tests with ffmpeg, and waiting for a player.
 #pragma once
 
 #include <QSize>
 #include <QString>
+
+enum class TMPVPlayerState;
+class TMPVBasePlayer;
 
 namespace testsupport {
 
@@ -17,6 +20,12 @@ QString makeHueClip(const QString& dir, const QString& name, double seconds, QSi
                     double period = 2, int fps = 25);
 // Silence without any video stream (AAC in an MP4 container).
 QString makeSilence(const QString& dir, const QString& name, double seconds);
+// A raw video stream without container and so without a duration (H.264 ".264" with
+// libx264, else MPEG-4 part 2 ".m4v"), named `baseName` plus that extension.
+QString makeRawStream(const QString& dir, const QString& baseName, const QString& colour, double seconds,
+                      QSize size = QSize(64, 48), int fps = 25);
+// Polls the player's state (without serving events) until it is `state`; false after `ms`.
+bool waitForPlayerState(const TMPVBasePlayer& player, TMPVPlayerState state, int ms);
 // A file with a video name and content no demuxer accepts.
 QString makeCorruptFile(const QString& dir, const QString& name);
 

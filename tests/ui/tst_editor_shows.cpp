@@ -354,14 +354,19 @@ void TestEditorShows::rotatingAVisibleImageTurnsItClockwise()
     s.add(m_halves, TProjectModel::kImage, true);  // left half red, right half blue
     s.P->RotateGroup->SetDown(s.P->btnRotate[0]);
     s.P->btnShow_SelectedImage->click();
+    // The picture is read off the main thread.
+    QVERIFY(waitUntil([&] { return !s.image->IsLoadingImage() && !s.image->ShownImage().isNull(); }, 5000));
     QImage shown = s.image->ShownImage();
-    QVERIFY(!shown.isNull());
     QCOMPARE(shown.pixelColor(shown.width() / 4, shown.height() / 2), QColor(Qt::red));
     QCOMPARE(shown.pixelColor(3 * shown.width() / 4, shown.height() / 2), QColor(Qt::blue));
 
     // 90°: a quarter turn clockwise puts the left half on top.
     s.P->btnRotate[1]->click();
     QCOMPARE(s.image->FRotateAngle, -90);
+    QVERIFY(waitUntil([&] {
+        const QImage img = s.image->ShownImage();
+        return !s.image->IsLoadingImage() && img.pixelColor(img.width() / 2, img.height() / 4) == QColor(Qt::red);
+    }, 5000));
     shown = s.image->ShownImage();
     QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 4), QColor(Qt::red));
     QCOMPARE(shown.pixelColor(shown.width() / 2, 3 * shown.height() / 4), QColor(Qt::blue));

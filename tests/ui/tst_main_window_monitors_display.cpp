@@ -10,6 +10,7 @@
 #include "widgets/data_module.h"
 
 #include <QFrame>
+#include <QToolButton>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void cleanup();
     void primaryChosenBeforeTheStart();
     void elevenOutputsInNameOrder();
+    void primaryChangedWhileRunning();
 
 private:
     std::unique_ptr<TfMain> start();
@@ -132,6 +134,25 @@ void TestMainWindowMonitors::elevenOutputsInNameOrder()
         QCOMPARE(d.DataObject->FMonitorKey, d.DataString);
     }
     QCOMPARE(w->TabsProject->tabText(2).section(QLatin1Char('\n'), 1, 1), QStringLiteral("640 x 480"));
+}
+
+void TestMainWindowMonitors::primaryChangedWhileRunning()
+{
+    auto w = start();
+    QVERIFY(w);
+    const TProjectTabData hall = w->Set(1);
+    QCOMPARE(hall.DataString, QStringLiteral("DUMMY1"));
+    QCOMPARE(hall.DataInteger, 1);
+    // Qt renumbers its screens: the new primary comes first.
+    QVERIFY(xrandr({"--output", "DUMMY1", "--primary"}));
+    QVERIFY(waitForPrimary(QStringLiteral("DUMMY1")));
+    QCOMPARE(ScreenIndexByName(QStringLiteral("DUMMY1")), 0);
+    // A show of DUMMY1's tab still covers DUMMY1 exactly.
+    hall.DataObject->btnShow_BlackScreen->click();
+    QVERIFY(testsupport::waitUntil([&] { return hall.DataObject3->isVisible(); }, 3000));
+    QVERIFY(testsupport::waitUntil([&] { return hall.DataObject3->geometry() == QRect(1920, 0, 1280, 1024); }, 3000));
+    hall.DataObject->btnShow_DeskTop->click();
+    QVERIFY(!hall.DataObject3->isVisible());
 }
 
 QTEST_MAIN(TestMainWindowMonitors)

@@ -1,0 +1,61 @@
+// What the show windows of a monitor (image show, video show, black screen) have in common:
+// a frameless black top-level window that covers its whole monitor in full-screen state
+// (above panels and docks), placed anew at every showing, and that never keeps the program
+// running on its own.
+#pragma once
+
+#include "core/screens.h"
+
+#include <QFlags>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+
+class TShowWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum Option {
+        NoOptions = 0,
+        StaysOnTop = 1,                // above ordinary windows
+        SwallowKeys = 2,               // every key and shortcut is discarded
+        IgnoreWindowManagerClose = 4,  // only the program's own close() closes the window
+        // close() hides the window but keeps its native window (and those of its native
+        // children, such as a player's drawing window), which Qt would otherwise destroy;
+        // close() then returns false.
+        KeepNativeWindow = 8,
+    };
+    Q_DECLARE_FLAGS(Options, Option)
+
+    // `owner`: the window that owns this one (kept above it), or none.
+    TShowWindow(QWidget* owner, Options options);
+
+    // Index of the monitor in the system's monitor list, set by the main window.
+    int32_t MonitorNum = 0;
+    // When not empty: the device name of the monitor, looked up at every showing; MonitorNum
+    // then follows the monitor's current index.
+    QString MonitorName;
+
+    // The monitor the window belongs to now; nothing when it is gone.
+    std::optional<ScreenInfo> Monitor() const;
+
+    // Showing a hidden window places it on its monitor's current rectangle, full screen,
+    // then calls FormShow(); a monitor that is gone keeps it hidden and calls nothing.
+    void setVisible(bool visible) override;
+
+protected:
+    // After the window has been placed and shown.
+    virtual void FormShow() {}
+    // When the window is closed (by the program, or by the window manager unless that is
+    // ignored), before it is hidden.
+    virtual void FormClose() {}
+
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    Options m_options;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TShowWindow::Options)

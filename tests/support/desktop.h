@@ -1,0 +1,21 @@
+// What the display tests know of the desktop they run on: a window manager with panels
+// (scripts/window-manager, announced by VANTRELO_TEST_WM), or a bare X server.
+#pragma once
+
+#include <QList>
+#include <QRect>
+
+class QWidget;
+
+namespace testsupport {
+
+// VANTRELO_TEST_WM is set: the tests run again under a window manager with a panel on
+// every monitor.
+bool underWindowManager();
+// Root-window rectangles of the panels (dock windows) that the window manager lists and
+// that lie on `monitor`.
+QList<QRect> panelsOn(const QRect& monitor);
+// Sends what a window manager sends when the user closes the window (Alt+F4).
+void sendDeleteWindow(QWidget* w);
+
+}  // namespace testsupport
