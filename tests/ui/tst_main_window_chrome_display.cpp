@@ -10,6 +10,7 @@
 #include "platform/xcb_util.h"
 #include "show/monitor_screen.h"
 #include "show/monitor_views.h"
+#include "support/desktop.h"
 #include "support/private_bus.h"
 #include "support/testsupport.h"
 #include "ui/main_window.h"
@@ -253,6 +254,8 @@ bool TestMainWindowChromeDisplay::focus(TfMain& w)
 
 void TestMainWindowChromeDisplay::placeKeysMoveAndHideTheTiles()
 {
+    if (testsupport::underWindowManager())
+        QSKIP("openbox keeps Ctrl+Alt+arrows for itself (desktop switching)");
     auto w = start();
     QVERIFY(w);
     QVERIFY(waitUntil([&] { return allCapturing(tilesOf(*w, true)); }, 5000));
@@ -413,23 +416,35 @@ void TestMainWindowChromeDisplay::headersCountTheMonitors()
 
 void TestMainWindowChromeDisplay::dockDragsTheWindow()
 {
-    // Moving a window by hand is the window manager's business: start one.
+    // Moving a window by hand is the window manager's business: start one, unless the
+    // tests run under one already.
     QProcess wm;
-    wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!wm.waitForStarted(5000))
-        QSKIP("no openbox to move windows");
     const auto stopWm = qScopeGuard([&] {
-        wm.terminate();
-        wm.waitForFinished(5000);
+        if (wm.state() != QProcess::NotRunning) {
+            wm.terminate();
+            wm.waitForFinished(5000);
+        }
     });
-    // Up once it has announced itself on the root window.
     const auto xprop = [](const QStringList& args) {
         QProcess p;
         p.start(QStringLiteral("xprop"), args);
         return p.waitForFinished(5000) ? p.readAllStandardOutput() : QByteArray();
     };
-    QVERIFY2(waitUntil([&] { return xprop({"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); }, 10000),
-             wm.readAllStandardError().constData());
+    if (!testsupport::underWindowManager()) {
+        wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!wm.waitForStarted(5000))
+            QSKIP("no openbox to move windows");
+        // Up once the window the root names as the manager's is openbox's own (one that
+        // ended before may have left the name behind).
+        const auto up = [&] {
+            const QByteArray check = xprop({"-root", "_NET_SUPPORTING_WM_CHECK"});
+            const int at = check.indexOf("window id # ");
+            return at >= 0 && xprop({"-id", QString::fromLatin1(check.mid(at + 12).trimmed()), "_NET_WM_NAME"})
+                                  .toLower()
+                                  .contains("openbox");
+        };
+        QVERIFY2(waitUntil(up, 10000), wm.readAllStandardError().constData());
+    }
     auto w = start();
     QVERIFY(w);
     // Managed once the window manager has put its frame around it.
