@@ -77,7 +77,6 @@ void TfVideoShow::CreatePlayer()
     FPlayer = std::make_unique<TMPVBasePlayer>();
     // An empty configuration folder: the binding puts the program's own in its place.
     FPlayer->InitPlayer(QString::number(quintptr(PanelVideoMPV->winId())), QString(), QString(), QString(), 0.5);
-    KeepNativeWindowOnClose(this);  // a close only hides: the player keeps its window
     FPlayer->SetOnProgress(
         [this](TMPVBasePlayer* sender, double cur, double total) { PlayerProgress(sender, cur, total); });
     FPlayer->SetPropertyString(QStringLiteral("osc"), QStringLiteral("no"));

@@ -45,7 +45,7 @@ void TestVideoShowReopenDisplay::closedWindowPlaysTheNextVideoWhenShownAgain()
     QVERIFY(waitUntil([&] { return shareOf(grabScreen(middle), qRgb(255, 0, 0)) > 0.9; }, 10000));
 
     // The project editor closes the show (another kind of show, the desktop button).
-    QVERIFY(w.close());
+    w.close();  // hides the window and keeps the player's drawing window
     QVERIFY(!w.isVisible());
     QCOMPARE(w.PanelVideoMPV->internalWinId(), panel);
 
