@@ -3,7 +3,6 @@
 #include "core/lang.h"
 #include "core/monitor_edid.h"
 #include "core/screens.h"
-#include "platform/folder_check.h"
 #include "platform/hot_key.h"
 #include "platform/pointer_barriers.h"
 #include "player/video_show.h"

@@ -175,7 +175,8 @@ public:
     // Puts the mouse pointer at the centre of the primary monitor (nothing when no monitor
     // is primary).
     void MouseToPrimaryMonitorCenter();
-    // The global Ctrl+Alt+M; null when another program holds the key.
+    // The global Ctrl+Alt+M; null when it could not be had (another program holds it, or
+    // there is no X server).
     TGlobalHotKey* HotKey() const { return m_hotKey.get(); }
     void WMHotKey();
 
