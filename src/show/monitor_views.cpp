@@ -21,6 +21,15 @@ TfMonitorScreen* TMyMonitorsScreen::Tile(int index) const
     return FList[size_t(index)].data();
 }
 
+std::vector<TfMonitorScreen*> TMyMonitorsScreen::Tiles() const
+{
+    std::vector<TfMonitorScreen*> tiles;
+    for (const QPointer<TfMonitorScreen>& t : FList)
+        if (t)
+            tiles.push_back(t.data());
+    return tiles;
+}
+
 void TMyMonitorsScreen::FreeTiles()
 {
     // Ask every loop to stop first, so the waits below overlap.

@@ -26,6 +26,8 @@ public:
     int Count() const { return int(FList.size()); }
     // nullptr when the tile was destroyed with its scroll area.
     TfMonitorScreen* Tile(int index) const;
+    // The tiles that still exist, in list order.
+    std::vector<TfMonitorScreen*> Tiles() const;
 
     // The caption texts a monitor gets from its EDID record (empty without a record).
     static QString ModelCaption(const QString& deviceName);

@@ -119,7 +119,7 @@ TfAbout::TfAbout(QWidget* owner)
     auto* top = new QVBoxLayout(PanelTop);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
-    Label1 = new QLabel(QStringLiteral("Vantrelo"), PanelTop);
+    Label1 = new QLabel(QLatin1String(kProductName), PanelTop);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont titleFont(QStringLiteral("Tahoma"), 36);

@@ -2,6 +2,7 @@
 // and saved, and the licence text in the interface's language.
 #pragma once
 
+#include "core/product.h"
 #include "core/string_list.h"
 #include "ui/system_report.h"
 
@@ -18,10 +19,6 @@ class QTextBrowser;
 class QTextEdit;
 class QToolButton;
 class QUrl;
-
-// The maker's web sites that the about window links to.
-inline constexpr const char* kHomePageRussian = "https://www.vantrelo.example/ru/";
-inline constexpr const char* kHomePageInternational = "https://www.vantrelo.example/";
 
 // The about window's page control: flat tabs 200 x 25 pixels, pages without inner margins.
 class TPageControl : public QTabWidget {

@@ -3,6 +3,8 @@
 #include "core/lang.h"
 #include "core/monitor_edid.h"
 #include "core/screens.h"
+#include "platform/hot_key.h"
+#include "platform/pointer_barriers.h"
 #include "player/video_show.h"
 #include "show/black_screen.h"
 #include "show/image_show.h"
@@ -14,6 +16,7 @@
 #include "ui/video_viewer.h"
 #include "widgets/msgbox.h"
 #include "widgets/widget_util.h"
+#include "widgets/wrap_check_box.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -85,6 +88,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), m_settings(std::make_uniq
     resize(1219, 784);
     buildLayout();
     FormCreate();
+    setupChrome();
 }
 
 TfMain::~TfMain()
@@ -108,7 +112,6 @@ void TfMain::buildLayout()
     top->setContentsMargins(0, 0, 0, 3);
     SpTBXDockTop = makePanel(PanelTop, QStringLiteral("SpTBXDockTop"));
     SpTBXDockTop->setFixedHeight(30);
-    SpTBXDockTop->installEventFilter(this);
     auto* dock = new QHBoxLayout(SpTBXDockTop);
     dock->setContentsMargins(0, 0, 0, 0);
     ToolbarMainMenu = new QMenuBar(SpTBXDockTop);
@@ -164,7 +167,9 @@ void TfMain::buildLayout()
     TimerMouseRestriction->setInterval(200);
 
     connect(TabsProject, &QTabBar::currentChanged, this, &TfMain::TabsProjectActiveTabChanged);
-    // The keys of the live view are seen here before the focused control gets them.
+    // The keys of the live view are seen here before the focused control gets them; so are
+    // the panels' resizes and the presses on the menu dock (no filter on those objects as
+    // well: each event would be handled twice).
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::screenRemoved, this,
             [this](QScreen* screen) { closeSetsOf(screen->name()); });
@@ -256,7 +261,6 @@ void TfMain::buildLiveViewPanels()
 
     // Vertical panel: tiles one below the other, at the left or right edge.
     PanelMonitorsLiveViewV = makePanel(nullptr, QStringLiteral("PanelMonitorsLiveViewV"));
-    PanelMonitorsLiveViewV->installEventFilter(this);
     auto* v = new QVBoxLayout(PanelMonitorsLiveViewV);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -270,6 +274,7 @@ void TfMain::buildLiveViewPanels()
     auto* vh = new QHBoxLayout(PanelMonitorsViewerV);
     vh->setContentsMargins(2, 1, 0, 0);
     Label_PanelMonitorsViewerV = makeLabel(PanelMonitorsViewerV, QStringLiteral("Label_PanelMonitorsViewerV"), QString());
+    Label_PanelMonitorsViewerV->setMinimumWidth(1);  // clipped: the panel may be made narrow
     vh->addWidget(Label_PanelMonitorsViewerV, 1);
     btnCloseMonitorViewerV = closeButton(PanelMonitorsViewerV, QStringLiteral("btnCloseMonitorViewerV"));
     vh->addWidget(btnCloseMonitorViewerV);
@@ -286,6 +291,7 @@ void TfMain::buildLiveViewPanels()
     const QString mouseKey = QStringLiteral("[CTRL+ALT+M] - Мышь в центр основного монитора");
     Label_MouseToPrimary = makeLabel(PanelMonitorsInfo, QStringLiteral("Label_MouseToPrimary"), mouseKey);
     Label_MouseToPrimary->setToolTip(mouseKey);
+    Label_MouseToPrimary->setMinimumWidth(1);
     {
         QFont f = Label_MouseToPrimary->font();
         f.setBold(true);
@@ -294,7 +300,7 @@ void TfMain::buildLiveViewPanels()
     }
     vi->addWidget(Label_MouseToPrimary);
     const QString restrict = QStringLiteral("Ограничить перемещение мыши только главным монитором");
-    chkMouseOnlyPrimary = new QCheckBox(restrict, PanelMonitorsInfo);
+    chkMouseOnlyPrimary = new TWrapCheckBox(restrict, PanelMonitorsInfo);
     chkMouseOnlyPrimary->setObjectName(QStringLiteral("chkMouseOnlyPrimary"));
     chkMouseOnlyPrimary->setToolTip(restrict);
     vi->addWidget(chkMouseOnlyPrimary);
@@ -305,7 +311,6 @@ void TfMain::buildLiveViewPanels()
 
     // Horizontal panel: tiles side by side, at the top or bottom edge; hidden at creation.
     PanelMonitorsLiveViewH = makePanel(nullptr, QStringLiteral("PanelMonitorsLiveViewH"));
-    PanelMonitorsLiveViewH->installEventFilter(this);
     auto* h = new QVBoxLayout(PanelMonitorsLiveViewH);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
@@ -370,7 +375,7 @@ void TfMain::buildMenus()
     mmFile->addSeparator();
     pmmExit = mmFile->addAction(QStringLiteral("Выход"));
     pmmExit->setObjectName(QStringLiteral("pmmExit"));
-    connect(pmmExit, &QAction::triggered, this, &QWidget::close);
+    connect(pmmExit, &QAction::triggered, this, &TfMain::pmmExitClick);
 
     mmShowMonitorsViewer = ToolbarMainMenu->addMenu(QStringLiteral("Просмотр мониторов"));
     mmShowMonitorsViewer->setObjectName(QStringLiteral("mmShowMonitorsViewer"));
@@ -873,8 +878,7 @@ bool TfMain::eventFilter(QObject* watched, QEvent* event)
                (watched == PanelMonitorsLiveViewV || watched == PanelMonitorsLiveViewH)) {
         updateHeaderFonts(watched == PanelMonitorsLiveViewV);
     } else if (event->type() == QEvent::MouseButtonPress && watched == SpTBXDockTop) {
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && windowHandle())
-            windowHandle()->startSystemMove();
+        SpTBXDockTopMouseDown(static_cast<QMouseEvent*>(event));
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -932,6 +936,7 @@ void TfMain::ApplyLanguage()
         TabsProject->setTabToolTip(k, caption);
         d.DataObject->ApplyLanguage();
     }
+    applyPreviewLanguage();
 }
 
 void TfMain::FormCloseQuery()

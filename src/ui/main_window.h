@@ -20,6 +20,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QMouseEvent;
 
 class QScrollArea;
 class QSplitter;
@@ -31,6 +32,9 @@ class TfBlackScreen;
 class TfMonitorProject;
 class TfImageViewer;
 class TfVideoViewer;
+class TFolderCheck;
+class TGlobalHotKey;
+class TPointerBarriers;
 class TMyMonitorsScreen;
 
 class TfMain : public QMainWindow, public ISettingsMainWindow, public ILiveViewHost {
@@ -134,6 +138,47 @@ public:
     TfImageViewer* fImageViewer() const { return m_imageViewer.get(); }
 
     // --- Menus, links, mouse restriction, hot key ---
+    // The dormant window-size presets in mmmMainFormSize (Tags 1 to 4).
+    QAction* pmmWinSize = nullptr;
+    QAction* SpTBXItem2 = nullptr;
+    QAction* SpTBXItem1 = nullptr;
+    QAction* SpTBXItem4 = nullptr;
+
+    // File menu: rebuilds the folder submenu from the projects' files. The folders are
+    // told apart as the file system does (case counts) and listed alphabetically; whether
+    // each still exists is asked off the main thread, and the submenu fills as the
+    // answers come (missing folders and folders that do not answer in time are left out).
+    void mmFilePopup();
+    // The folders of every project's files, each once, in the submenu's order.
+    QStringList ProjectFolders() const;
+    // Answers whether the listed folders exist; tests watch or replace its looks.
+    TFolderCheck* FolderCheck() const { return m_folderCheck; }
+    void ppmExporerDirClick(const QAction* item);
+    void Act_OpenExplorerExecute();
+    void pmmExitClick();
+    void pmmWinSizeClick(int tag);
+    void Act_AboutExecute();
+    void mmmHomePageClick();
+    void LabelHomePageClick();
+    void LabelEmailClick();
+    // A left press on the menu dock outside the menus: the window follows the mouse until
+    // the button is released (the window manager moves it). Other buttons do nothing.
+    void SpTBXDockTopMouseDown(const QMouseEvent* event);
+
+    // Mouse restriction: on exactly while chkMouseOnlyPrimary is ticked; lifted when the
+    // box is cleared and when the window is destroyed.
+    void chkMouseOnlyPrimaryClick();
+    void TimerMouseRestrictionTimer();
+    // The rectangle the pointer is held in, empty while the restriction is off.
+    QRect MouseRestrictionRect() const;
+
+    // Puts the mouse pointer at the centre of the primary monitor (nothing when no monitor
+    // is primary).
+    void MouseToPrimaryMonitorCenter();
+    // The global Ctrl+Alt+M; null when it could not be had (another program holds it, or
+    // there is no X server).
+    TGlobalHotKey* HotKey() const { return m_hotKey.get(); }
+    void WMHotKey();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -179,6 +224,13 @@ private:
     bool m_building = false;  // the first showing is still building the sets
     bool m_closeApproved = false;
     // --- Menus, links, mouse restriction, hot key: state ---
+    void setupChrome();
+    void applyPreviewLanguage();
+    void insertFolderItem(const QString& folder);
+    std::unique_ptr<TGlobalHotKey> m_hotKey;
+    std::unique_ptr<TPointerBarriers> m_barriers;
+    TFolderCheck* m_folderCheck = nullptr;
+    QRect m_mouseRect;
 
     QPointer<QMessageBox> m_closeQuestion;
 };

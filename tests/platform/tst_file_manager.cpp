@@ -1,6 +1,7 @@
 // The file-manager opener against a private D-Bus session bus, with a stand-in file manager
 // registered from the test that records what it is asked, and without one (the fallback).
 #include "platform/file_manager.h"
+#include "support/private_bus.h"
 #include "support/testsupport.h"
 
 #include <QDBusConnection>
@@ -24,99 +25,13 @@ using testsupport::waitUntil;
 
 namespace {
 
-constexpr auto Service = "org.freedesktop.FileManager1";
-constexpr auto ObjectPath = "/org/freedesktop/FileManager1";
-
-// A session bus of the test's own: nothing on it can be started on demand, so no file
-// manager of the machine answers.
-class PrivateBus {
-public:
-    bool start()
-    {
-        if (!m_dir.isValid())
-            return false;
-        const QString config = m_dir.filePath("bus.conf");
-        QFile f(config);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        f.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                               "<busconfig>\n"
-                               "  <type>session</type>\n"
-                               "  <listen>unix:dir=%1</listen>\n"
-                               "  <auth>EXTERNAL</auth>\n"
-                               "  <policy context=\"default\">\n"
-                               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                               "    <allow eavesdrop=\"true\"/>\n"
-                               "    <allow own=\"*\"/>\n"
-                               "  </policy>\n"
-                               "</busconfig>\n")
-                    .arg(m_dir.path().toHtmlEscaped())
-                    .toUtf8());
-        f.close();
-        m_daemon.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});
-        if (!m_daemon.waitForStarted(10000))
-            return false;
-        while (!m_daemon.canReadLine()) {
-            if (!m_daemon.waitForReadyRead(10000))
-                return false;
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        return !m_address.isEmpty();
-    }
-    ~PrivateBus()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
-    }
-    QString address() const { return m_address; }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_daemon;
-    QString m_address;
-};
+using testsupport::FakeFileManager;
+using testsupport::PrivateBus;
+using testsupport::UrlCatcher;
+constexpr auto Service = testsupport::FileManagerService;
+constexpr auto ObjectPath = testsupport::FileManagerObjectPath;
 
 PrivateBus* g_bus = nullptr;
-
-// Stands in for the desktop's file manager.
-class FakeFileManager : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    struct Call {
-        QString method;
-        QStringList uris;
-        QString startupId;
-    };
-    QList<Call> calls;
-    bool answers = true;  // false: takes the calls and never answers
-
-public Q_SLOTS:
-    void ShowItems(const QStringList& uris, const QString& startupId) { record("ShowItems", uris, startupId); }
-    void ShowFolders(const QStringList& uris, const QString& startupId) { record("ShowFolders", uris, startupId); }
-    void ShowItemProperties(const QStringList& uris, const QString& startupId)
-    {
-        record("ShowItemProperties", uris, startupId);
-    }
-
-private:
-    void record(const QString& method, const QStringList& uris, const QString& startupId)
-    {
-        calls.append({method, uris, startupId});
-        if (!answers)
-            setDelayedReply(true);
-    }
-};
-
-// Receives what QDesktopServices::openUrl would hand to the desktop.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void openUrl(const QUrl& url) { urls.append(url); }
-};
 
 }  // namespace
 
@@ -337,12 +252,11 @@ int main(int argc, char** argv)
     // The bus is made before the application, so that nothing in Qt reaches the user's
     // own session bus first.
     PrivateBus bus;
-    if (!bus.start()) {
+    if (!testsupport::StartPrivateSessionBus(bus)) {
         std::fprintf(stderr, "could not start a private dbus-daemon\n");
         return 1;
     }
     g_bus = &bus;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     QGuiApplication app(argc, argv);
     TestFileManager test;
     const int result = QTest::qExec(&test, argc, argv);

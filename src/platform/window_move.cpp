@@ -1,0 +1,69 @@
+#include "platform/window_move.h"
+
+#include "platform/xcb_util.h"
+
+#include <cstring>
+
+namespace {
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name)
+{
+    XcbReply<xcb_intern_atom_reply_t> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr));
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// Whether the window manager lists `atom` in the root window's _NET_SUPPORTED.
+bool Supported(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom)
+{
+    const xcb_atom_t supported = Atom(c, "_NET_SUPPORTED");
+    if (supported == XCB_ATOM_NONE || atom == XCB_ATOM_NONE)
+        return false;
+    uint32_t offset = 0;
+    for (;;) {
+        XcbReply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, offset, 1024), nullptr));
+        if (!r || r->format != 32)
+            return false;
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
+        const int n = xcb_get_property_value_length(r.get()) / 4;
+        for (int i = 0; i < n; ++i)
+            if (atoms[i] == atom)
+                return true;
+        if (r->bytes_after == 0)
+            return false;
+        offset += uint32_t(n);
+    }
+}
+
+}  // namespace
+
+bool StartWindowManagerMove(uint32_t window, const QPoint& rootPos, int button)
+{
+    xcb_connection_t* c = QtX11Connection();
+    if (!c || window == XCB_WINDOW_NONE)
+        return false;
+    const xcb_window_t root = DefaultRootWindow(c);
+    // _NET_WM_MOVERESIZE only exists once a window manager has made it.
+    XcbReply<xcb_intern_atom_reply_t> moveResize(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 18, "_NET_WM_MOVERESIZE"), nullptr));
+    if (!moveResize || moveResize->atom == XCB_ATOM_NONE || !Supported(c, root, moveResize->atom))
+        return false;
+    constexpr uint32_t kMove = 8;  // _NET_WM_MOVERESIZE_MOVE
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = moveResize->atom;
+    ev.data.data32[0] = uint32_t(rootPos.x());
+    ev.data.data32[1] = uint32_t(rootPos.y());
+    ev.data.data32[2] = kMove;
+    ev.data.data32[3] = uint32_t(button);
+    ev.data.data32[4] = 1;  // asked for by a normal application
+    // The window manager cannot take the pointer while the press holds it for us.
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    return true;
+}

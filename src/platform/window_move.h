@@ -1,0 +1,13 @@
+// Moving a top-level window with the mouse, as a drag on its title bar does: the window
+// manager takes the pointer and the window follows it until the button is released.
+#pragma once
+
+#include <QPoint>
+
+#include <cstdint>
+
+// Hands the move of X window `window` to the window manager (_NET_WM_MOVERESIZE), the
+// pointer at `rootPos` (root-window pixels, where `button` went down). Our own hold on
+// the pointer is let go first. False, and nothing happens, off the xcb platform or when no
+// window manager offers such moves.
+bool StartWindowManagerMove(uint32_t window, const QPoint& rootPos, int button);
