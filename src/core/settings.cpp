@@ -7,9 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cerrno>
@@ -460,66 +457,41 @@ void TSettings::loadMainWindow(ISettingsMainWindow* mainWindow)
 
 void TSettings::loadProjects(const std::vector<ISettingsProjectEditor*>& editors)
 {
-    struct Entry {
-        size_t editor;
-        TFilesData data;
-        bool checked = false;
-        bool keep = true;
-    };
-    // The document's entries first, then what each file says about itself (size, date,
-    // picture size from the header), read in parallel: a project of thousands of pictures
-    // on a slow disk would otherwise hold the first showing for seconds.
-    std::vector<Entry> entries;
-    for (size_t e = 0; e < editors.size(); ++e) {
-        const std::string key = "Project_" + editors[e]->MonitorKey().toStdString();
+    for (ISettingsProjectEditor* ed : editors) {
+        ed->ClearFiles();
+        const std::string key = "Project_" + ed->MonitorKey().toStdString();
         const Json* project = member(m_json, key.c_str());
         const Json* files = project ? member(*project, "Files") : nullptr;
-        if (!files || !files->is_array())
-            continue;
-        for (const Json& el : *files) {
-            Entry en{e, {}, JsonBool(el, "Checked")};
-            en.data.FileName = JsonStr(el, "FileName");
-            if (en.data.FileName.isEmpty())
-                continue;
-            en.data.FileType = JsonInt(el, "FileType");
-            en.data.FileSelectedForShow = JsonBool(el, "FileSelectedForShow");
-            en.data.PauseTime = JsonInt(el, "PauseTime");
-            entries.push_back(std::move(en));
-        }
-    }
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-    QtConcurrent::blockingMap(&pool, entries, [](Entry& en) {
-        TFilesData& d = en.data;
-        const QFileInfo fi(d.FileName);
-        if (fi.exists() && !fi.isFile()) {
-            en.keep = false;  // a folder or a device: skipped without a message
-            return;
-        }
-        // A file that is missing now (a stick or share not mounted yet) keeps its entry: it
-        // is shown as stored, skipped by the shows and written back.
-        if (!fi.exists()) {
-            d.FileSize = -1;
-            return;
-        }
-        d.FileSize = FileSizeByName(d.FileName);
-        d.FileDate = fi.lastModified();
-        if (d.FileType == 0) {
-            const QSize size = ReadImageSize(d.FileName);
-            if (size.isValid()) {
-                d.Width = size.width();
-                d.Height = size.height();
+        if (files && files->is_array()) {
+            for (const Json& el : *files) {
+                const QString name = JsonStr(el, "FileName");
+                if (name.isEmpty())
+                    continue;
+                const QFileInfo fi(name);
+                if (fi.exists() && !fi.isFile())
+                    continue;  // a folder or a device: skipped without a message
+                // A file that is missing now (a stick or share not mounted yet) keeps its
+                // entry: it is shown as stored, skipped by the shows and written back.
+                TFilesData d;
+                d.FileName = name;
+                d.FileSize = fi.exists() ? FileSizeByName(name) : -1;
+                d.FileDate = fi.exists() ? fi.lastModified() : QDateTime();
+                d.FileType = JsonInt(el, "FileType");
+                d.FileSelectedForShow = JsonBool(el, "FileSelectedForShow");
+                d.PauseTime = JsonInt(el, "PauseTime");
+                if (d.FileType == 0 && fi.exists()) {
+                    const QSize size = ReadImageSize(name);
+                    if (size.isValid()) {
+                        d.Width = size.width();
+                        d.Height = size.height();
+                    }
+                }
+                ed->AppendFile(d, JsonBool(el, "Checked"));
             }
         }
-    });
-    for (ISettingsProjectEditor* ed : editors)
-        ed->ClearFiles();
-    for (const Entry& en : entries)
-        if (en.keep)
-            editors[en.editor]->AppendFile(en.data, en.checked);
-    for (ISettingsProjectEditor* ed : editors)
         if (ed->FileCount() > 0)
             ed->FocusFirstFile();
+    }
 }
 
 bool TSettings::SaveSettings(const QString& fileName, const ISettingsMainWindow& mainWindow,
