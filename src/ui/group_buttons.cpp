@@ -1,5 +1,6 @@
 #include "ui/group_buttons.h"
 
+#include <QFont>
 #include <QVariant>
 
 void TGroupButtons::Add(QToolButton* button)
@@ -40,6 +41,10 @@ QToolButton* MakeGroupButton(QWidget* parent, const QString& objectName, const Q
     b->setAutoRaise(false);
     b->setFocusPolicy(Qt::NoFocus);
     b->setProperty("Tag", tag);
+    // The captions fit their buttons also in bold, when the button is down.
+    QFont f = b->font();
+    f.setPixelSize(11);
+    b->setFont(f);
     b->setStyleSheet(QStringLiteral(
         "QToolButton { border: 1px solid red; background: palette(button); padding: 0px; }"
         "QToolButton:hover { border-color: red; background: #e8e8e8; }"
