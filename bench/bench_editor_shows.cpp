@@ -14,6 +14,7 @@
 #include "show/black_screen.h"
 #include "show/image_show.h"
 #include "support/clips.h"
+#include "support/image_fixtures.h"
 #include "support/measure.h"
 #include "support/testsupport.h"
 #include "ui/monitor_project.h"
@@ -36,21 +37,6 @@
 #include <vector>
 
 namespace {
-
-QImage testPicture(QSize size)
-{
-    QImage img(size, QImage::Format_RGB32);
-    QPainter p(&img);
-    QLinearGradient g(0, 0, size.width(), size.height());
-    g.setColorAt(0, Qt::darkBlue);
-    g.setColorAt(0.5, Qt::yellow);
-    g.setColorAt(1, Qt::darkRed);
-    p.fillRect(img.rect(), g);
-    for (int i = 0; i < 200; ++i)
-        p.fillRect(QRect((i * 7919) % size.width(), (i * 104729) % size.height(), 120, 80),
-                   QColor::fromHsv((i * 37) % 360, 200, 220));
-    return img;
-}
 
 // The longest time the main thread did not come back to its event loop, from Start() on.
 class Heartbeat : public QObject {
@@ -139,9 +125,9 @@ int main(int argc, char* argv[])
     const QString small = dir.filePath("small.png");
     const QString jpg = dir.filePath("24mp.jpg");
     const QString png = dir.filePath("6000x4000.png");
-    testPicture({64, 48}).save(small);
-    testPicture({6000, 4000}).save(jpg, "JPEG", 90);
-    testPicture({6000, 4000}).save(png, "PNG");
+    testsupport::gradientPicture({64, 48}).save(small);
+    testsupport::gradientPicture({6000, 4000}).save(jpg, "JPEG", 90);
+    testsupport::gradientPicture({6000, 4000}).save(png, "PNG");
     const QString clip = testsupport::makeClip(dir.path(), "red.mp4", "red", 4, QSize(1920, 1080));
 
     // One monitor's window set, as the main window builds it, on the second monitor.
