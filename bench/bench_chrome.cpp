@@ -174,24 +174,15 @@ void BenchRestriction(TfMain& w)
                 ticks.size(), tickUs, tickUs * 5 / 1e6 * 100.0);
 
     // The window's event loop with the box ticked against the same loop with it cleared.
-    const auto cpuOver = [](int ms) {
-        const double cpu0 = testsupport::processCpuSeconds();
-        const double server0 = testsupport::otherProcessCpuSeconds(g_serverPid);
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double server1 = testsupport::otherProcessCpuSeconds(g_serverPid);
-        return std::pair{testsupport::processCpuSeconds() - cpu0, server0 >= 0 ? server1 - server0 : -1.0};
-    };
     constexpr int RoundMs = 5000;
     constexpr int Rounds = 5;
     std::vector<double> programShare;
     std::vector<double> serverShare;
     for (int round = 0; round < Rounds; ++round) {
         w.chkMouseOnlyPrimary->setChecked(false);
-        const auto idle = cpuOver(RoundMs);
+        const auto idle = testsupport::cpuWhileServing(RoundMs, g_serverPid);
         w.chkMouseOnlyPrimary->setChecked(true);
-        const auto busy = cpuOver(RoundMs);
+        const auto busy = testsupport::cpuWhileServing(RoundMs, g_serverPid);
         programShare.push_back((busy.first - idle.first) / (RoundMs / 1000.0) * 100.0);
         if (busy.second >= 0)
             serverShare.push_back((busy.second - idle.second) / (RoundMs / 1000.0) * 100.0);

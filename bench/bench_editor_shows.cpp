@@ -14,6 +14,8 @@
 #include "show/black_screen.h"
 #include "show/image_show.h"
 #include "support/clips.h"
+#include "support/heartbeat.h"
+#include "support/image_fixtures.h"
 #include "support/measure.h"
 #include "support/testsupport.h"
 #include "ui/monitor_project.h"
@@ -36,48 +38,6 @@
 #include <vector>
 
 namespace {
-
-QImage testPicture(QSize size)
-{
-    QImage img(size, QImage::Format_RGB32);
-    QPainter p(&img);
-    QLinearGradient g(0, 0, size.width(), size.height());
-    g.setColorAt(0, Qt::darkBlue);
-    g.setColorAt(0.5, Qt::yellow);
-    g.setColorAt(1, Qt::darkRed);
-    p.fillRect(img.rect(), g);
-    for (int i = 0; i < 200; ++i)
-        p.fillRect(QRect((i * 7919) % size.width(), (i * 104729) % size.height(), 120, 80),
-                   QColor::fromHsv((i * 37) % 360, 200, 220));
-    return img;
-}
-
-// The longest time the main thread did not come back to its event loop, from Start() on.
-class Heartbeat : public QObject {
-public:
-    Heartbeat()
-    {
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longest = std::max(m_longest, m_tick.nsecsElapsed());
-            m_tick.restart();
-        });
-        m_tick.start();
-        m_timer.start();
-    }
-    void Start()
-    {
-        m_tick.restart();
-        m_longest = 0;
-    }
-    // Includes the time since the last tick.
-    double LongestMs() const { return double(std::max(m_longest, m_tick.nsecsElapsed())) / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_tick;
-    qint64 m_longest = 0;
-};
 
 // Notes when the picture view paints a picture other than `before`.
 class PaintWatch : public QObject {
@@ -139,9 +99,9 @@ int main(int argc, char* argv[])
     const QString small = dir.filePath("small.png");
     const QString jpg = dir.filePath("24mp.jpg");
     const QString png = dir.filePath("6000x4000.png");
-    testPicture({64, 48}).save(small);
-    testPicture({6000, 4000}).save(jpg, "JPEG", 90);
-    testPicture({6000, 4000}).save(png, "PNG");
+    testsupport::gradientPicture({64, 48}).save(small);
+    testsupport::gradientPicture({6000, 4000}).save(jpg, "JPEG", 90);
+    testsupport::gradientPicture({6000, 4000}).save(png, "PNG");
     const QString clip = testsupport::makeClip(dir.path(), "red.mp4", "red", 4, QSize(1920, 1080));
 
     // One monitor's window set, as the main window builds it, on the second monitor.
@@ -166,7 +126,7 @@ int main(int argc, char* argv[])
     }
     P.resize(900, 560);
     P.show();
-    Heartbeat heart;
+    testsupport::Heartbeat heart(1);
     PaintWatch watch(image.get());
 
     std::printf("platform %s, monitor %dx%d, %d repetitions, medians\n", qPrintable(QGuiApplication::platformName()),
@@ -189,12 +149,12 @@ int main(int argc, char* argv[])
             P.Model()->MarkForShow(big == jpg ? 1 : 2);
             QElapsedTimer clock;
             watch.Arm(&clock);
-            heart.Start();
+            heart.Reset();
             clock.start();
             P.btnShow_SelectedImage->click();
             testsupport::waitUntil([&] { return watch.PaintedNs() >= 0; }, 10000);
             shownMs.push_back(double(watch.PaintedNs()) / 1e6);
-            stallMs.push_back(heart.LongestMs());
+            stallMs.push_back(heart.MaxGapSoFarMs());
         }
         const double shown = testsupport::median(shownMs), alone = testsupport::median(decodeMs);
         std::printf("%-16s %13.1f ms %11.1f ms %13.1f ms %13.1f ms %9.2fx\n", qPrintable(QFileInfo(big).fileName()),
@@ -220,12 +180,12 @@ int main(int argc, char* argv[])
         P.btnShow_DeskTop->click();
         testsupport::waitUntil([] { return false; }, 300);
         QElapsedTimer clock;
-        heart.Start();
+        heart.Reset();
         clock.start();
         P.btnShow_SelectedVideo->click();
         testsupport::waitUntil([&] { return xcb() ? redOnScreen() : video->FTotalSec() > 0; }, 10000);
         firstMs.push_back(double(clock.nsecsElapsed()) / 1e6);
-        videoStallMs.push_back(heart.LongestMs());
+        videoStallMs.push_back(heart.MaxGapSoFarMs());
     }
     std::printf("video button -> first frame (1080p H.264, %s): %.0f ms, longest main-thread stall %.1f ms\n",
                 xcb() ? "grabbed from the screen" : "first progress report", testsupport::median(firstMs),

@@ -9,6 +9,7 @@
 #include "core/monitor_project.h"
 #include "core/screens.h"
 #include "show/image_show.h"
+#include "support/heartbeat.h"
 #include "support/image_fixtures.h"
 #include "support/measure.h"
 
@@ -22,56 +23,12 @@
 #include <QTimer>
 
 #include <malloc.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 
 namespace {
-
-// CPU time of the calling thread so far, ns.
-qint64 threadCpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// The longest gap between the ticks of a 1 ms timer on the main thread since Reset(), and
-// the main thread's own CPU time within that gap: a gap without CPU time is the machine
-// giving the thread no core, one with it is work done on the main thread.
-class Heartbeat : public QObject {
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 gap = m_tick.nsecsElapsed(), cpu = threadCpuNs();
-            if (gap > m_longest) {
-                m_longest = gap;
-                m_longestCpu = cpu - m_lastCpu;
-            }
-            m_lastCpu = cpu;
-            m_tick.restart();
-        });
-        m_tick.start();
-        m_timer.start(1);
-    }
-    void Reset()
-    {
-        m_longest = m_longestCpu = 0;
-        m_tick.restart();
-        m_lastCpu = threadCpuNs();
-    }
-    double LongestMs() const { return double(m_longest) / 1e6; }
-    double LongestCpuMs() const { return double(m_longestCpu) / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_tick;
-    qint64 m_longest = 0, m_longestCpu = 0, m_lastCpu = 0;
-};
 
 // Notes when the window's view has painted a picture other than `before`: the moment the
 // event loop comes back from that paint (and from the flush that goes with it).
@@ -104,24 +61,6 @@ private:
     qint64 m_before = 0;
     qint64 m_paintedAt = -1;
 };
-
-// Runs the real event loop (idle, it sleeps as the program's does) until `done` holds,
-// tested every 2 ms, or `ms` have passed.
-bool serveUntil(const std::function<bool()>& done, int ms)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer t;
-    t.start();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || t.elapsed() >= ms)
-            loop.quit();
-    });
-    poll.start(2);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 // The project editor's part: the loop alternates between a small picture and the one measured.
 class Project final : public TMonitorProjectLink {
@@ -184,7 +123,7 @@ int main(int argc, char* argv[])
     std::printf("%-15s %10s %10s %6s %19s %10s %6s %19s\n", "picture", "decode+fit", "button", "ratio",
                 "stall (cpu) max", "loop step", "ratio", "stall (cpu) max");
 
-    Heartbeat beat;
+    testsupport::Heartbeat beat(1);
     for (const QString& big : {jpg, png, jp2}) {
         if (!QFileInfo::exists(big))
             continue;
@@ -205,7 +144,7 @@ int main(int argc, char* argv[])
         window.MonitorNum = monitor;
         PaintWatch watch(window);
         watch.clock.start();
-        auto waitPainted = [&] { return serveUntil([&] { return watch.Painted(); }, 20000); };
+        auto waitPainted = [&] { return testsupport::serveUntil([&] { return watch.Painted(); }, 2, 20000); };
 
         // A show button: the single picture asked for and the window shown (or, visible
         // already, its loop restarted), from the small picture to the big one each time.
@@ -214,7 +153,7 @@ int main(int argc, char* argv[])
             window.FPauseSec = 0;
             window.FFileName = small;
             window.LoadCurrentImage();
-            serveUntil([&] { return !window.IsLoadingImage(); }, 5000);
+            testsupport::serveUntil([&] { return !window.IsLoadingImage(); }, 2, 5000);
             if (i % 2 == 0)
                 window.close();
             QCoreApplication::processEvents();
@@ -230,8 +169,8 @@ int main(int argc, char* argv[])
             if (!waitPainted())
                 break;
             buttonMs.push_back(double(watch.PaintedAt() - start) / 1e6);
-            buttonStall.push_back(beat.LongestMs());
-            buttonStallCpu.push_back(beat.LongestCpuMs());
+            buttonStall.push_back(beat.MaxGapMs());
+            buttonStallCpu.push_back(beat.MaxGapCpuMs());
         }
 
         // The loop: a pause of one second, alternating with the small picture.
@@ -246,17 +185,17 @@ int main(int argc, char* argv[])
         window.FFileName = small;
         window.LoadCurrentImage();
         window.StartProcessLoop();
-        serveUntil(
+        testsupport::serveUntil(
             [&] {
                 if (decidedAt >= 0 && watch.Painted()) {
                     loopMs.push_back(double(watch.PaintedAt() - decidedAt) / 1e6);
-                    loopStall.push_back(beat.LongestMs());
-                    loopStallCpu.push_back(beat.LongestCpuMs());
+                    loopStall.push_back(beat.MaxGapMs());
+                    loopStallCpu.push_back(beat.MaxGapCpuMs());
                     decidedAt = -1;
                 }
                 return int(loopMs.size()) >= reps;
             },
-            reps * 5000 + 10000);
+            2, reps * 5000 + 10000);
         window.close();
 
         const double decode = testsupport::median(decodeMs), button = testsupport::median(buttonMs),

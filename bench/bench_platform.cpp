@@ -114,19 +114,6 @@ void BenchRestriction()
                 checks.size(), checkUs, checkUs * 5 / 1e6 * 100.0);
 
     // The 200 ms timer against the same event loop idle, in alternating 5 s rounds.
-    const auto cpuOver = [](int ms, QTimer* timer) {
-        const double cpu0 = testsupport::processCpuSeconds();
-        const double server0 = testsupport::otherProcessCpuSeconds(g_serverPid);
-        if (timer)
-            timer->start();
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-        if (timer)
-            timer->stop();
-        const double server1 = testsupport::otherProcessCpuSeconds(g_serverPid);
-        return std::pair{testsupport::processCpuSeconds() - cpu0, server0 >= 0 ? server1 - server0 : -1.0};
-    };
     constexpr int RoundMs = 5000;
     constexpr int Rounds = 3;
     int ticks = 0;
@@ -139,8 +126,8 @@ void BenchRestriction()
     std::vector<double> programShare;
     std::vector<double> serverShare;
     for (int round = 0; round < Rounds; ++round) {
-        const auto idle = cpuOver(RoundMs, nullptr);
-        const auto busy = cpuOver(RoundMs, &timer);
+        const auto idle = testsupport::cpuWhileServing(RoundMs, g_serverPid);
+        const auto busy = testsupport::cpuWhileServing(RoundMs, g_serverPid, &timer);
         programShare.push_back((busy.first - idle.first) / (RoundMs / 1000.0) * 100.0);
         if (busy.second >= 0)
             serverShare.push_back((busy.second - idle.second) / (RoundMs / 1000.0) * 100.0);

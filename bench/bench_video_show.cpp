@@ -57,31 +57,6 @@ Seen colourAt(const QRect& r)
     return Seen::Other;
 }
 
-// Runs the real event loop for `ms` milliseconds: idle, it sleeps as the program's does.
-void serve(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the event loop until `done` holds (tested every `everyMs`) or `ms` have passed.
-bool serveUntil(const std::function<bool()>& done, int everyMs, int ms)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer t;
-    t.start();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || t.elapsed() >= ms)
-            loop.quit();
-    });
-    poll.start(everyMs);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
 // A video show window for `project` on `monitor`, with its player, shown and settled.
 std::unique_ptr<TfVideoShow> openShow(Project& project, int monitor)
 {
@@ -90,7 +65,7 @@ std::unique_ptr<TfVideoShow> openShow(Project& project, int monitor)
     w->ParentMonitorProject = &project;
     w->CreatePlayer();
     w->show();
-    serve(300);
+    testsupport::serveFor(300);
     return w;
 }
 
@@ -133,7 +108,7 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             w.StartPlay();
-            serveUntil([&] { return colourAt(probe) == want; }, 2, 10000);
+            testsupport::serveUntil([&] { return colourAt(probe) == want; }, 2, 10000);
             firstFrame.push_back(t.nsecsElapsed() / 1e6);
         }
         std::printf("start -> first frame on screen, 1080p H.264, vo x11: median %.0f ms (min %.0f, max %.0f, %zu starts)\n",
@@ -151,7 +126,7 @@ int main(int argc, char** argv)
         qint64 lastColourAt = 0;
         int polls = 0;
         Seen lastColour = Seen::Other;
-        serveUntil(
+        testsupport::serveUntil(
             [&] {
                 const Seen s = colourAt(probe);
                 const qint64 now = clock.elapsed();
@@ -199,7 +174,7 @@ int main(int argc, char** argv)
                 t.start();
                 while (!w.TimerShowStatus->isActive() && t.elapsed() < 6000)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-                serve(300);
+                testsupport::serveFor(300);
                 beat.stop();
                 longest.push_back(double(maxGap));
             }
@@ -221,14 +196,14 @@ int main(int argc, char** argv)
         w.show();
         QElapsedTimer t;
         t.start();
-        if (!serveUntil([&] { return w.FPlayer->GetState() == TMPVPlayerState::mpsPlay; }, 5, 10000)) {
+        if (!testsupport::serveUntil([&] { return w.FPlayer->GetState() == TMPVPlayerState::mpsPlay; }, 5, 10000)) {
             std::printf("%s: did not play here\n", vo);
             continue;
         }
-        serve(500);
+        testsupport::serveFor(500);
         const double c0 = testsupport::processCpuSeconds();
         t.restart();
-        serve(4000);
+        testsupport::serveFor(4000);
         const double secs = t.nsecsElapsed() / 1e9;
         std::printf("CPU of the whole program, its event loop idle, while one monitor plays 1080p25 (%s): "
                     "%.0f %% of one core\n",

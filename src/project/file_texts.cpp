@@ -18,14 +18,21 @@ QString asciiDigits(u128 value)
     return digits;
 }
 
-// Digits in groups of three joined by the locale's group separator, sign in front.
-QString groupedNumber(int64_t value, const QLocale& locale)
+// Digits in groups of three joined by the locale's group separator.
+QString groupedDigits(u128 value, const QLocale& locale)
 {
-    const bool negative = value < 0;
-    QString digits = asciiDigits(negative ? u128(-(value + 1)) + 1 : u128(value));
+    QString digits = asciiDigits(value);
     const QString separator = locale.groupSeparator();
     for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
         digits.insert(i, separator);
+    return digits;
+}
+
+// The same with the sign in front.
+QString groupedNumber(int64_t value, const QLocale& locale)
+{
+    const bool negative = value < 0;
+    const QString digits = groupedDigits(negative ? u128(-(value + 1)) + 1 : u128(value), locale);
     return negative ? QLatin1Char('-') + digits : digits;
 }
 
@@ -48,9 +55,9 @@ QString twoDecimals(u128 hundredths, const QLocale& locale)
 }
 
 // Two decimals, then trailing zeros and a trailing decimal separator dropped.
-QString shortDecimals(u128 hundredths, const QLocale& locale)
+QString shortDecimals(u128 hundredths, const QLocale& locale, UnitGroups groups)
 {
-    QString text = asciiDigits(hundredths / 100);
+    QString text = groups == UnitGroups::Grouped ? groupedDigits(hundredths / 100, locale) : asciiDigits(hundredths / 100);
     const int cents = int(hundredths % 100);
     if (cents != 0) {
         text += locale.decimalPoint() + QLatin1Char(char('0' + cents / 10));
@@ -73,7 +80,7 @@ QString MegapixelsText(int64_t width, int64_t height, const QLocale& locale)
     return twoDecimals(hundredths(pixels, 1000000), locale) + QStringLiteral(" MP");
 }
 
-QString FileSizeText(int64_t bytes, const QLocale& locale)
+QString FileSizeText(int64_t bytes, const QLocale& locale, UnitGroups groups)
 {
     constexpr int64_t KiB = 1024, MiB = KiB * 1024, GiB = MiB * 1024;
     if (bytes < KiB)
@@ -81,8 +88,8 @@ QString FileSizeText(int64_t bytes, const QLocale& locale)
     if (bytes < 10 * MiB)
         return groupedNumber(bytes / KiB, locale) + QStringLiteral(" KB");
     if (bytes < GiB)
-        return shortDecimals(hundredths(u128(bytes), MiB), locale) + QStringLiteral(" MB");
-    return shortDecimals(hundredths(u128(bytes), GiB), locale) + QStringLiteral(" GB");
+        return shortDecimals(hundredths(u128(bytes), MiB), locale, groups) + QStringLiteral(" MB");
+    return shortDecimals(hundredths(u128(bytes), GiB), locale, groups) + QStringLiteral(" GB");
 }
 
 QString FileDateText(const QDateTime& date)

@@ -4,6 +4,7 @@
 #include "core/image_io.h"
 #include "core/lang.h"
 #include "platform/file_manager.h"
+#include "project/file_texts.h"
 #include "ui/preview_window.h"
 #include "widgets/widget_util.h"
 
@@ -57,26 +58,6 @@ QLabel* infoLabel(QWidget* parent, const char* name, const QColor& colour)
     pal.setColor(QPalette::WindowText, colour);
     l->setPalette(pal);
     return l;
-}
-
-// Decimal text without decimals, with the locale's group separators.
-QString wholeNumber(int64_t n, const QLocale& locale)
-{
-    return locale.toString(qlonglong(n));
-}
-
-// Two decimals, then trailing zeros and a bare decimal separator dropped.
-QString upToTwoDecimals(double v, const QLocale& locale)
-{
-    QString s = locale.toString(v, 'f', 2);
-    const QString point = locale.decimalPoint();
-    if (s.contains(point)) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(point))
-            s.chop(point.size());
-    }
-    return s;
 }
 
 }  // namespace
@@ -205,20 +186,6 @@ TfImageViewer::~TfImageViewer()
     m_pool.waitForDone();
 }
 
-QString TfImageViewer::SizeText(int64_t bytes, const QLocale& locale)
-{
-    constexpr int64_t kKB = 1024;
-    constexpr int64_t kMB = 1024 * kKB;
-    constexpr int64_t kGB = 1024 * kMB;
-    if (bytes < kKB)
-        return wholeNumber(bytes, locale) + QStringLiteral(" bytes");
-    if (bytes < 10 * kMB)
-        return wholeNumber(bytes / kKB, locale) + QStringLiteral(" KB");
-    if (bytes < kGB)
-        return upToTwoDecimals(double(bytes) / kMB, locale) + QStringLiteral(" MB");
-    return upToTwoDecimals(double(bytes) / kGB, locale) + QStringLiteral(" GB");
-}
-
 QString TfImageViewer::InfoText(int64_t width, int64_t height, int64_t bytes, const QLocale& locale)
 {
     QLocale plain = locale;
@@ -227,7 +194,7 @@ QString TfImageViewer::InfoText(int64_t width, int64_t height, int64_t bytes, co
     return QStringLiteral("%1 x %2 pix     (%3 MP)     %4")
         .arg(width)
         .arg(height)
-        .arg(plain.toString(megapixels, 'f', 2), SizeText(bytes, locale));
+        .arg(plain.toString(megapixels, 'f', 2), FileSizeText(bytes, locale, UnitGroups::Grouped));
 }
 
 void TfImageViewer::ApplyLanguage()

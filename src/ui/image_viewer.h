@@ -65,11 +65,8 @@ public:
     bool Loading() const { return m_loading; }
 
     // "W x H pix     (M MP)     S": the size in pixels, the megapixels with two decimals and
-    // the size text, numbers as `locale` writes them.
+    // the size text (`FileSizeText` with grouped MB and GB), numbers as `locale` writes them.
     static QString InfoText(int64_t width, int64_t height, int64_t bytes, const QLocale& locale);
-    // Bytes below 1024, whole KB below 10 MiB, MB below 1 GiB, else GB; MB and GB with at
-    // most two decimals and no trailing zeros.
-    static QString SizeText(int64_t bytes, const QLocale& locale);
 
     QWidget* PanelTop = nullptr;
     QLabel* L_FileName = nullptr;

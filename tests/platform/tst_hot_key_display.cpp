@@ -2,6 +2,7 @@
 // of another X client has the keyboard focus, and taken away by another client first.
 #include "platform/hot_key.h"
 #include "platform/xcb_util.h"
+#include "support/other_client.h"
 #include "support/testsupport.h"
 
 #include <QAbstractNativeEventFilter>
@@ -11,6 +12,7 @@
 
 #include <memory>
 
+using testsupport::OtherClient;
 using testsupport::waitUntil;
 using testsupport::xdotool;
 
@@ -36,70 +38,6 @@ public:
 
 private:
     xcb_keycode_t m_code;
-};
-
-// A second X client: it may own a focused window and grab keys of its own.
-class OtherClient {
-public:
-    OtherClient() : m_display(ConnectDefaultDisplay()) {}
-    bool ok() const { return m_display.screen != nullptr; }
-    xcb_connection_t* conn() const { return m_display.conn.get(); }
-    xcb_window_t root() const { return m_display.screen->root; }
-
-    bool grab(uint16_t modifiers, xcb_keycode_t code)
-    {
-        XcbReply<xcb_generic_error_t> error(xcb_request_check(
-            conn(), xcb_grab_key_checked(conn(), 0, root(), modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
-        return !error;
-    }
-    void ungrab(uint16_t modifiers, xcb_keycode_t code)
-    {
-        xcb_ungrab_key(conn(), code, root(), modifiers);
-        XcbReply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr));
-    }
-
-    // A window on the second monitor that takes the keyboard focus.
-    bool showFocusedWindow()
-    {
-        m_window = xcb_generate_id(conn());
-        const uint32_t values[] = {m_display.screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS};
-        xcb_create_window(conn(), XCB_COPY_FROM_PARENT, m_window, root(), 2000, 100, 300, 200, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_display.screen->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-        xcb_map_window(conn(), m_window);
-        xcb_flush(conn());
-        // Without a window manager the map is immediate, but wait for it all the same.
-        return waitUntil(
-            [&] {
-                XcbReply<xcb_generic_error_t> error(xcb_request_check(
-                    conn(), xcb_set_input_focus_checked(conn(), XCB_INPUT_FOCUS_POINTER_ROOT, m_window,
-                                                        XCB_CURRENT_TIME)));
-                return !error;
-            },
-            5000);
-    }
-    // Presses of `code` that the focused window received since the last call.
-    int pressesSeen(xcb_keycode_t code)
-    {
-        // A round trip first: every event sent before it is then in the queue.
-        XcbReply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr));
-        int n = 0;
-        while (XcbReply<xcb_generic_event_t> ev{xcb_poll_for_event(conn())}) {
-            if ((ev->response_type & 0x7f) == XCB_KEY_PRESS &&
-                reinterpret_cast<xcb_key_press_event_t*>(ev.get())->detail == code)
-                ++n;
-        }
-        return n;
-    }
-    uint16_t pointerMask()
-    {
-        XcbReply<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(conn(), xcb_query_pointer(conn(), root()), nullptr));
-        return r ? r->mask : 0;
-    }
-
-private:
-    XcbDisplay m_display;
-    xcb_window_t m_window = XCB_WINDOW_NONE;
 };
 
 }  // namespace
@@ -184,7 +122,7 @@ void TestHotKeyDisplay::pressFiresOnce()
     QFETCH(bool, numLock);
     OtherClient focusOwner;
     if (otherWindowFocused)
-        QVERIFY(focusOwner.showFocusedWindow());
+        QVERIFY(focusOwner.showFocusedWindow({2000, 100}));
     else
         xcb_set_input_focus(m_other->conn(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
                             XCB_CURRENT_TIME);
@@ -241,7 +179,7 @@ void TestHotKeyDisplay::otherModifiersDoNotFire()
 {
     QFETCH(QString, keys);
     OtherClient focusOwner;
-    QVERIFY(focusOwner.showFocusedWindow());
+    QVERIFY(focusOwner.showFocusedWindow({2000, 100}));
     TGlobalHotKey hotKey(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
     QVERIFY(hotKey.IsRegistered());
     QSignalSpy spy(&hotKey, &TGlobalHotKey::activated);
@@ -293,7 +231,7 @@ void TestHotKeyDisplay::heldByAnotherClient()
 void TestHotKeyDisplay::releasedAtDestruction()
 {
     OtherClient focusOwner;
-    QVERIFY(focusOwner.showFocusedWindow());
+    QVERIFY(focusOwner.showFocusedWindow({2000, 100}));
     {
         TGlobalHotKey hotKey(Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
         QVERIFY(hotKey.IsRegistered());

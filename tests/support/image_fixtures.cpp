@@ -37,6 +37,14 @@ QImage gradientPicture(QSize size)
     return img;
 }
 
+QString solidPicture(const QString& dir, const QString& name, QColor colour, QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    const QString path = dir + QLatin1Char('/') + name;
+    return img.save(path) ? path : QString();
+}
+
 QImage halves(QSize size, QRgb left, QRgb right)
 {
     QImage img(size, QImage::Format_RGB32);

@@ -2,13 +2,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 namespace testsupport {
 
 // A diagonal gradient with coloured blocks, somewhat like a photo for the encoders.
 QImage gradientPicture(QSize size);
+// A `size` picture of one colour saved as `dir`/`name` (format by the ending); its path, or
+// an empty string when it could not be written.
+QString solidPicture(const QString& dir, const QString& name, QColor colour, QSize size = {64, 48});
 // Left half one colour, right half the other.
 QImage halves(QSize size, QRgb left, QRgb right);
 // The picture in `format` (a QImageWriter format name) at the highest quality.

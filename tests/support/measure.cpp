@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -72,6 +75,42 @@ long xserverPidArgument(int argc, char** argv)
         if (std::strcmp(argv[i], "--xserver-pid") == 0)
             return std::atol(argv[i + 1]);
     return 0;
+}
+
+void serveFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool serveUntil(const std::function<bool()>& done, int everyMs, int ms)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer t;
+    t.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || t.elapsed() >= ms)
+            loop.quit();
+    });
+    poll.start(everyMs);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+std::pair<double, double> cpuWhileServing(int ms, long serverPid, QTimer* timer)
+{
+    const double cpu0 = processCpuSeconds();
+    const double server0 = otherProcessCpuSeconds(serverPid);
+    if (timer)
+        timer->start();
+    serveFor(ms);
+    if (timer)
+        timer->stop();
+    const double server1 = otherProcessCpuSeconds(serverPid);
+    return {processCpuSeconds() - cpu0, server0 >= 0 ? server1 - server0 : -1.0};
 }
 
 }  // namespace testsupport

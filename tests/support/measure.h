@@ -2,7 +2,10 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
+
+class QTimer;
 
 namespace testsupport {
 
@@ -17,5 +20,13 @@ double otherProcessCpuSeconds(long pid);
 bool haveDisplay(const char* benchName);
 // The number after "--xserver-pid" on the command line, 0 when there is none.
 long xserverPidArgument(int argc, char** argv);
+
+// Runs the real event loop for `ms` milliseconds: idle, it sleeps as the program's does.
+void serveFor(int ms);
+// Runs the event loop until `done` holds (tested every `everyMs`) or `ms` have passed; done().
+bool serveUntil(const std::function<bool()>& done, int everyMs, int ms);
+// CPU seconds of this process and of process `serverPid` (-1 when it cannot be read) while
+// the event loop runs for `ms`, with `timer` (when given) running meanwhile.
+std::pair<double, double> cpuWhileServing(int ms, long serverPid, QTimer* timer = nullptr);
 
 }  // namespace testsupport

@@ -6,13 +6,13 @@
 
 namespace testsupport {
 
-void answerNextBox(BoxAnswer* answer, QMessageBox::StandardButton button)
+void answerNextBox(BoxAnswer* answer, QMessageBox::StandardButton button, const QString& passOver)
 {
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer, button] {
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, button, passOver] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->button(button))
+        if (!box || !box->button(button) || (!passOver.isEmpty() && box->objectName() == passOver))
             return;
         answer->seen = true;
         answer->title = box->windowTitle();

@@ -13,7 +13,8 @@ struct BoxAnswer {
 };
 
 // Clicks `button` of the next QMessageBox that becomes the active modal widget and records
-// its title and text in `answer`, which must outlive the box.
-void answerNextBox(BoxAnswer* answer, QMessageBox::StandardButton button);
+// its title and text in `answer`, which must outlive the box. A box whose objectName is
+// `passOver` (when given) is left for the test to answer itself.
+void answerNextBox(BoxAnswer* answer, QMessageBox::StandardButton button, const QString& passOver = {});
 
 }  // namespace testsupport

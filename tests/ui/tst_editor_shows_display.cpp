@@ -7,6 +7,7 @@
 #include "show/black_screen.h"
 #include "show/image_show.h"
 #include "support/clips.h"
+#include "support/image_fixtures.h"
 #include "support/testsupport.h"
 #include "ui/group_buttons.h"
 #include "ui/main_window.h"
@@ -87,14 +88,6 @@ int differences(const QImage& a, const QImage& b, const QRect& ignore = {})
     return n;
 }
 
-QString makePicture(const QString& dir, const QString& name, QColor colour)
-{
-    QImage img(64, 48, QImage::Format_RGB32);
-    img.fill(colour);
-    const QString path = dir + QLatin1Char('/') + name;
-    return img.save(path) ? path : QString();
-}
-
 }  // namespace
 
 class TestEditorShowsDisplay : public QObject {
@@ -125,8 +118,8 @@ void TestEditorShowsDisplay::initTestCase()
     QCOMPARE(ScreenCount(), 3);
     m_dm = std::make_unique<TDM>();
     DM = m_dm.get();
-    m_pictureA = makePicture(m_dir.path(), QStringLiteral("a.png"), QColor(220, 30, 30));
-    m_pictureB = makePicture(m_dir.path(), QStringLiteral("b.png"), QColor(30, 30, 220));
+    m_pictureA = testsupport::solidPicture(m_dir.path(), QStringLiteral("a.png"), QColor(220, 30, 30));
+    m_pictureB = testsupport::solidPicture(m_dir.path(), QStringLiteral("b.png"), QColor(30, 30, 220));
     // 4:3 clips fill a 4:3 monitor; turned by 90° they leave black at the sides.
     m_clipA = testsupport::makeClip(m_dir.path(), QStringLiteral("red.mp4"), QStringLiteral("0xDC1E1E"), 6);
     m_clipB = testsupport::makeClip(m_dir.path(), QStringLiteral("green.mp4"), QStringLiteral("0x1EDC1E"), 6);

@@ -3,6 +3,7 @@
 #include "core/common.h"
 #include "core/image_io.h"
 #include "core/lang.h"
+#include "project/file_texts.h"
 #include "support/image_fixtures.h"
 #include "support/testsupport.h"
 #include "ui/image_viewer.h"
@@ -126,7 +127,7 @@ void TestImageViewer::sizeText()
     QFETCH(qint64, bytes);
     QFETCH(QString, locale);
     QFETCH(QString, text);
-    QCOMPARE(TfImageViewer::SizeText(bytes, QLocale(locale)), text);
+    QCOMPARE(FileSizeText(bytes, QLocale(locale), UnitGroups::Grouped), text);
 }
 
 void TestImageViewer::infoText_data()

@@ -13,35 +13,16 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "support/message_boxes.h"
 #include "support/testsupport.h"
 
 namespace {
-// Answers the next "Vantrelo" message box with `button` and keeps its text.
-struct BoxAnswer {
-    QString text;
-    bool seen = false;
-};
-
-void answerNextBox(BoxAnswer* answer, QMessageBox::StandardButton button)
+// Answers the next message box other than the close question with `button`.
+void answerNextMessage(testsupport::BoxAnswer* answer, QMessageBox::StandardButton button)
 {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer, button] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box->objectName() == QLatin1String("CloseQuestion") || !box->button(button)) {
-            if (box && !box->button(button))
-                qWarning() << "unexpected box:" << box->text();
-            return;
-        }
-        answer->seen = true;
-        answer->text = box->text();
-        QCOMPARE(box->windowTitle(), QStringLiteral("Vantrelo"));
-        box->button(button)->click();
-        timer->deleteLater();
-        timer->stop();
-    });
-    timer->start();
+    testsupport::answerNextBox(answer, button, QStringLiteral("CloseQuestion"));
 }
+
 // Asks the window to close and answers its close question; true when the window closed.
 bool closeAnswering(TfMain& w, QMessageBox::StandardButton button)
 {
@@ -122,11 +103,12 @@ void TestMainWindow::creationLoadsSettingsThenBuiltinTable()
 void TestMainWindow::damagedFileIsToldAndStartGoesOn()
 {
     writeSettings("{\"MainWindow\": {\"Left\": ");
-    BoxAnswer answer;
-    answerNextBox(&answer, QMessageBox::Ok);
+    testsupport::BoxAnswer answer;
+    answerNextMessage(&answer, QMessageBox::Ok);
     TfMain w;
     w.show();
     QVERIFY(testsupport::waitUntil([&] { return answer.seen; }, 5000));
+    QCOMPARE(answer.title, QStringLiteral("Vantrelo"));
     QVERIFY2(answer.text.contains(Program_WorkSpaceSettingsFN), qPrintable(answer.text));
     QVERIFY2(answer.text.contains("line 1, column"), qPrintable(answer.text));
     QCOMPARE(w.size(), QSize(1219, 784));  // the designed size
@@ -143,16 +125,18 @@ void TestMainWindow::failedSaveAsksBeforeClosing()
     QVERIFY(testsupport::waitUntil([&] { return w.FReady; }, 5000));
     // The settings file's name is taken by a folder: the save cannot work.
     QVERIFY(QDir().mkpath(Program_WorkSpaceSettingsFN));
-    BoxAnswer no;
-    answerNextBox(&no, QMessageBox::Cancel);
+    testsupport::BoxAnswer no;
+    answerNextMessage(&no, QMessageBox::Cancel);
     QVERIFY(!closeAnswering(w, QMessageBox::Ok));
     QVERIFY(testsupport::waitUntil([&] { return no.seen; }, 5000));
+    QCOMPARE(no.title, QStringLiteral("Vantrelo"));
     QVERIFY2(no.text.contains(Program_WorkSpaceSettingsFN), qPrintable(no.text));
     QVERIFY(w.isVisible());
-    BoxAnswer yes;
-    answerNextBox(&yes, QMessageBox::Ok);
+    testsupport::BoxAnswer yes;
+    answerNextMessage(&yes, QMessageBox::Ok);
     QVERIFY(closeAnswering(w, QMessageBox::Ok));
     QVERIFY(yes.seen);
+    QCOMPARE(yes.title, QStringLiteral("Vantrelo"));
     QVERIFY(QDir().rmdir(Program_WorkSpaceSettingsFN));
 }
 

@@ -11,6 +11,7 @@
 #include "show/monitor_screen.h"
 #include "show/monitor_views.h"
 #include "support/desktop.h"
+#include "support/other_client.h"
 #include "support/private_bus.h"
 #include "support/testsupport.h"
 #include "ui/main_window.h"
@@ -50,68 +51,15 @@ testsupport::PrivateBus* g_bus = nullptr;
 constexpr xcb_keysym_t KeysymM = 'm';
 constexpr xcb_keysym_t KeysymAltL = 0xffe9;
 
-// Another X client: a window that takes the keyboard focus, or a key grab of its own.
-class OtherProgram {
-public:
-    OtherProgram() : m_display(ConnectDefaultDisplay()) {}
-    ~OtherProgram()
-    {
-        if (m_grabbed)
-            xcb_ungrab_key(conn(), m_grabKey, root(), m_grabModifiers);
-        if (m_window != XCB_WINDOW_NONE)
-            xcb_destroy_window(conn(), m_window);
-        if (conn())
-            xcb_flush(conn());
-    }
-    bool ok() const { return m_display.screen != nullptr; }
-
-    // A window on the third monitor with the keyboard focus.
-    bool showFocusedWindow()
-    {
-        m_window = xcb_generate_id(conn());
-        const uint32_t values[] = {m_display.screen->white_pixel};
-        xcb_create_window(conn(), XCB_COPY_FROM_PARENT, m_window, root(), 3300, 100, 300, 200, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_display.screen->root_visual, XCB_CW_BACK_PIXEL, values);
-        xcb_map_window(conn(), m_window);
-        xcb_flush(conn());
-        return waitUntil(
-            [&] {
-                XcbReply<xcb_generic_error_t> error(xcb_request_check(
-                    conn(), xcb_set_input_focus_checked(conn(), XCB_INPUT_FOCUS_POINTER_ROOT, m_window,
-                                                        XCB_CURRENT_TIME)));
-                if (error)
-                    return false;
-                XcbReply<xcb_get_input_focus_reply_t> focus(
-                    xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr));
-                return focus && focus->focus == m_window;
-            },
-            5000);
-    }
-    // Takes Ctrl+Alt+M for itself, as another program's hot key would.
-    bool grabCtrlAltM()
-    {
-        const XcbKeyboardTables keyboard(conn());
-        if (keyboard.keycodesOf(KeysymM).empty())
-            return false;
-        m_grabKey = keyboard.keycodesOf(KeysymM).front();
-        m_grabModifiers = uint16_t(XCB_MOD_MASK_CONTROL | keyboard.modifierMaskOf(KeysymAltL));
-        XcbReply<xcb_generic_error_t> error(xcb_request_check(
-            conn(), xcb_grab_key_checked(conn(), 0, root(), m_grabModifiers, m_grabKey, XCB_GRAB_MODE_ASYNC,
-                                         XCB_GRAB_MODE_ASYNC)));
-        m_grabbed = !error;
-        return m_grabbed;
-    }
-
-private:
-    xcb_connection_t* conn() const { return m_display.conn.get(); }
-    xcb_window_t root() const { return m_display.screen->root; }
-
-    XcbDisplay m_display;
-    xcb_window_t m_window = XCB_WINDOW_NONE;
-    xcb_keycode_t m_grabKey = 0;
-    uint16_t m_grabModifiers = 0;
-    bool m_grabbed = false;
-};
+// Takes Ctrl+Alt+M for `other`, as another program's hot key would.
+bool grabCtrlAltM(testsupport::OtherClient& other)
+{
+    const XcbKeyboardTables keyboard(other.conn());
+    if (keyboard.keycodesOf(KeysymM).empty())
+        return false;
+    return other.grab(uint16_t(XCB_MOD_MASK_CONTROL | keyboard.modifierMaskOf(KeysymAltL)),
+                      keyboard.keycodesOf(KeysymM).front());
+}
 
 // The tiles of one panel.
 std::vector<TfMonitorScreen*> tilesOf(const TfMain& w, bool vertical)
@@ -297,9 +245,9 @@ void TestMainWindowChromeDisplay::hotKeyFromAnotherProgramsWindow()
     auto w = start();
     QVERIFY(w);
     QVERIFY(w->HotKey());
-    OtherProgram other;
+    testsupport::OtherClient other;
     QVERIFY(other.ok());
-    QVERIFY(other.showFocusedWindow());
+    QVERIFY(other.showFocusedWindow({3300, 100}));
     QVERIFY(xdotool({"mousemove", "2500", "300"}));
     QVERIFY(waitUntil([] { return pointer() == QPoint(2500, 300); }, 5000));
     QVERIFY(xdotool({"key", "ctrl+alt+m"}));
@@ -308,8 +256,8 @@ void TestMainWindowChromeDisplay::hotKeyFromAnotherProgramsWindow()
 
 void TestMainWindowChromeDisplay::hotKeyHeldElsewhereStartsSilently()
 {
-    OtherProgram holder;
-    QVERIFY(holder.grabCtrlAltM());
+    testsupport::OtherClient holder;
+    QVERIFY(grabCtrlAltM(holder));
     auto w = start();
     QVERIFY(w);
     QVERIFY(!w->HotKey());

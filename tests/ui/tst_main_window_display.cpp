@@ -7,6 +7,7 @@
 #include "project/project_model.h"
 #include "show/image_show.h"
 #include "support/clips.h"
+#include "support/image_fixtures.h"
 #include "support/edid_fixture.h"
 #include "support/testsupport.h"
 #include "ui/main_window.h"
@@ -40,6 +41,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+
+using testsupport::xdotool;
 
 namespace {
 
@@ -121,26 +124,6 @@ bool sendDeleteWindow(quint32 window)
     xcb_disconnect(c);
     return ok;
 }
-
-bool xdotool(const QStringList& args, QByteArray* out = nullptr)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForFinished(10000))
-        return false;
-    if (out)
-        *out = p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QString makePicture(const QString& dir, const QString& name, Qt::GlobalColor colour)
-{
-    QImage img(64, 48, QImage::Format_RGB32);
-    img.fill(colour);
-    const QString path = dir + QLatin1Char('/') + name;
-    return img.save(path) ? path : QString();
-}
-
 }  // namespace
 
 class TestMainWindowDisplay : public QObject {
@@ -176,8 +159,8 @@ void TestMainWindowDisplay::initTestCase()
     // Two outputs carry an EDID, the primary none.
     QVERIFY(m_edids->Set(QStringLiteral("DUMMY1"), testsupport::MakeEdid("HallScreen", 0x0101, 30)));
     QVERIFY(m_edids->Set(QStringLiteral("DUMMY2"), testsupport::MakeEdid("Stage", 0x0202, 28)));
-    m_red = makePicture(m_dir.path(), QStringLiteral("red.png"), Qt::red);
-    m_green = makePicture(m_dir.path(), QStringLiteral("green.png"), Qt::green);
+    m_red = testsupport::solidPicture(m_dir.path(), QStringLiteral("red.png"), Qt::red);
+    m_green = testsupport::solidPicture(m_dir.path(), QStringLiteral("green.png"), Qt::green);
     QVERIFY(!m_red.isEmpty() && !m_green.isEmpty());
 }
 

@@ -1,0 +1,87 @@
+#include "support/other_client.h"
+
+#include "support/testsupport.h"
+
+#include <algorithm>
+
+namespace testsupport {
+
+OtherClient::OtherClient() : m_display(ConnectDefaultDisplay()) {}
+
+OtherClient::~OtherClient()
+{
+    if (!conn())
+        return;
+    for (const auto& [modifiers, code] : m_grabs)
+        xcb_ungrab_key(conn(), code, root(), modifiers);
+    if (m_window != XCB_WINDOW_NONE)
+        xcb_destroy_window(conn(), m_window);
+    xcb_flush(conn());
+}
+
+bool OtherClient::grab(uint16_t modifiers, xcb_keycode_t code)
+{
+    XcbReply<xcb_generic_error_t> error(xcb_request_check(
+        conn(), xcb_grab_key_checked(conn(), 0, root(), modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+    if (error)
+        return false;
+    m_grabs.emplace_back(modifiers, code);
+    return true;
+}
+
+void OtherClient::ungrab(uint16_t modifiers, xcb_keycode_t code)
+{
+    xcb_ungrab_key(conn(), code, root(), modifiers);
+    std::erase(m_grabs, std::pair{modifiers, code});
+    roundTrip();
+}
+
+bool OtherClient::showFocusedWindow(QPoint topLeft)
+{
+    m_window = xcb_generate_id(conn());
+    const uint32_t values[] = {m_display.screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS};
+    xcb_create_window(conn(), XCB_COPY_FROM_PARENT, m_window, root(), int16_t(topLeft.x()), int16_t(topLeft.y()), 300,
+                      200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_display.screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    xcb_map_window(conn(), m_window);
+    xcb_flush(conn());
+    // Without a window manager the map is immediate, but wait for it all the same.
+    return waitUntil(
+        [&] {
+            XcbReply<xcb_generic_error_t> error(xcb_request_check(
+                conn(),
+                xcb_set_input_focus_checked(conn(), XCB_INPUT_FOCUS_POINTER_ROOT, m_window, XCB_CURRENT_TIME)));
+            if (error)
+                return false;
+            XcbReply<xcb_get_input_focus_reply_t> focus(
+                xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr));
+            return focus && focus->focus == m_window;
+        },
+        5000);
+}
+
+int OtherClient::pressesSeen(xcb_keycode_t code)
+{
+    // A round trip first: every event sent before it is then in the queue.
+    roundTrip();
+    int n = 0;
+    while (XcbReply<xcb_generic_event_t> ev{xcb_poll_for_event(conn())}) {
+        if ((ev->response_type & 0x7f) == XCB_KEY_PRESS &&
+            reinterpret_cast<xcb_key_press_event_t*>(ev.get())->detail == code)
+            ++n;
+    }
+    return n;
+}
+
+uint16_t OtherClient::pointerMask()
+{
+    XcbReply<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(conn(), xcb_query_pointer(conn(), root()), nullptr));
+    return r ? r->mask : 0;
+}
+
+void OtherClient::roundTrip()
+{
+    XcbReply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr));
+}
+
+}  // namespace testsupport
