@@ -196,6 +196,8 @@ void TestEditorFilesDisplay::addThroughTheDialogByKeys()
     QVERIFY(focusList());
     QVERIFY(xdotool({"key", "Insert"}));
     QVERIFY(waitUntil([&] { return dialog->isVisible(); }, 3000));
+    // The key goes to the window that has the X focus: wait until the dialog has it.
+    QVERIFY(waitUntil([&] { return dialog->isActiveWindow() && name->hasFocus(); }, 3000));
     QVERIFY(xdotool({"key", "Escape"}));
     QVERIFY(waitUntil([&] { return !dialog->isVisible(); }, 3000));
     QCOMPARE(m_p->FileCount(), 3);
