@@ -9,6 +9,7 @@
 #include "show/monitor_screen.h"
 #include "show/monitor_views.h"
 #include "support/private_bus.h"
+#include "support/main_window_start.h"
 #include "support/testsupport.h"
 #include "ui/about.h"
 #include "ui/image_viewer.h"
@@ -169,19 +170,13 @@ std::unique_ptr<TfMain> TestMainWindowChrome::start(const QMap<QString, QStringL
             entries << fileEntry(f);
         projects += QStringLiteral(R"(, "Project_%1": {"Files": [%2]})").arg(it.key(), entries.join(QLatin1Char(',')));
     }
-    QFile f(Program_WorkSpaceSettingsFN);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return nullptr;
     const QString window = mainWindow.isEmpty() ? QStringLiteral(R"("ShowMonitorsPlace": 2)") : mainWindow;
-    f.write(QStringLiteral(R"({"MainWindow": {"Left": 100, "Top": 80, "Width": 1100, "Height": 700, %1}%2})")
+    if (!testsupport::WriteSettingsFile(
+            QStringLiteral(R"({"MainWindow": {"Left": 100, "Top": 80, "Width": 1100, "Height": 700, %1}%2})")
                 .arg(window, projects)
-                .toUtf8());
-    f.close();
-    auto w = std::make_unique<TfMain>();
-    w->show();
-    if (!waitUntil([&] { return w->FReady && w->SetCount() == 3; }, 10000))
+                .toUtf8()))
         return nullptr;
-    return w;
+    return testsupport::StartMainWindow();
 }
 
 bool TestMainWindowChrome::openFileMenu(TfMain& w)

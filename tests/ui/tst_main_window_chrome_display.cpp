@@ -13,6 +13,7 @@
 #include "support/desktop.h"
 #include "support/other_client.h"
 #include "support/private_bus.h"
+#include "support/main_window_start.h"
 #include "support/testsupport.h"
 #include "ui/main_window.h"
 #include "widgets/data_module.h"
@@ -176,19 +177,12 @@ void TestMainWindowChromeDisplay::init()
 
 std::unique_ptr<TfMain> TestMainWindowChromeDisplay::start(const QString& projects)
 {
-    QFile f(Program_WorkSpaceSettingsFN);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!testsupport::WriteSettingsFile(QStringLiteral(R"({"MainWindow": {"Left": 100, "Top": 80, "Width": 1100,
+                                              "Height": 700, "ShowMonitorsPlace": 2}%1})")
+                                            .arg(projects)
+                                            .toUtf8()))
         return nullptr;
-    f.write(QStringLiteral(R"({"MainWindow": {"Left": 100, "Top": 80, "Width": 1100, "Height": 700,
-                                              "ShowMonitorsPlace": 2}%1})")
-                .arg(projects)
-                .toUtf8());
-    f.close();
-    auto w = std::make_unique<TfMain>();
-    w->show();
-    if (!waitUntil([&] { return w->FReady && w->SetCount() == 3; }, 10000))
-        return nullptr;
-    return w;
+    return testsupport::StartMainWindow();
 }
 
 bool TestMainWindowChromeDisplay::focus(TfMain& w)

@@ -9,6 +9,7 @@
 #include "support/clips.h"
 #include "support/image_fixtures.h"
 #include "support/edid_fixture.h"
+#include "support/main_window_start.h"
 #include "support/testsupport.h"
 #include "ui/main_window.h"
 #include "ui/monitor_project.h"
@@ -139,7 +140,6 @@ private Q_SLOTS:
 private:
     void seed();
     Json readSaved() const;
-    TfMain* startWindow();
     bool closeAnswering(TfMain& w, QMessageBox::StandardButton button);
 
     QTemporaryDir m_dir;
@@ -199,17 +199,6 @@ Json TestMainWindowDisplay::readSaved() const
     return Json::parse(bytes.toStdString(), nullptr, false);
 }
 
-TfMain* TestMainWindowDisplay::startWindow()
-{
-    auto* w = new TfMain;
-    w->show();
-    if (!testsupport::waitUntil([w] { return w->FReady && w->SetCount() == 3; }, 10000)) {
-        delete w;
-        return nullptr;
-    }
-    return w;
-}
-
 bool TestMainWindowDisplay::closeAnswering(TfMain& w, QMessageBox::StandardButton button)
 {
     if (w.close())
@@ -224,7 +213,7 @@ bool TestMainWindowDisplay::closeAnswering(TfMain& w, QMessageBox::StandardButto
 
 void TestMainWindowDisplay::setsFollowTheMonitorsAndRestoreTheProjects()
 {
-    std::unique_ptr<TfMain> w(startWindow());
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow();
     QVERIFY(w);
     // Tabs in MonitorNames order, each with its monitor's index and EDID model.
     const QStringList names = {"DUMMY0", "DUMMY1", "DUMMY2"};
@@ -300,7 +289,7 @@ void TestMainWindowDisplay::setsFollowTheMonitorsAndRestoreTheProjects()
 
 void TestMainWindowDisplay::cancelKeepsEverythingOkSavesAndCloses()
 {
-    std::unique_ptr<TfMain> w(startWindow());
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow();
     QVERIFY(w);
     TfMonitorProject* hall = w->Set(1).DataObject;
     hall->edDescription->setText(QStringLiteral("Hall B"));
@@ -326,7 +315,7 @@ void TestMainWindowDisplay::closingEndsTheEventLoopWhileAVideoShows()
     const QString clip = testsupport::makeClip(m_dir.path(), QStringLiteral("blue.mp4"), QStringLiteral("blue"), 5);
     if (clip.isEmpty())
         QSKIP("ffmpeg could not make a clip");
-    std::unique_ptr<TfMain> w(startWindow());
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow();
     QVERIFY(w);
     TfVideoShow* video = w->Set(2).DataObject2;
     video->FFileName = clip;

@@ -4,6 +4,7 @@
 #include "core/common.h"
 #include "core/screens.h"
 #include "show/black_screen.h"
+#include "support/main_window_start.h"
 #include "support/testsupport.h"
 #include "ui/main_window.h"
 #include "ui/monitor_project.h"
@@ -54,7 +55,6 @@ private Q_SLOTS:
     void primaryChangedWhileRunning();
 
 private:
-    std::unique_ptr<TfMain> start();
     QTemporaryDir m_dir;
     std::unique_ptr<TDM> m_dm;
 };
@@ -80,21 +80,12 @@ void TestMainWindowMonitors::cleanup()
     QVERIFY(testsupport::waitUntil([] { return ScreenCount() == 3; }, 5000));
 }
 
-std::unique_ptr<TfMain> TestMainWindowMonitors::start()
-{
-    auto w = std::make_unique<TfMain>();
-    w->show();
-    if (!testsupport::waitUntil([&] { return w->FReady; }, 15000))
-        return nullptr;
-    return w;
-}
-
 void TestMainWindowMonitors::primaryChosenBeforeTheStart()
 {
     QVERIFY(xrandr({"--output", "DUMMY1", "--primary"}));
     QVERIFY(waitForPrimary(QStringLiteral("DUMMY1")));
     QCOMPARE(ScreenIndexByName(QStringLiteral("DUMMY1")), 0);  // the primary comes first
-    auto w = start();
+    auto w = testsupport::StartMainWindow();
     QVERIFY(w);
     QCOMPARE(tabNames(*w), QStringList({"DUMMY0", "DUMMY1", "DUMMY2"}));
     for (int k = 0; k < w->SetCount(); ++k) {
@@ -124,7 +115,7 @@ void TestMainWindowMonitors::elevenOutputsInNameOrder()
     }
     QVERIFY(xrandr(on));
     QVERIFY(testsupport::waitUntil([] { return ScreenCount() == 11; }, 5000));
-    auto w = start();
+    auto w = testsupport::StartMainWindow();
     QVERIFY(w);
     QCOMPARE(tabNames(*w), QStringList({"DUMMY0", "DUMMY1", "DUMMY10", "DUMMY2", "DUMMY3", "DUMMY4", "DUMMY5",
                                         "DUMMY6", "DUMMY7", "DUMMY8", "DUMMY9"}));
@@ -138,7 +129,7 @@ void TestMainWindowMonitors::elevenOutputsInNameOrder()
 
 void TestMainWindowMonitors::primaryChangedWhileRunning()
 {
-    auto w = start();
+    auto w = testsupport::StartMainWindow();
     QVERIFY(w);
     const TProjectTabData hall = w->Set(1);
     QCOMPARE(hall.DataString, QStringLiteral("DUMMY1"));
