@@ -162,16 +162,9 @@ void BenchRestriction(TfMain& w)
     w.chkMouseOnlyPrimary->setChecked(true);
     QCursor::setPos(960, 540);
 
-    std::vector<double> ticks;
-    for (int i = 0; i < 2000; ++i) {
-        QElapsedTimer t;
-        t.start();
-        w.TimerMouseRestrictionTimer();
-        ticks.push_back(t.nsecsElapsed() / 1e3);
-    }
-    const double tickUs = median(ticks);
-    std::printf("restriction: one timer tick, us (median of %zu): %.1f, at 5 ticks/s %.4f %% of a core\n",
-                ticks.size(), tickUs, tickUs * 5 / 1e6 * 100.0);
+    const double tickUs = testsupport::medianCallUs(2000, [&] { w.TimerMouseRestrictionTimer(); });
+    std::printf("restriction: one timer tick, us (median of 2000): %.1f, at 5 ticks/s %.4f %% of a core\n",
+                tickUs, tickUs * 5 / 1e6 * 100.0);
 
     // The window's event loop with the box ticked against the same loop with it cleared.
     constexpr int RoundMs = 5000;

@@ -102,16 +102,9 @@ void BenchRestriction()
         std::printf("restriction: no pointer barriers on this server; the put-back check alone is measured\n");
 
     // One check, repeated: the pointer is inside, so it costs one pointer query.
-    std::vector<double> checks;
-    for (int i = 0; i < 2000; ++i) {
-        QElapsedTimer t;
-        t.start();
-        RestrictionCheck(barriers);
-        checks.push_back(t.nsecsElapsed() / 1e3);
-    }
-    const double checkUs = median(checks);
-    std::printf("restriction: one check, us (median of %zu): %.1f, at 5 checks/s %.4f %% of a core\n",
-                checks.size(), checkUs, checkUs * 5 / 1e6 * 100.0);
+    const double checkUs = testsupport::medianCallUs(2000, [&] { RestrictionCheck(barriers); });
+    std::printf("restriction: one check, us (median of 2000): %.1f, at 5 checks/s %.4f %% of a core\n",
+                checkUs, checkUs * 5 / 1e6 * 100.0);
 
     // The 200 ms timer against the same event loop idle, in alternating 5 s rounds.
     constexpr int RoundMs = 5000;

@@ -40,6 +40,15 @@ double timeMs(const std::function<void()>& f)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+double medianCallUs(int runs, const std::function<void()>& f)
+{
+    std::vector<double> us;
+    us.reserve(size_t(std::max(runs, 0)));
+    for (int i = 0; i < runs; ++i)
+        us.push_back(timeMs(f) * 1000.0);
+    return median(std::move(us));
+}
+
 double otherProcessCpuSeconds(long pid)
 {
     if (pid <= 0)

@@ -14,6 +14,8 @@ double median(std::vector<double> values);
 double processCpuSeconds();
 // Wall-clock milliseconds that `f` takes.
 double timeMs(const std::function<void()>& f);
+// Median wall-clock microseconds of `runs` calls of `f`.
+double medianCallUs(int runs, const std::function<void()>& f);
 // CPU time (user + system) of another process so far, seconds; -1 when it cannot be read.
 double otherProcessCpuSeconds(long pid);
 // For benches on an X display: false, with a hint on stderr, when DISPLAY is not set.
