@@ -860,11 +860,6 @@ bool TfMain::handleFormKey(QKeyEvent* event)
     }
 }
 
-void TfMain::keyPressEvent(QKeyEvent* event)
-{
-    QMainWindow::keyPressEvent(event);
-}
-
 bool TfMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
