@@ -2,9 +2,12 @@
 #include "widgets/msgbox.h"
 #include "core/workspace.h"
 #include "platform/single_instance.h"
+#include "platform/standard_fds.h"
+#include "platform/termination_signals.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QThread>
 
 #include <clocale>
 #include <cstdlib>
@@ -12,8 +15,27 @@
 
 #include <malloc.h>
 
+namespace {
+
+// A change the main window has not written yet goes to disk when the process ends without
+// the main loop returning: Qt and Xlib end the program with exit() when the X server goes
+// away. Only on the main thread, where the window lives; not once the application is gone.
+void saveOnExit()
+{
+    if (!qApp || QThread::currentThread() != qApp->thread())
+        return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<TfMain*>(w))
+            main->SavePendingChanges();
+}
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
+    // First of all: descriptors 0-2 stay taken (by /dev/null where they are closed), so a
+    // library that closes standard input never closes one of our connections instead.
+    KeepStandardFdsOpen();
     // Before any thread: glibc gives every thread that allocates an arena of its own, and the
     // player's threads, new with every video, leave their arenas filled behind them; the
     // program's memory then grows all day. Two arenas keep it flat.
@@ -46,9 +68,22 @@ int main(int argc, char* argv[])
                                             "Settings will not be saved.")
                                  .arg(failed.join(QLatin1Char('\n'))));
 
+    // A home shared between computers: the runtime folder's lock does not see a copy on
+    // the other computer, a lock beside the settings file does. A folder that takes no
+    // lock file (read-only) stops nobody.
+    SingleInstanceGuard settingsGuard(Program_WorkSpaceSettingsFN + QStringLiteral(".lock"));
+    if (settingsGuard.HeldByAnother()) {
+        ShowNotice(nullptr, QStringLiteral("Vantrelo is currently running."));
+        return 0;
+    }
+
     auto dataModule = std::make_unique<TDM>();
     DM = dataModule.get();
     auto mainWindow = std::make_unique<TfMain>();
+    // A logout, `kill` or Ctrl+C: the close path without the question.
+    TTerminationSignals endSignals;
+    QObject::connect(&endSignals, &TTerminationSignals::requested, mainWindow.get(), &TfMain::CloseWithoutQuestion);
+    std::atexit(saveOnExit);
     mainWindow->show();
     const int rc = QApplication::exec();
     mainWindow.reset();

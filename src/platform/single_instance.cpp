@@ -1,7 +1,5 @@
 #include "platform/single_instance.h"
 
-#include "widgets/msgbox.h"
-
 #include <QDir>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -23,6 +21,7 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& lockPath)
     // A holder whose process is gone is still detected and its lock taken over.
     m_lock->setStaleLockTime(0);
     m_owned = m_lock->tryLock(0);
+    m_heldByAnother = !m_owned && m_lock->error() == QLockFile::LockFailedError;
 }
 
 SingleInstanceGuard::~SingleInstanceGuard()

@@ -240,8 +240,16 @@ int TMPVBasePlayer::InitPlayer(const QString& sWinHandle, const QString& sScrSho
     SetPropertyString(QStringLiteral("input-vo-keyboard"), QStringLiteral("no"));
     SetPropertyString(QStringLiteral("reset-on-next-file"),
                       QStringLiteral("speed,video-aspect-override,af,sub-visibility,audio-delay,pause"));
-    // Video and audio outputs for displays without a GPU or sound card (tests, virtual
-    // displays); real desktops keep libmpv's choice.
+    // The program draws on X11 only. libmpv's own choice of GPU context turns down a software
+    // renderer (virtual machines, remote desktops) and goes on to probe DRM and Wayland
+    // contexts; the DRM probe closes descriptor 0, which in this process belongs to another
+    // connection by then. Keeping the GPU output on X11 and accepting a software renderer
+    // lets the default output draw on every X display; where EGL cannot start at all,
+    // libmpv falls back to its other outputs, which are X11 ones too.
+    SetPropertyString(QStringLiteral("gpu-context"), QLatin1String(kGpuContext));
+    SetPropertyString(QStringLiteral("gpu-sw"), QStringLiteral("yes"));
+    // Outputs for displays without a GPU or sound card (tests); the work space's mpv.conf,
+    // read when the player starts, comes on top of all of these.
     const QString extra = qEnvironmentVariable("VANTRELO_MPV_OPTIONS");
     for (const QString& item : extra.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const qsizetype eq = item.indexOf(QLatin1Char('='));

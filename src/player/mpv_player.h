@@ -79,6 +79,10 @@ std::vector<QByteArray> MPVCommandArgs(const QStringList& cCmds);
 // event thread has ended before the derived part is gone.
 class TMPVBasePlayer {
 public:
+    // The GPU context of libmpv's default output: OpenGL through EGL on X11 (libmpv takes
+    // one context here, not a list).
+    static constexpr const char* kGpuContext = "x11egl";
+
     TMPVBasePlayer();
     virtual ~TMPVBasePlayer();
     TMPVBasePlayer(const TMPVBasePlayer&) = delete;
@@ -86,8 +90,10 @@ public:
 
     // Creates, configures and starts the player drawing into the native window given as a
     // decimal handle. An empty sConfigDir means DefaultConfigDir(), never the user's mpv
-    // configuration. Extra options for test displays come from VANTRELO_MPV_OPTIONS
-    // ("vo=x11,ao=null"); without it libmpv's defaults stay.
+    // configuration. libmpv's outputs are its defaults, with the GPU context kept to X11
+    // (kGpuContext) and a software renderer accepted. Extra options for test displays
+    // come from VANTRELO_MPV_OPTIONS ("vo=null,ao=null"); the configuration folder's
+    // mpv.conf overrides both.
     virtual int InitPlayer(const QString& sWinHandle, const QString& sScrShotDir, const QString& sConfigDir,
                            const QString& sLogFile, double fEventWait);
     // Ends the event thread at once and destroys the handle; safe to call again. Refused

@@ -162,11 +162,17 @@ void TfMain::buildLayout()
     TimerCreateMonitorViewer->setInterval(100);
     TimerCreateMonitorViewer->setSingleShot(true);
     connect(TimerCreateMonitorViewer, &QTimer::timeout, this, &TfMain::TimerCreateMonitorViewerTimer);
+    TimerAutoSave = new QTimer(this);
+    TimerAutoSave->setObjectName(QStringLiteral("TimerAutoSave"));
+    TimerAutoSave->setSingleShot(true);
+    connect(TimerAutoSave, &QTimer::timeout, this, &TfMain::SavePendingChanges);
     TimerMouseRestriction = new QTimer(this);
     TimerMouseRestriction->setObjectName(QStringLiteral("TimerMouseRestriction"));
     TimerMouseRestriction->setInterval(200);
 
     connect(TabsProject, &QTabBar::currentChanged, this, &TfMain::TabsProjectActiveTabChanged);
+    for (QSplitter* splitter : {SplitterMonitorsLiveViewV, SplitterMonitorsLiveViewH})
+        connect(splitter, &QSplitter::splitterMoved, this, &TfMain::ScheduleSave);
     // The keys of the live view are seen here before the focused control gets them; so are
     // the panels' resizes and the presses on the menu dock (no filter on those objects as
     // well: each event would be handled twice).
@@ -617,6 +623,10 @@ void TfMain::finishFirstShowing()
         });
     ApplyLanguage();
     m_building = false;
+    // From here on the settings hold every project: a change is written a moment later.
+    m_projectsLoaded = true;
+    for (TfMonitorProject* P : m_editors)
+        connect(P, &TfMonitorProject::ProjectChanged, this, &TfMain::ScheduleSave);
 }
 
 void TfMain::TabsProjectActiveTabChanged(int index)
@@ -684,6 +694,7 @@ void TfMain::closeSetsOf(const QString& deviceName)
 void TfMain::SetMonitorsViewerPlace(int place)
 {
     Settings->FShowMonitorsPlace = place;
+    ScheduleSave();
     ArrangeMonitorsViewer();
     HighlightActiveMonitorViewer(TabsProject->currentIndex());
     TimerCreateMonitorViewer->start();
@@ -976,21 +987,103 @@ void TfMain::closeEvent(QCloseEvent* event)
         FormCloseQuery();
 }
 
-bool TfMain::SaveSettingsOrAskToClose()
+bool TfMain::saveSettings(QString* error)
 {
-    QString error;
     std::vector<ISettingsProjectEditor*> eds(m_editors.begin(), m_editors.end());
     bool saved = false;
     try {
-        saved = m_settings->SaveSettings(Program_WorkSpaceSettingsFN, *this, eds, &error);
+        saved = m_settings->SaveSettings(Program_WorkSpaceSettingsFN, *this, eds, error);
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        *error = QString::fromUtf8(e.what());
     }
-    if (saved)
+    if (saved) {
+        m_savePending = false;
+        TimerAutoSave->stop();
+    }
+    return saved;
+}
+
+bool TfMain::SaveSettingsOrAskToClose()
+{
+    QString error;
+    if (saveSettings(&error))
         return true;
     return AskOkCancel(this, QStringLiteral("The settings cannot be saved to %1:\n%2\n\n"
                                             "Close Vantrelo without saving them?")
                                  .arg(Program_WorkSpaceSettingsFN, error));
+}
+
+void TfMain::CloseWithoutQuestion()
+{
+    if (m_projectsLoaded) {
+        QString error;
+        if (!saveSettings(&error))
+            qWarning("Vantrelo: the settings cannot be saved to %s: %s",
+                     qPrintable(Program_WorkSpaceSettingsFN), qPrintable(error));
+    }
+    if (m_closeQuestion)
+        m_closeQuestion->reject();
+    m_closeApproved = true;
+    close();
+    // A window that was never shown gets no close event: end the loop all the same.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+}
+
+void TfMain::ScheduleSave()
+{
+    if (!m_projectsLoaded || m_closeApproved)
+        return;
+    if (!m_savePending) {
+        m_savePending = true;
+        m_firstUnsaved.start();
+    }
+    // Debounced: a burst of changes (typing, dragging the volume) is one save, but a
+    // steady stream of them still reaches the disk within the longest delay.
+    const qint64 left = kAutoSaveMaxDelayMs - m_firstUnsaved.elapsed();
+    TimerAutoSave->start(int(std::clamp<qint64>(left, 0, kAutoSaveDelayMs)));
+}
+
+bool TfMain::SavePendingChanges()
+{
+    if (!m_savePending)
+        return true;
+    QString error;
+    if (saveSettings(&error)) {
+        m_autoSaveProblem.clear();
+        return true;
+    }
+    // Kept pending: the next change, or the close, tries again.
+    TimerAutoSave->stop();
+    m_savePending = false;
+    qWarning("Vantrelo: the settings cannot be saved to %s: %s", qPrintable(Program_WorkSpaceSettingsFN),
+             qPrintable(error));
+    if (error != m_autoSaveProblem) {
+        m_autoSaveProblem = error;
+        OpenNotice(this, QStringLiteral("The settings cannot be saved to %1:\n%2\n\n"
+                                        "Vantrelo tries again with your next change and when it closes.")
+                             .arg(Program_WorkSpaceSettingsFN, error));
+    }
+    return false;
+}
+
+void TfMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    ScheduleSave();
+}
+
+void TfMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    ScheduleSave();
+}
+
+void TfMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        ScheduleSave();
 }
 
 void TfMain::FormDestroy()

@@ -7,6 +7,7 @@
 #include "show/live_view_host.h"
 #include "ui/project_tabs.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -61,6 +62,25 @@ public:
     // Saves the settings; when that fails, says why and asks whether to close without
     // saving. True when the window may close.
     bool SaveSettingsOrAskToClose();
+    // Ends the program through the close path without the question, as a logout or a
+    // termination signal asks: the settings are saved (once the projects are loaded; a
+    // failure goes to stderr, there is nobody to ask), then the event loop ends and the
+    // players are closed as the window goes.
+    void CloseWithoutQuestion();
+
+    // Changes reach the disk on their own: every change of a project or of the window
+    // (re)starts TimerAutoSave, which saves kAutoSaveDelayMs after the last change, or at
+    // the latest kAutoSaveMaxDelayMs after the first unsaved one. Nothing is saved before
+    // the projects are loaded.
+    static constexpr int kAutoSaveDelayMs = 2000;
+    static constexpr int kAutoSaveMaxDelayMs = 10000;
+    void ScheduleSave();
+    // A change is waiting for TimerAutoSave.
+    bool SavePending() const { return m_savePending; }
+    // Saves a waiting change at once; true when nothing is left unsaved. A failed save is
+    // told once (a notice that does not wait) and tried again with the next change.
+    bool SavePendingChanges();
+    QTimer* TimerAutoSave;
 
     // Live-view panels.
     void SetMonitorsViewerPlace(int place);
@@ -183,6 +203,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -222,6 +245,12 @@ private:
     bool m_shown = false;
     bool m_building = false;  // the first showing is still building the sets
     bool m_closeApproved = false;
+    // Saving: the projects are loaded, so a save writes them back whole; a change waits.
+    bool m_projectsLoaded = false;
+    bool m_savePending = false;
+    QElapsedTimer m_firstUnsaved;  // since the oldest change that is not on disk
+    QString m_autoSaveProblem;     // the last failure told, so it is told once
+    bool saveSettings(QString* error);
     // --- Menus, links, mouse restriction, hot key: state ---
     void setupChrome();
     void applyPreviewLanguage();

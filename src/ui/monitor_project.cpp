@@ -136,9 +136,37 @@ TfMonitorProject::TfMonitorProject(QWidget* parent)
     FormCreate();
     setupShows();
     setupFileActions();
+    connectChangeSignals();
 }
 
 TfMonitorProject::~TfMonitorProject() = default;
+
+void TfMonitorProject::connectChangeSignals()
+{
+    const auto changed = [this] { emit ProjectChanged(); };
+    // The list: entries added, removed, moved or marked. Thumbnails and the bold current
+    // file are not saved.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(m_model, &QAbstractItemModel::modelReset, this, changed);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, changed);
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles != QList<int>{TProjectModel::ThumbnailRole} && roles != QList<int>{Qt::FontRole})
+                    emit ProjectChanged();
+            });
+    // The options.
+    connect(edDescription, &QLineEdit::textChanged, this, changed);
+    connect(ed_PauseSec, &QSpinBox::valueChanged, this, changed);
+    connect(TrackBar_Volume, &QSlider::valueChanged, this, changed);
+    connect(btnVolumeMute, &QToolButton::clicked, this, changed);
+    connect(cbAudioDevicesOut, &QComboBox::currentIndexChanged, this, changed);
+    for (QToolButton* b : btnVideoSpeed)
+        connect(b, &QToolButton::toggled, this, changed);
+    for (QToolButton* b : btnRotate)
+        connect(b, &QToolButton::toggled, this, changed);
+}
 
 void TfMonitorProject::buildTop()
 {

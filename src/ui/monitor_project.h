@@ -221,6 +221,11 @@ public:
     QMessageBox* Question() const { return m_question.data(); }
     TThumbnailLoader* ThumbnailLoader() const { return m_thumbs.get(); }
 
+signals:
+    // The project's files, their order or marks, or one of its options changed: what the
+    // settings would write for this project is no longer what they wrote.
+    void ProjectChanged();
+
 protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -232,6 +237,7 @@ private:
     void buildOptions();
     void buildVideoControls();
     void buildActions();
+    void connectChangeSignals();
     QString takeRow(int row, int fileType);
     void cbAudioDevicesOutCloseUp();
     void TrackBar_VolumeChange(int position);
