@@ -1,6 +1,7 @@
 #include "widgets/data_module.h"
 #include "widgets/msgbox.h"
 #include "core/workspace.h"
+#include "platform/display_loss.h"
 #include "platform/single_instance.h"
 #include "platform/standard_fds.h"
 #include "platform/termination_signals.h"
@@ -18,15 +19,25 @@
 namespace {
 
 // A change the main window has not written yet goes to disk when the process ends without
-// the main loop returning: Qt and Xlib end the program with exit() when the X server goes
-// away. Only on the main thread, where the window lives; not once the application is gone.
-void saveOnExit()
+// the main loop returning: Qt ends the program with exit() when its X connection breaks.
+// Only on the main thread, where the window lives; not once the application is gone.
+void saveWaitingChanges()
 {
     if (!qApp || QThread::currentThread() != qApp->thread())
         return;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* main = qobject_cast<TfMain*>(w))
             main->SavePendingChanges();
+}
+
+void endAfterSaving()
+{
+    if (!qApp || QThread::currentThread() != qApp->thread())
+        return;
+    saveWaitingChanges();
+    // The players' threads still run and hold a dead connection: tearing down the
+    // program's statics under them crashes. Nothing else is left to write.
+    std::_Exit(1);
 }
 
 }  // namespace
@@ -82,8 +93,14 @@ int main(int argc, char* argv[])
     auto mainWindow = std::make_unique<TfMain>();
     // A logout, `kill` or Ctrl+C: the close path without the question.
     TTerminationSignals endSignals;
-    QObject::connect(&endSignals, &TTerminationSignals::requested, mainWindow.get(), &TfMain::CloseWithoutQuestion);
-    std::atexit(saveOnExit);
+    QObject::connect(&endSignals, &TTerminationSignals::requested, mainWindow.get(), [main = mainWindow.get()] {
+        main->CloseWithoutQuestion();
+        if (DisplayConnectionLost())
+            std::_Exit(1);  // saved; the players cannot be closed without their display
+    });
+    // The X server gone: changes saved, then the end (see display_loss.h).
+    std::atexit(endAfterSaving);
+    EndCleanlyOnDisplayLoss(saveWaitingChanges);
     mainWindow->show();
     const int rc = QApplication::exec();
     mainWindow.reset();

@@ -105,39 +105,74 @@ bool isBlank(const std::string& s)
 // Builds the document as the plain parser does, but refuses a nesting deeper than
 // TSettings::kMaxDepth while reading, before it is built: every walk of the document (copies,
 // the writer) is recursive, and a few thousand levels would overflow the stack. The parser
-// itself keeps its levels in a vector, so the check cannot overflow either.
+// itself keeps its levels in a vector, so the check cannot overflow either. A member of the
+// top object that goes too deep (one project) is skipped and named in TooDeepMembers(); the
+// others are built. Only a top level that is no object and goes too deep stops the parse.
 class DepthLimitedSax : public nlohmann::detail::json_sax_dom_parser<Json> {
 public:
     struct TooDeep {};
-    using json_sax_dom_parser::json_sax_dom_parser;
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+    using Base::Base;
+
+    bool null() { return m_skipFrom ? true : Base::null(); }
+    bool boolean(bool v) { return m_skipFrom ? true : Base::boolean(v); }
+    bool number_integer(number_integer_t v) { return m_skipFrom ? true : Base::number_integer(v); }
+    bool number_unsigned(number_unsigned_t v) { return m_skipFrom ? true : Base::number_unsigned(v); }
+    bool number_float(number_float_t v, const string_t& s) { return m_skipFrom ? true : Base::number_float(v, s); }
+    bool string(string_t& v) { return m_skipFrom ? true : Base::string(v); }
+    bool binary(binary_t& v) { return m_skipFrom ? true : Base::binary(v); }
+    bool key(string_t& v)
+    {
+        if (m_depth == 1 && m_topIsObject)
+            m_topKey = v;
+        return m_skipFrom ? true : Base::key(v);
+    }
     bool start_object(std::size_t len)
     {
-        enter();
-        return json_sax_dom_parser::start_object(len);
+        if (m_depth == 0)
+            m_topIsObject = true;
+        return enter() ? Base::start_object(len) : true;
     }
-    bool end_object()
-    {
-        --m_depth;
-        return json_sax_dom_parser::end_object();
-    }
-    bool start_array(std::size_t len)
-    {
-        enter();
-        return json_sax_dom_parser::start_array(len);
-    }
-    bool end_array()
-    {
-        --m_depth;
-        return json_sax_dom_parser::end_array();
-    }
+    bool start_array(std::size_t len) { return enter() ? Base::start_array(len) : true; }
+    bool end_object() { return leave() ? Base::end_object() : true; }
+    bool end_array() { return leave() ? Base::end_array() : true; }
+
+    const std::vector<std::string>& TooDeepMembers() const { return m_tooDeep; }
 
 private:
-    void enter()
+    // Counts a level; false when the container is skipped.
+    bool enter()
     {
-        if (++m_depth > TSettings::kMaxDepth)
+        ++m_depth;
+        if (m_skipFrom)
+            return false;
+        if (m_depth <= TSettings::kMaxDepth)
+            return true;
+        if (!m_topIsObject || m_depth < 2)
             throw TooDeep{};
+        // The member's value is left as it was when its last good level began; the whole
+        // member is taken out once the parse is over.
+        m_skipFrom = m_depth;
+        if (m_tooDeep.empty() || m_tooDeep.back() != m_topKey)
+            m_tooDeep.push_back(m_topKey);
+        return false;
     }
+    // Leaves a level; false when its container was skipped.
+    bool leave()
+    {
+        const int depth = m_depth--;
+        if (!m_skipFrom)
+            return true;
+        if (depth == m_skipFrom)
+            m_skipFrom = 0;
+        return false;
+    }
+
     int m_depth = 0;
+    int m_skipFrom = 0;  // depth of the container being skipped; 0 while none is
+    bool m_topIsObject = false;
+    std::string m_topKey;
+    std::vector<std::string> m_tooDeep;
 };
 
 // The random part of our own save's temporary name: `count` ASCII letters of both cases. A
@@ -277,6 +312,21 @@ bool TSettings::parseDocument(const QString& fileName, const QByteArray& bytes, 
                 out = std::move(doc);
             if (why.isEmpty() && !out.is_object())
                 why = QStringLiteral("it holds no JSON object");
+            if (why.isEmpty() && !sax.TooDeepMembers().empty()) {
+                // Only what is too deep is set aside; the rest of the file loads.
+                QStringList names;
+                for (const std::string& key : sax.TooDeepMembers()) {
+                    out.erase(key);
+                    names << QString::fromStdString(key);
+                }
+                problem = QStringLiteral("The settings file %1 holds parts nested deeper than %2 levels: %3.\n\n"
+                                         "They were set aside; the rest of the settings was loaded.\n")
+                              .arg(fileName)
+                              .arg(kMaxDepth)
+                              .arg(names.join(QStringLiteral(", ")));
+                keepCopy(fileName, bytes, problem);
+                return true;
+            }
         } catch (const DepthLimitedSax::TooDeep&) {
             why = QStringLiteral("it is nested deeper than %1 levels").arg(kMaxDepth);
         } catch (const Json::parse_error& e) {
@@ -296,17 +346,23 @@ bool TSettings::parseDocument(const QString& fileName, const QByteArray& bytes, 
         return true;
 
     problem = QStringLiteral("The settings file %1 is damaged (%2).\n\n").arg(fileName, why);
+    if (keepCopy(fileName, bytes, problem))
+        problem += QStringLiteral("Vantrelo goes on with its default settings.");
+    return false;
+}
+
+bool TSettings::keepCopy(const QString& fileName, const QByteArray& bytes, QString& problem)
+{
     if (m_reported.startsWith(problem))
         return false;  // told and copied already
-    // Keep the damaged file for the user; an earlier copy is only ever replaced by a whole one.
+    // Keep the file for the user; an earlier copy is only ever replaced by a whole one.
     const QString badName = fileName + kBadSuffix;
     QString error;
     if (writeFile(badName, bytes, error))
         problem += QStringLiteral("A copy of it was kept as %1.\n").arg(badName);
     else
         problem += QStringLiteral("No copy of it could be kept as %1: %2\n").arg(badName, error);
-    problem += QStringLiteral("Vantrelo goes on with its default settings.");
-    return false;
+    return true;
 }
 
 qint64 TSettings::writeSome(int fd, const char* data, qint64 size)
@@ -402,9 +458,9 @@ void TSettings::LoadSettings(const QString& fileName, int part, ISettingsMainWin
     } else {
         Json doc;
         damaged = !parseDocument(fileName, bytes, doc, problem);
-        if (damaged)
+        if (!problem.isEmpty())
             tellOnce(mainWindow, problem);
-        else
+        if (!damaged)
             m_json = std::move(doc);
     }
     if (part == 0)

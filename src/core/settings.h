@@ -66,9 +66,11 @@ public:
     // (RemoveSaveLeftovers). A missing file changes nothing. A part-1 load that follows a
     // part-0 load of the same file, unchanged (byte for byte) since, does not parse it again
     // but uses the document part 0 parsed. A file that cannot be read (a folder, FIFO or
-    // device is refused without being opened), cannot be parsed, holds no JSON object or is
-    // nested deeper than kMaxDepth keeps the current document; a bad file is copied aside to
-    // <file>.bad and the user is told once, naming the file and what is wrong with it.
+    // device is refused without being opened), cannot be parsed or holds no JSON object keeps
+    // the current document; a bad file is copied aside to <file>.bad and the user is told
+    // once, naming the file and what is wrong with it. A top-level member (a project) nested
+    // deeper than kMaxDepth is set aside alone: the others load, the file is copied to
+    // <file>.bad and the user is told which.
     void LoadSettings(const QString& fileName, int part, ISettingsMainWindow* mainWindow,
                       const std::vector<ISettingsProjectEditor*>& editors = {});
     // Writes the whole state atomically; the old file stays whole on failure. Projects of
@@ -109,7 +111,12 @@ private:
     };
 
     bool readBytes(const QString& fileName, QByteArray& bytes, QString& problem);
+    // False for a file that cannot be used at all; true with a `problem` to tell when only
+    // some of its top-level members were set aside (nested too deep).
     bool parseDocument(const QString& fileName, const QByteArray& bytes, Json& out, QString& problem);
+    // Copies a file that is not loaded whole to <file>.bad and says so at the end of
+    // `problem`; false when `problem` was told (and the file copied) already.
+    bool keepCopy(const QString& fileName, const QByteArray& bytes, QString& problem);
     bool writeFile(const QString& fileName, const QByteArray& bytes, QString& error);
     void loadMainWindow(ISettingsMainWindow* mainWindow);
     void loadProjects(const std::vector<ISettingsProjectEditor*>& editors);

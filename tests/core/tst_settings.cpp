@@ -45,8 +45,8 @@ private Q_SLOTS:
     void unreadableFileIsTold();
     void partOneUsesTheDocumentOfPartZero_data();
     void partOneUsesTheDocumentOfPartZero();
-    void deepNestingIsDamage_data();
-    void deepNestingIsDamage();
+    void deepNestingSetsAsideOnlyThatProject_data();
+    void deepNestingSetsAsideOnlyThatProject();
     void saveLeftoversRemovedAtStart_data();
     void saveLeftoversRemovedAtStart();
     void fullDiskSaveNamesItsReason_data();
@@ -631,7 +631,8 @@ void TestSettings::partOneUsesTheDocumentOfPartZero()
 }
 
 // A settings file with the given nesting depth (the top object is level 1); the deep part
-// sits in a project of a monitor that is not connected, so a save carries it over.
+// sits in a project of a monitor that is not connected, so a save carries it over. A healthy
+// project of a connected monitor lies after it.
 static QByteArray nestedSettings(int levels, bool objects)
 {
     const int inner = levels - 2;  // below the top object and the project object
@@ -640,56 +641,76 @@ static QByteArray nestedSettings(int levels, bool objects)
         deep = QByteArray("{\"a\":").repeated(inner - 1) + "{}" + QByteArray("}").repeated(inner - 1);
     else
         deep = QByteArray("[").repeated(inner) + QByteArray("]").repeated(inner);
-    return "{\"MainWindow\": {\"Left\": 3}, \"Project_DP-9\": {\"Files\": " + deep + "}}";
+    return "{\"MainWindow\": {\"Left\": 3}, \"Project_DP-9\": {\"Files\": " + deep +
+           ", \"After\": [1, {\"b\": 2}]}, \"Project_DP-1\": {\"Files\": [], \"Kept\": true}}";
 }
 
-void TestSettings::deepNestingIsDamage_data()
+enum class Nesting { Accepted, SetAside, Damaged };
+Q_DECLARE_METATYPE(Nesting)
+
+void TestSettings::deepNestingSetsAsideOnlyThatProject_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("64 levels of arrays") << nestedSettings(64, false) << true;
-    QTest::newRow("64 levels of objects") << nestedSettings(64, true) << true;
-    QTest::newRow("65 levels of arrays") << nestedSettings(65, false) << false;
-    QTest::newRow("65 levels of objects") << nestedSettings(65, true) << false;
-    QTest::newRow("50,000 levels of arrays") << nestedSettings(50000, false) << false;
-    QTest::newRow("50,000 levels of objects") << nestedSettings(50000, true) << false;
-    // Too deep and cut short: the depth is found first.
+    QTest::addColumn<Nesting>("outcome");
+    QTest::newRow("64 levels of arrays") << nestedSettings(64, false) << Nesting::Accepted;
+    QTest::newRow("64 levels of objects") << nestedSettings(64, true) << Nesting::Accepted;
+    QTest::newRow("65 levels of arrays") << nestedSettings(65, false) << Nesting::SetAside;
+    QTest::newRow("65 levels of objects") << nestedSettings(65, true) << Nesting::SetAside;
+    QTest::newRow("50,000 levels of arrays") << nestedSettings(50000, false) << Nesting::SetAside;
+    QTest::newRow("50,000 levels of objects") << nestedSettings(50000, true) << Nesting::SetAside;
+    // Too deep and cut short: what is left cannot be parsed.
     QTest::newRow("50,000 open arrays, never closed") << QByteArray("{\"a\": ") + QByteArray("[").repeated(50000)
-                                                      << false;
+                                                      << Nesting::Damaged;
+    // A top level that is no object has no projects to keep apart.
+    QTest::newRow("an array 50,000 levels deep") << QByteArray("[").repeated(50000) + QByteArray("]").repeated(50000)
+                                                 << Nesting::Damaged;
 }
 
-void TestSettings::deepNestingIsDamage()
+void TestSettings::deepNestingSetsAsideOnlyThatProject()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, accepted);
+    QFETCH(Nesting, outcome);
     const QString fn = write("settings.json", bytes);
     TSettings s;
     FakeMainWindow mw;
     FakeEditor ed("DP-1");
     s.LoadSettings(fn, 0, &mw);
     s.LoadSettings(fn, 1, &mw, {&ed});
-    if (accepted) {
+    switch (outcome) {
+    case Nesting::Accepted:
         QVERIFY(mw.problems.isEmpty());
-        QCOMPARE(mw.state.bounds.left(), 3);
         QVERIFY(s.FJSON().contains("Project_DP-9"));
         QVERIFY(!QFile::exists(fn + ".bad"));
-    } else {
-        QCOMPARE(mw.problems.size(), 1);
+        break;
+    case Nesting::SetAside: {
+        QCOMPARE(mw.problems.size(), 1);  // told once, though both parts load
         const QString text = mw.problems.first();
+        QVERIFY2(text.contains(QStringLiteral("nested deeper than 64 levels: Project_DP-9.")), qPrintable(text));
         QVERIFY2(text.contains(fn + ".bad"), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("nested deeper than 64 levels")), qPrintable(text));
+        QCOMPARE(read("settings.json.bad"), bytes);
+        QVERIFY(!s.FJSON().contains("Project_DP-9"));
+        QVERIFY(s.FJSON()["Project_DP-1"]["Kept"] == Json(true));
+        break;
+    }
+    case Nesting::Damaged:
+        QCOMPARE(mw.problems.size(), 1);
+        QVERIFY2(mw.problems.first().contains(fn + ".bad"), qPrintable(mw.problems.first()));
         QCOMPARE(read("settings.json.bad"), bytes);
         QCOMPARE(mw.applied, 0);
         QVERIFY(s.FJSON().empty());  // the defaults
+        break;
     }
-    // Closing saves, carrying the absent monitor's project over, and the next start reads it.
+    if (outcome != Nesting::Damaged)
+        QCOMPARE(mw.state.bounds.left(), 3);  // the main window's part loaded
+    // Closing saves, carrying the absent monitor's project over when it was loaded, and the
+    // next start reads it.
     QVERIFY(s.SaveSettings(fn, mw, {&ed}));
     TSettings next;
     FakeMainWindow mw2;
     next.LoadSettings(fn, 0, &mw2);
     QVERIFY(mw2.problems.isEmpty());
-    QCOMPARE(next.FJSON().contains("Project_DP-9"), accepted);
-    if (accepted)
+    QCOMPARE(next.FJSON().contains("Project_DP-9"), outcome == Nesting::Accepted);
+    if (outcome == Nesting::Accepted)
         QVERIFY(next.FJSON()["Project_DP-9"] == Json::parse(bytes.toStdString())["Project_DP-9"]);
 }
 

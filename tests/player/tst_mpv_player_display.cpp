@@ -50,7 +50,7 @@ void TestMpvPlayerDisplay::initTestCase()
 {
     std::setlocale(LC_NUMERIC, "C");  // as the program does; libmpv refuses other number formats
     if (qEnvironmentVariableIsEmpty("VANTRELO_MPV_OPTIONS"))
-        qputenv("VANTRELO_MPV_OPTIONS", "vo=x11,ao=null");
+        qputenv("VANTRELO_MPV_OPTIONS", "ao=null");  // no sound card; the default video output
 }
 
 void TestMpvPlayerDisplay::drawsIntoTheNativeChildWindow()

@@ -71,7 +71,7 @@ void TestVideoShowDisplay::initTestCase()
 {
     std::setlocale(LC_NUMERIC, "C");  // as the program does; libmpv refuses other number formats
     if (qEnvironmentVariableIsEmpty("VANTRELO_MPV_OPTIONS"))
-        qputenv("VANTRELO_MPV_OPTIONS", "vo=x11,ao=null");
+        qputenv("VANTRELO_MPV_OPTIONS", "ao=null");  // no sound card; the default video output
     QVERIFY(m_dir.isValid());
     QVERIFY2(ScreenCount() >= 3, "the virtual display with three monitors is needed");
     m_green = testsupport::makeClip(m_dir.path(), "green.mp4", "0x20c040", 3, QSize(160, 90));  // wide: black bars above and below

@@ -25,7 +25,7 @@ void TestVideoShowReopenDisplay::closedWindowPlaysTheNextVideoWhenShownAgain()
 {
     std::setlocale(LC_NUMERIC, "C");  // as the program does; libmpv refuses other number formats
     if (qEnvironmentVariableIsEmpty("VANTRELO_MPV_OPTIONS"))
-        qputenv("VANTRELO_MPV_OPTIONS", "vo=x11,ao=null");
+        qputenv("VANTRELO_MPV_OPTIONS", "ao=null");  // no sound card; the default video output
     QVERIFY2(ScreenCount() >= 2, "the virtual display with several monitors is needed");
     QTemporaryDir dir;
     const QString red = testsupport::makeClip(dir.path(), "red.mp4", "red", 4, QSize(160, 120));

@@ -295,7 +295,12 @@ void TestMainWindowDisplay::cancelKeepsEverythingOkSavesAndCloses()
     hall->edDescription->setText(QStringLiteral("Hall B"));
     QVERIFY(!closeAnswering(*w, QMessageBox::Cancel));
     QVERIFY(w->isVisible());
-    QVERIFY(readSaved() == m_seeded);  // nothing written
+    // Cancel closes nothing, and the change still reaches the disk a moment later.
+    QVERIFY(w->SavePending() || readSaved()["Project_DUMMY1"]["MonitorDescription"] == Json("Hall B"));
+    QVERIFY(testsupport::waitUntil(
+        [&] { return readSaved()["Project_DUMMY1"]["MonitorDescription"] == Json("Hall B"); },
+        TfMain::kAutoSaveMaxDelayMs + 5000));
+    QVERIFY(!w->SavePending());
     QVERIFY(closeAnswering(*w, QMessageBox::Ok));
     const Json saved = readSaved();
     QVERIFY(saved.is_object());

@@ -122,7 +122,7 @@ void TestPreviewsDisplay::initTestCase()
 {
     std::setlocale(LC_NUMERIC, "C");  // as the program does; libmpv refuses other number formats
     if (qEnvironmentVariableIsEmpty("VANTRELO_MPV_OPTIONS"))
-        qputenv("VANTRELO_MPV_OPTIONS", "vo=x11,ao=null");
+        qputenv("VANTRELO_MPV_OPTIONS", "ao=null");  // no sound card; the default video output
     QVERIFY2(ScreenCount() >= 3, "the virtual display with three monitors is needed");
     QVERIFY(m_dir.isValid());
     m_dm = std::make_unique<TDM>();

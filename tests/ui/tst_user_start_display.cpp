@@ -1,0 +1,289 @@
+// The program as a user starts it: the real binary with libmpv's default outputs (no
+// VANTRELO_MPV_OPTIONS), standard input closed and a fresh home, on a display of its own
+// (the Xorg dummy display and Xvfb). It must come up, keep running, and end through its own
+// close path on SIGTERM, SIGHUP, SIGINT or the loss of its display, with the last change on
+// disk. And in process: a video show draws through the default output on its monitor.
+#include "core/common.h"
+#include "player/mpv_player.h"
+#include "player/video_show.h"
+#include "support/clips.h"
+#include "support/main_window_start.h"
+#include "support/screen.h"
+#include "support/testsupport.h"
+#include "ui/main_window.h"
+#include "ui/monitor_project.h"
+#include "widgets/data_module.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// A display of the test's own from scripts/virtual-display; the server ends with the object.
+class OwnDisplay {
+public:
+    explicit OwnDisplay(bool xvfb)
+    {
+        QProcess p;
+        p.start(testsupport::sourceDir() + QStringLiteral("/scripts/virtual-display"),
+                xvfb ? QStringList{QStringLiteral("--xvfb")} : QStringList{});
+        if (!p.waitForFinished(30000))
+            return;
+        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("DISPLAY="))
+                m_name = QString::fromLatin1(line.mid(8));
+            else if (line.startsWith("PID="))
+                m_pid = line.mid(4).toInt();
+        }
+    }
+    ~OwnDisplay() { End(); }
+    bool Valid() const { return !m_name.isEmpty() && m_pid > 0; }
+    QString Name() const { return m_name; }
+    void End()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGTERM);
+        m_pid = 0;
+    }
+
+private:
+    QString m_name;
+    int m_pid = 0;
+};
+
+// xdotool on `display`; true when it ended with 0. Its output goes to `out`.
+bool xdotoolOn(const QString& display, const QStringList& args, QByteArray* out = nullptr)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(10000))
+        return false;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The main window's X window on `display`, 0 when none shows within `ms`.
+quint32 mainWindowOn(const QString& display, int ms)
+{
+    quint32 win = 0;
+    testsupport::waitUntil([&] {
+        QByteArray ids;
+        if (xdotoolOn(display, {"search", "--onlyvisible", "--name", "^Vantrelo v\\."}, &ids) && !ids.trimmed().isEmpty())
+            win = ids.trimmed().split('\n').first().toUInt();
+        return win != 0;
+    }, ms);
+    return win;
+}
+
+// A home as a new user has it; the program's runtime folder inside it.
+struct FreshHome {
+    QTemporaryDir dir;
+    QString settingsFile() const { return dir.path() + QStringLiteral("/Documents/Vantrelo/WorkSpace/Settings/settings.json"); }
+    QString runtime(const QString& name = QStringLiteral("run")) const
+    {
+        const QString path = dir.path() + QLatin1Char('/') + name;
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+};
+
+// Starts the real program on `display` exactly as a user would: nothing of the test's
+// environment that a user's session lacks, standard input closed.
+void startAsUser(QProcess& app, const FreshHome& home, const QString& display, const QString& runtime)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"VANTRELO_MPV_OPTIONS", "QT_QPA_PLATFORM", "QT_ENABLE_HIGHDPI_SCALING", "XDG_DOCUMENTS_DIR"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home.dir.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("DISPLAY"), display);
+    app.setProcessEnvironment(env);
+    app.setChildProcessModifier([] { ::close(0); });
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(testsupport::binaryDir() + QStringLiteral("/vantrelo"), {});
+}
+
+Json readSettings(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return Json();
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return Json::parse(bytes.toStdString(), nullptr, false);
+}
+
+enum class End { Term, Hup, Int, DisplayGone };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(End)
+
+class TestUserStartDisplay : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void startsHoldsAndEndsWithTheChangeSaved_data();
+    void startsHoldsAndEndsWithTheChangeSaved();
+    void aSecondCopyOnASharedHomeIsRefused();
+    void aVideoShowDrawsThroughTheDefaultOutput();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestUserStartDisplay::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QFileInfo(testsupport::binaryDir() + QStringLiteral("/vantrelo")).isExecutable());
+}
+
+void TestUserStartDisplay::startsHoldsAndEndsWithTheChangeSaved_data()
+{
+    QTest::addColumn<bool>("xvfb");
+    QTest::addColumn<End>("end");
+    QTest::addColumn<int>("exitCode");
+    // A few starts on each kind of display, each ended another way.
+    QTest::newRow("Xorg dummy, SIGTERM") << false << End::Term << 0;
+    QTest::newRow("Xorg dummy, SIGHUP") << false << End::Hup << 0;
+    QTest::newRow("Xorg dummy, SIGINT") << false << End::Int << 0;
+    QTest::newRow("Xorg dummy, display gone") << false << End::DisplayGone << 1;
+    QTest::newRow("Xvfb, SIGTERM") << true << End::Term << 0;
+    QTest::newRow("Xvfb, SIGHUP") << true << End::Hup << 0;
+    QTest::newRow("Xvfb, display gone") << true << End::DisplayGone << 1;
+}
+
+void TestUserStartDisplay::startsHoldsAndEndsWithTheChangeSaved()
+{
+    QFETCH(bool, xvfb);
+    QFETCH(End, end);
+    QFETCH(int, exitCode);
+    OwnDisplay display(xvfb);
+    QVERIFY2(display.Valid(), "no display could be started");
+    FreshHome home;
+    QVERIFY(home.dir.isValid());
+    QProcess app;
+    QElapsedTimer clock;
+    clock.start();
+    startAsUser(app, home, display.Name(), home.runtime());
+    QVERIFY(app.waitForStarted());
+    const quint32 win = mainWindowOn(display.Name(), 20000);
+    QVERIFY2(win != 0, "the main window did not appear");
+    // Every player has started by now; the ones that crashed did so within a few seconds.
+    while (clock.elapsed() < 8000 && app.state() == QProcess::Running)
+        QTest::qWait(100);
+    QVERIFY2(app.state() == QProcess::Running, "the program ended by itself");
+
+    // A change the operator makes, then the end right away: no time for the delayed save.
+    QVERIFY(xdotoolOn(display.Name(), {"windowsize", QString::number(win), "1001", "701"}));
+    QTest::qWait(300);
+    clock.restart();
+    switch (end) {
+    case End::Term: ::kill(pid_t(app.processId()), SIGTERM); break;
+    case End::Hup: ::kill(pid_t(app.processId()), SIGHUP); break;
+    case End::Int: ::kill(pid_t(app.processId()), SIGINT); break;
+    case End::DisplayGone: display.End(); break;
+    }
+    const bool ended = app.waitForFinished(3000);
+    if (!ended)
+        app.kill();
+    QVERIFY2(ended, "the program did not end within 3 s");
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), exitCode);
+    const Json saved = readSettings(home.settingsFile());
+    QVERIFY2(saved.is_object(), "no settings were written");
+    QVERIFY(saved["MainWindow"]["Width"] == Json(1001));
+    QVERIFY(saved["MainWindow"]["Height"] == Json(701));
+    // A close path that ran to its end leaves no lock behind. After the display's loss the
+    // process ends at once, and the next start takes the dead copy's lock over.
+    if (end != End::DisplayGone)
+        QVERIFY(!QFile::exists(home.settingsFile() + QStringLiteral(".lock")));
+}
+
+void TestUserStartDisplay::aSecondCopyOnASharedHomeIsRefused()
+{
+    OwnDisplay display(false);
+    QVERIFY2(display.Valid(), "no display could be started");
+    FreshHome home;
+    QVERIFY(home.dir.isValid());
+    // One home, two runtime folders: two computers sharing the home.
+    QProcess first;
+    startAsUser(first, home, display.Name(), home.runtime(QStringLiteral("run-a")));
+    QVERIFY(first.waitForStarted());
+    QVERIFY(mainWindowOn(display.Name(), 20000) != 0);
+    QProcess second;
+    startAsUser(second, home, display.Name(), home.runtime(QStringLiteral("run-b")));
+    QVERIFY(second.waitForStarted());
+    QByteArray ids;
+    QVERIFY2(testsupport::waitUntil([&] {
+        return xdotoolOn(display.Name(), {"search", "--onlyvisible", "--name", "^Vantrelo$"}, &ids) && !ids.trimmed().isEmpty();
+    }, 15000), "the second copy said nothing");
+    const QString box = QString::fromLatin1(ids.trimmed().split('\n').first());
+    QVERIFY(xdotoolOn(display.Name(), {"windowfocus", "--sync", box}));
+    QVERIFY(xdotoolOn(display.Name(), {"key", "Return"}));
+    QVERIFY2(second.waitForFinished(5000), "the second copy kept running");
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    ::kill(pid_t(first.processId()), SIGTERM);
+    QVERIFY(first.waitForFinished(3000));
+    QCOMPARE(first.exitCode(), 0);
+}
+
+void TestUserStartDisplay::aVideoShowDrawsThroughTheDefaultOutput()
+{
+    // The display has no sound card; the video output is libmpv's default.
+    qputenv("VANTRELO_MPV_OPTIONS", "ao=null");
+    const QString clip = testsupport::makeClip(m_dir.path(), QStringLiteral("red.mp4"), QStringLiteral("0xDC1E1E"), 6,
+                                               QSize(320, 240));
+    if (clip.isEmpty())
+        QSKIP("ffmpeg could not make a clip");
+    Program_WorkSpaceSettingsFN = m_dir.path() + QStringLiteral("/Settings/settings.json");
+    QDir().mkpath(m_dir.path() + QStringLiteral("/Settings"));
+    const Json seeded = {{"MainWindow", {{"Left", 100}, {"Top", 80}, {"Width", 1100}, {"Height", 700}}},
+                         {"Project_DUMMY1", {{"Files", Json::array({{{"FileType", 1}, {"FileName", clip.toStdString()}}})}}}};
+    QVERIFY(testsupport::WriteSettingsFile(QByteArray::fromStdString(seeded.dump())));
+    TDM dm;
+    DM = &dm;
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow();
+    QVERIFY(w);
+    const TProjectTabData set = w->SetOf(QStringLiteral("DUMMY1"));
+    QVERIFY(set.DataObject);
+    for (int k = 0; k < w->SetCount(); ++k)
+        if (w->Set(k).DataString == set.DataString)
+            w->TabsProject->setCurrentIndex(k);
+    QTest::mouseClick(set.DataObject->btnShow_VideoLoop, Qt::LeftButton);
+    TfVideoShow* show = set.DataObject2;
+    QVERIFY(testsupport::waitUntil([&] { return show->isVisible(); }, 5000));
+    const QRect monitor = show->geometry();
+    const bool red = testsupport::waitUntil(
+        [&] { return testsupport::shareOf(testsupport::grabScreen(monitor), qRgb(0xDC, 0x1E, 0x1E)) > 0.5; }, 10000);
+    QString voName;
+    if (show->FPlayer)
+        show->FPlayer->GetPropertyString(QStringLiteral("current-vo"), voName);
+    w.reset();
+    DM = nullptr;
+    QVERIFY2(red, "the monitor does not show the video");
+    QCOMPARE(voName, QStringLiteral("gpu"));
+}
+
+QTEST_MAIN(TestUserStartDisplay)
+#include "tst_user_start_display.moc"
