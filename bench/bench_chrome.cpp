@@ -202,7 +202,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     if (qEnvironmentVariableIsEmpty("VANTRELO_MPV_OPTIONS"))
-        qputenv("VANTRELO_MPV_OPTIONS", "vo=x11,ao=null");
+        qputenv("VANTRELO_MPV_OPTIONS", "ao=null");  // no sound card; the default video output
     QApplication app(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid())

@@ -90,7 +90,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (qEnvironmentVariableIsEmpty("VANTRELO_MPV_OPTIONS"))
-        qputenv("VANTRELO_MPV_OPTIONS", xcb() ? "vo=x11,ao=null" : "vo=null,ao=null");
+        qputenv("VANTRELO_MPV_OPTIONS", xcb() ? "ao=null" : "vo=null,ao=null");
     const int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     TDM dm;
     DM = &dm;

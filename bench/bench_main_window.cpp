@@ -1,7 +1,7 @@
 // The main window with three monitors, four players and three projects of 5,000 picture
 // entries each (header reads only): cold start to the window painted with every set built,
 // a tab switch, and the close with its save. Run on the virtual display (scripts/
-// virtual-display; VANTRELO_MPV_OPTIONS=vo=x11,ao=null) or offscreen with three screens.
+// virtual-display)  or offscreen with three screens.
 #include "core/common.h"
 #include "core/settings.h"
 #include "ui/main_window.h"

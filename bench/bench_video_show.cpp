@@ -1,6 +1,7 @@
 // Video show figures on a real X display (run under scripts/virtual-display): time from a
 // start to the first frame on screen for a 1080p H.264 clip, the black gap between two
-// videos of a loop, and CPU per playing monitor with vo "x11" and vo "gpu" (software GL),
+// videos of a loop, and CPU per playing monitor with libmpv's default output (software GL
+// here) against the mpv player on the same monitor with --gpu-sw=yes, in interleaved rounds,
 // measured while the program's own event loop runs and sleeps as it does in use.
 #include "core/screens.h"
 #include "player/video_show.h"
@@ -11,13 +12,17 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -96,7 +101,7 @@ int main(int argc, char** argv)
     const QRect probe(rect.center() - QPoint(8, 8), QSize(16, 16));
 
     {
-        qputenv("VANTRELO_MPV_OPTIONS", "vo=x11,ao=null");
+        qputenv("VANTRELO_MPV_OPTIONS", "ao=null");  // the default video output
         Project project;
         const auto show = openShow(project, monitor);
         TfVideoShow& w = *show;
@@ -111,7 +116,7 @@ int main(int argc, char** argv)
             testsupport::serveUntil([&] { return colourAt(probe) == want; }, 2, 10000);
             firstFrame.push_back(t.nsecsElapsed() / 1e6);
         }
-        std::printf("start -> first frame on screen, 1080p H.264, vo x11: median %.0f ms (min %.0f, max %.0f, %zu starts)\n",
+        std::printf("start -> first frame on screen, 1080p H.264, default output: median %.0f ms (min %.0f, max %.0f, %zu starts)\n",
                     testsupport::median(firstFrame), *std::min_element(firstFrame.begin(), firstFrame.end()),
                     *std::max_element(firstFrame.begin(), firstFrame.end()), firstFrame.size());
 
@@ -150,7 +155,7 @@ int main(int argc, char** argv)
     // ticks of a 10 ms timer, from the start until the window checks its progress (the display
     // test only bounds it at 1 s).
     {
-        qputenv("VANTRELO_MPV_OPTIONS", "vo=x11,ao=null");
+        qputenv("VANTRELO_MPV_OPTIONS", "ao=null");  // the default video output
         const QString corrupt = testsupport::makeCorruptFile(dir.path(), "corrupt.mp4");
         for (const QString& file : {red, corrupt}) {
             Project project;
@@ -185,30 +190,66 @@ int main(int argc, char** argv)
         }
     }
 
-    for (const char* vo : {"vo=x11,ao=null", "vo=gpu,gpu-sw=yes,ao=null"}) {
-        qputenv("VANTRELO_MPV_OPTIONS", vo);
-        Project project;
-        TfVideoShow w;
-        w.MonitorNum = monitor;
-        w.ParentMonitorProject = &project;
-        w.CreatePlayer();
-        w.FFileName = cpuClip;
-        w.show();
+    // CPU while one monitor plays 1080p25: the program with its default output against the
+    // mpv player (when installed) with a software renderer, in alternating rounds.
+    qputenv("VANTRELO_MPV_OPTIONS", "ao=null");
+    const bool havePeer = !QStandardPaths::findExecutable(QStringLiteral("mpv")).isEmpty();
+    std::vector<double> ours, peer;
+    for (int round = 0; round < 3; ++round) {
+        {
+            Project project;
+            TfVideoShow w;
+            w.MonitorNum = monitor;
+            w.ParentMonitorProject = &project;
+            w.CreatePlayer();
+            w.FFileName = cpuClip;
+            w.FLoop = true;
+            w.show();
+            w.StartPlay();
+            if (testsupport::serveUntil([&] { return w.FPlayer->GetState() == TMPVPlayerState::mpsPlay; }, 5, 10000)) {
+                testsupport::serveFor(500);
+                const double c0 = testsupport::processCpuSeconds();
+                QElapsedTimer t;
+                t.start();
+                testsupport::serveFor(4000);
+                ours.push_back(100.0 * (testsupport::processCpuSeconds() - c0) / (t.nsecsElapsed() / 1e9));
+            }
+            w.close();
+        }
+        if (!havePeer)
+            continue;
+        QProcess mpv;
+        mpv.start(QStringLiteral("mpv"),
+                  {QStringLiteral("--no-config"), QStringLiteral("--gpu-sw=yes"), QStringLiteral("--ao=null"),
+                   QStringLiteral("--loop-file=inf"), QStringLiteral("--no-border"), QStringLiteral("--really-quiet"),
+                   QStringLiteral("--geometry=%1x%2+%3+%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y()),
+                   cpuClip});
+        if (!mpv.waitForStarted())
+            continue;
+        testsupport::serveFor(1500);
+        const auto cpuOf = [pid = mpv.processId()] {
+            QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!f.open(QIODevice::ReadOnly))
+                return 0.0;
+            const QByteArray stat = f.readAll();
+            const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+            return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK)) : 0.0;
+        };
+        const double c0 = cpuOf();
         QElapsedTimer t;
         t.start();
-        if (!testsupport::serveUntil([&] { return w.FPlayer->GetState() == TMPVPlayerState::mpsPlay; }, 5, 10000)) {
-            std::printf("%s: did not play here\n", vo);
-            continue;
-        }
-        testsupport::serveFor(500);
-        const double c0 = testsupport::processCpuSeconds();
-        t.restart();
         testsupport::serveFor(4000);
-        const double secs = t.nsecsElapsed() / 1e9;
-        std::printf("CPU of the whole program, its event loop idle, while one monitor plays 1080p25 (%s): "
-                    "%.0f %% of one core\n",
-                    vo, 100.0 * (testsupport::processCpuSeconds() - c0) / secs);
-        w.close();
+        peer.push_back(100.0 * (cpuOf() - c0) / (t.nsecsElapsed() / 1e9));
+        mpv.terminate();
+        mpv.waitForFinished(3000);
     }
+    if (!ours.empty())
+        std::printf("CPU while one monitor plays 1080p25 with the default output: median %.0f %% of one core "
+                    "(%zu rounds)\n", testsupport::median(ours), ours.size());
+    if (!peer.empty() && !ours.empty())
+        std::printf("mpv --gpu-sw=yes on the same monitor: median %.0f %% of one core; ratio %.2fx\n",
+                    testsupport::median(peer), testsupport::median(ours) / std::max(testsupport::median(peer), 0.1));
+    else if (!havePeer)
+        std::printf("no mpv player installed (apt-get install mpv) to compare with\n");
     return 0;
 }
