@@ -1,6 +1,8 @@
 #include "core/common.h"
 #include "core/lang.h"
 #include "ui/main_window.h"
+#include "ui/monitor_project.h"
+#include "widgets/data_module.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,8 +15,17 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <memory>
+#include <set>
+
+#include "support/main_window_start.h"
 #include "support/message_boxes.h"
 #include "support/testsupport.h"
+
+#include <QLineEdit>
+#include <QSlider>
+
+#include <sys/stat.h>
 
 namespace {
 // Answers the next message box other than the close question with `button`.
@@ -45,6 +56,8 @@ private Q_SLOTS:
     void creationLoadsSettingsThenBuiltinTable();
     void damagedFileIsToldAndStartGoesOn();
     void failedSaveAsksBeforeClosing();
+    void changesReachTheDiskOnTheirOwn();
+    void aTerminationClosesWithoutTheQuestionAndSaves();
 
 private:
     void writeSettings(const QByteArray& bytes);
@@ -138,6 +151,103 @@ void TestMainWindow::failedSaveAsksBeforeClosing()
     QVERIFY(yes.seen);
     QCOMPARE(yes.title, QStringLiteral("Vantrelo"));
     QVERIFY(QDir().rmdir(Program_WorkSpaceSettingsFN));
+}
+
+namespace {
+// Each save replaces the settings file by a new one: its inode tells the saves apart.
+ino_t settingsInode()
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(Program_WorkSpaceSettingsFN).constData(), &st) == 0 ? st.st_ino : 0;
+}
+}  // namespace
+
+void TestMainWindow::changesReachTheDiskOnTheirOwn()
+{
+    writeSettings(R"({"MainWindow": {"Left": 30, "Top": 40, "Width": 900, "Height": 600},
+                      "Project_DP-2": {"MonitorDescription": "Hall"}})");
+    TDM dm;
+    DM = &dm;
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow();
+    QVERIFY(w);
+    TfMonitorProject* hall = w->SetOf(QStringLiteral("DP-2")).DataObject;
+    QVERIFY(hall);
+    QCOMPARE(hall->edDescription->text(), QStringLiteral("Hall"));
+    const auto savedDescription = [] {
+        QFile f(Program_WorkSpaceSettingsFN);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("\"MonitorDescription\": \"Hall B\"");
+    };
+    // Loading the projects is no change: nothing is written at start.
+    const ino_t seeded = settingsInode();
+    QTest::qWait(TfMain::kAutoSaveDelayMs + 500);
+    QVERIFY(!w->SavePending());
+    QCOMPARE(settingsInode(), seeded);
+
+    // A burst of typing is one save, a moment after the last key.
+    hall->edDescription->setFocus();
+    hall->edDescription->end(false);
+    QTest::keyClicks(hall->edDescription, QStringLiteral(" B"));
+    QVERIFY(w->SavePending());
+    std::set<ino_t> inodes;
+    QVERIFY(testsupport::waitUntil([&] {
+        inodes.insert(settingsInode());
+        return !w->SavePending();
+    }, TfMain::kAutoSaveMaxDelayMs + 2000));
+    QTest::qWait(300);
+    inodes.insert(settingsInode());
+    inodes.erase(seeded);
+    QCOMPARE(inodes.size(), size_t(1));
+    QVERIFY(savedDescription());
+
+    // Changes that never pause still reach the disk within the longest delay.
+    const ino_t before = settingsInode();
+    QElapsedTimer t;
+    t.start();
+    bool savedMeanwhile = false;
+    int level = 0;
+    while (t.elapsed() < TfMain::kAutoSaveMaxDelayMs + 3000 && !savedMeanwhile) {
+        hall->TrackBar_Volume->setValue(level++ % 100);
+        QTest::qWait(TfMain::kAutoSaveDelayMs / 4);
+        savedMeanwhile = settingsInode() != before;
+    }
+    QVERIFY2(savedMeanwhile, "a steady stream of changes was never saved");
+
+    QVERIFY(closeAnswering(*w, QMessageBox::Ok));
+    w.reset();
+    DM = nullptr;
+}
+
+void TestMainWindow::aTerminationClosesWithoutTheQuestionAndSaves()
+{
+    writeSettings(R"({"MainWindow": {"Left": 30, "Top": 40, "Width": 900, "Height": 600}})");
+    TDM dm;
+    DM = &dm;
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow();
+    QVERIFY(w);
+    TfMonitorProject* hall = w->SetOf(QStringLiteral("DP-2")).DataObject;
+    hall->edDescription->setText(QStringLiteral("Stage"));
+    // Also while the close question is open: it goes, and the program ends.
+    QVERIFY(!w->close());
+    QVERIFY(w->CloseQuestion());
+    QTimer::singleShot(0, w.get(), [&] { w->CloseWithoutQuestion(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    bool timedOut = false;
+    connect(&guard, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    guard.start(5000);
+    const int rc = QCoreApplication::exec();
+    QVERIFY(!timedOut);
+    QCOMPARE(rc, 0);
+    QVERIFY(!w->isVisible());
+    QVERIFY(!w->SavePending());
+    QFile f(Program_WorkSpaceSettingsFN);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("\"MonitorDescription\": \"Stage\""));
+    w.reset();
+    DM = nullptr;
 }
 
 QTEST_MAIN(TestMainWindow)
