@@ -21,15 +21,12 @@ QString Program_WorkSpaceLog;
 QString Program_WorkSpaceLogFN;
 
 TMonitorNameList MonitorNames;
-int64_t PerfFrequency = 0;
 QString ImageFileMasks;
 QString VideoFileMasks;
 std::unique_ptr<nlohmann::ordered_json> LangJSON;
 QString CurrentLanguage;
 TSettings* Settings = nullptr;
 int ScreenDPI = 96;
-TMyMonitorsScreen* MonitorsScreenV = nullptr;
-TMyMonitorsScreen* MonitorsScreenH = nullptr;
 
 const char* const kImageFileMasks =
     "*.PNG;*.JPEG;*.JPG;*.JPE;*.TIF;*.TIFF;*.GIF;*.JIF;*.JFIF;*.PCX;*.BMP;*.DIB;*.RLE;*.WBMP;"

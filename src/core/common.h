@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 class TSettings;
-class TMyMonitorsScreen;
 
 // Payload hung on a string-list entry: one integer.
 struct TIntObj {
@@ -72,15 +71,12 @@ extern QString Program_WorkSpaceLog;
 extern QString Program_WorkSpaceLogFN;
 
 extern TMonitorNameList MonitorNames;
-extern int64_t PerfFrequency;
 extern QString ImageFileMasks;
 extern QString VideoFileMasks;
 extern std::unique_ptr<nlohmann::ordered_json> LangJSON;
 extern QString CurrentLanguage;
 extern TSettings* Settings;
 extern int ScreenDPI;
-extern TMyMonitorsScreen* MonitorsScreenV;
-extern TMyMonitorsScreen* MonitorsScreenH;
 
 // The two mask strings as they are assigned at start-up.
 extern const char* const kImageFileMasks;

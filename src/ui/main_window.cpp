@@ -41,7 +41,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <chrono>
 #include <numeric>
 #include <exception>
 
@@ -436,7 +435,6 @@ void TfMain::FormCreate()
     mmmMainFormSize->menuAction()->setVisible(false);
     // Every running loop (capture, image show) holds one pool worker for its whole life.
     QThreadPool::globalInstance()->setMaxThreadCount(80);
-    PerfFrequency = std::chrono::steady_clock::period::den / std::chrono::steady_clock::period::num;
     ImageFileMasks = QString::fromLatin1(kImageFileMasks);
     VideoFileMasks = QString::fromLatin1(kVideoFileMasks);
     mmmLanguage->clear();
@@ -509,7 +507,6 @@ void TfMain::FormShow()
         }
     });
     m_screensV = std::make_unique<TMyMonitorsScreen>();
-    MonitorsScreenV = m_screensV.get();
     m_screensV->FillMonitorNames();
     m_screensV->CreateMonitorViews(ScrollBoxMonitorsV, true);
     // The tiles' first steps run before the sets are built.
@@ -593,7 +590,6 @@ void TfMain::buildWindowSets()
 void TfMain::arrangeAfterSets()
 {
     m_screensH = std::make_unique<TMyMonitorsScreen>();
-    MonitorsScreenH = m_screensH.get();
     m_screensH->CreateMonitorViews(ScrollBoxMonitorsH, false);
     ArrangeMonitorsViewer();
     QTimer::singleShot(40, this, &TfMain::finishFirstShowing);
@@ -1117,8 +1113,6 @@ void TfMain::FormDestroy()
     m_videoViewer.reset();
     m_screensH.reset();
     m_screensV.reset();
-    MonitorsScreenV = nullptr;
-    MonitorsScreenH = nullptr;
     if (Settings == m_settings.get())
         Settings = nullptr;
     m_settings.reset();

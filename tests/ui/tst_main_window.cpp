@@ -95,7 +95,6 @@ void TestMainWindow::creationLoadsSettingsThenBuiltinTable()
         // The program-wide values fixed at creation.
         QCOMPARE(ImageFileMasks, QString::fromLatin1(kImageFileMasks));
         QCOMPARE(ScreenDPI, 96);
-        QVERIFY(PerfFrequency >= 1000000);
         QCOMPARE(QThreadPool::globalInstance()->maxThreadCount(), 80);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
