@@ -95,13 +95,13 @@ int main(int argc, char* argv[])
             loadedRaw.push_back(loaded.back().get());
         }
         Start r;
-        r.part0 = timeMs([&] { l.LoadSettings(file, 0, &mw); });
+        r.part0 = timeMs([&] { l.LoadSettings(file, TSettingsPart::MainWindow, &mw); });
         if (parseTwice) {
             QFile f(file);
             f.open(QIODevice::Append);
             f.write("\r\n");
         }
-        r.part1 = timeMs([&] { l.LoadSettings(file, 1, &mw, loadedRaw); });
+        r.part1 = timeMs([&] { l.LoadSettings(file, TSettingsPart::Projects, &mw, loadedRaw); });
         for (const auto& ed : loaded)
             r.entries += ed->FileCount();
         return r;

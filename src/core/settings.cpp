@@ -436,13 +436,14 @@ int TSettings::RemoveSaveLeftovers(const QString& fileName)
     return removed;
 }
 
-void TSettings::LoadSettings(const QString& fileName, int part, ISettingsMainWindow* mainWindow,
+void TSettings::LoadSettings(const QString& fileName, TSettingsPart part, ISettingsMainWindow* mainWindow,
                              const std::vector<ISettingsProjectEditor*>& editors)
 {
-    // The two loads at start-up read one file: part 1 works on the document that part 0
-    // parsed, unless the file changed in between. The bytes are kept for the next load only.
+    // The two loads at start-up read one file: the Projects part works on the document that
+    // the MainWindow part parsed, unless the file changed in between. The bytes are kept for
+    // the next load only.
     const std::optional<Source> before = std::exchange(m_source, std::nullopt);
-    if (part == 0)
+    if (part == TSettingsPart::MainWindow)
         RemoveSaveLeftovers(fileName);
     if (!QFileInfo::exists(fileName))
         return;
@@ -453,7 +454,7 @@ void TSettings::LoadSettings(const QString& fileName, int part, ISettingsMainWin
         return;  // the current document stays
     }
     bool damaged = false;
-    if (part == 1 && before && before->fileName == fileName && before->bytes == bytes) {
+    if (part == TSettingsPart::Projects && before && before->fileName == fileName && before->bytes == bytes) {
         damaged = before->damaged;
     } else {
         Json doc;
@@ -463,13 +464,13 @@ void TSettings::LoadSettings(const QString& fileName, int part, ISettingsMainWin
         if (!damaged)
             m_json = std::move(doc);
     }
-    if (part == 0)
+    if (part == TSettingsPart::MainWindow)
         m_source = Source{fileName, std::move(bytes), damaged};
     if (damaged)
         return;  // the current document stays
-    if (part == 0)
+    if (part == TSettingsPart::MainWindow)
         loadMainWindow(mainWindow);
-    else if (part == 1)
+    else if (part == TSettingsPart::Projects)
         loadProjects(editors);
 }
 

@@ -51,6 +51,10 @@ public:
     virtual void FocusFirstFile() = 0;
 };
 
+// What one LoadSettings call reads of the file: at start-up first the main window's values,
+// once the window sets exist the projects.
+enum class TSettingsPart { MainWindow, Projects };
+
 class TSettings {
 public:
     using Json = nlohmann::ordered_json;
@@ -61,17 +65,17 @@ public:
     TSettings();
     virtual ~TSettings();
 
-    // Part 0: the main window's values; part 1: the project editors' file lists (in tab
-    // order). Part 0 first removes what an interrupted save left beside the file
-    // (RemoveSaveLeftovers). A missing file changes nothing. A part-1 load that follows a
-    // part-0 load of the same file, unchanged (byte for byte) since, does not parse it again
-    // but uses the document part 0 parsed. A file that cannot be read (a folder, FIFO or
+    // MainWindow: the main window's values; Projects: the project editors' file lists (in tab
+    // order). The MainWindow part first removes what an interrupted save left beside the file
+    // (RemoveSaveLeftovers). A missing file changes nothing. A Projects load that follows
+    // a MainWindow load of the same file, unchanged (byte for byte) since, does not parse it
+    // again but uses the document the MainWindow load parsed. A file that cannot be read (a folder, FIFO or
     // device is refused without being opened), cannot be parsed or holds no JSON object keeps
     // the current document; a bad file is copied aside to <file>.bad and the user is told
     // once, naming the file and what is wrong with it. A top-level member (a project) nested
     // deeper than kMaxDepth is set aside alone: the others load, the file is copied to
     // <file>.bad and the user is told which.
-    void LoadSettings(const QString& fileName, int part, ISettingsMainWindow* mainWindow,
+    void LoadSettings(const QString& fileName, TSettingsPart part, ISettingsMainWindow* mainWindow,
                       const std::vector<ISettingsProjectEditor*>& editors = {});
     // Writes the whole state atomically; the old file stays whole on failure. Projects of
     // monitors that have no editor now are carried over from the current document. Returns
@@ -103,7 +107,7 @@ protected:
     virtual qint64 writeSome(int fd, const char* data, qint64 size);
 
 private:
-    // The file the last part-0 load read, kept for the part-1 load that follows it.
+    // The file the last MainWindow load read, kept for the Projects load that follows it.
     struct Source {
         QString fileName;
         QByteArray bytes;

@@ -447,7 +447,7 @@ void TfMain::FormCreate()
     Label_PanelMonitorsViewerV->setText(header);
     PanelMonitorsViewerH->setText(header);
     Settings = m_settings.get();
-    guarded(this, "settings", [this] { m_settings->LoadSettings(Program_WorkSpaceSettingsFN, 0, this); });
+    guarded(this, "settings", [this] { m_settings->LoadSettings(Program_WorkSpaceSettingsFN, TSettingsPart::MainWindow, this); });
     LoadBuiltinLanguage();
     ApplyLanguage();
     if (m_settings->FMaximized)
@@ -608,7 +608,7 @@ void TfMain::finishFirstShowing()
     if (QFileInfo::exists(Program_WorkSpaceSettingsFN))
         guarded(this, "projects", [this] {
             std::vector<ISettingsProjectEditor*> eds(m_editors.begin(), m_editors.end());
-            m_settings->LoadSettings(Program_WorkSpaceSettingsFN, 1, this, eds);
+            m_settings->LoadSettings(Program_WorkSpaceSettingsFN, TSettingsPart::Projects, this, eds);
         });
     // Each editor's options load on their own: one editor's bad values leave the others loaded.
     TMPVBasePlayer* devices = m_videoViewer ? m_videoViewer->FPlayer.get() : nullptr;
@@ -1144,6 +1144,6 @@ bool TfMain::SettingsMaximized() const
 
 void TfMain::ShowSettingsProblem(const QString& text)
 {
-    // The window is not shown yet while part 0 loads: tell the user once it is up.
+    // The window is not shown yet while the main window's part loads: tell the user once it is up.
     QTimer::singleShot(0, this, [text] { ShowWarning(nullptr, text); });
 }

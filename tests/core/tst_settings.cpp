@@ -105,8 +105,8 @@ void TestSettings::missingFileChangesNothing()
     FakeMainWindow mw;
     FakeEditor ed("DP-1");
     ed.add("/x.png", 0, true);
-    s.LoadSettings(path("none.json"), 0, &mw);
-    s.LoadSettings(path("none.json"), 1, &mw, {&ed});
+    s.LoadSettings(path("none.json"), TSettingsPart::MainWindow, &mw);
+    s.LoadSettings(path("none.json"), TSettingsPart::Projects, &mw, {&ed});
     QCOMPARE(mw.applied, 0);
     QCOMPARE(ed.cleared, 0);
     QCOMPARE(CurrentLanguage, QStringLiteral("Русский"));
@@ -239,7 +239,7 @@ void TestSettings::roundTripKeepsEverything()
     TSettings s;
     FakeMainWindow mw2;
     CurrentLanguage.clear();
-    s.LoadSettings(path("settings.json"), 0, &mw2);
+    s.LoadSettings(path("settings.json"), TSettingsPart::MainWindow, &mw2);
     QCOMPARE(mw2.applied, 1);
     QVERIFY(s.FMaximized);
     QVERIFY(!s.FShowMonitorsViewer);
@@ -252,7 +252,7 @@ void TestSettings::roundTripKeepsEverything()
     FakeEditor other("HDMI-1");
     other.add("/stale.png", 0, true);
     FakeEditor loaded("DP-2");
-    s.LoadSettings(path("settings.json"), 1, &mw2, {&other, &loaded});
+    s.LoadSettings(path("settings.json"), TSettingsPart::Projects, &mw2, {&other, &loaded});
     QCOMPARE(other.cleared, 1);
     QCOMPARE(other.FileCount(), 0);
     QCOMPARE(other.focused, 0);
@@ -354,7 +354,7 @@ void TestSettings::emptyFilesLoadAsEmptyDocument()
     TSettings s;
     s.FJSON()["Project_X"] = Json::object();
     FakeMainWindow mw;
-    s.LoadSettings(write("settings.json", bytes), 0, &mw);
+    s.LoadSettings(write("settings.json", bytes), TSettingsPart::MainWindow, &mw);
     QVERIFY(s.FJSON().is_object() && s.FJSON().empty());
     QCOMPARE(CurrentLanguage, QStringLiteral("English"));
     QCOMPARE(mw.applied, 0);  // no "MainWindow": the window keeps its values
@@ -385,12 +385,12 @@ void TestSettings::badFileKeepsDocumentAndIsToldOnce()
     FakeEditor ed("DP-1");
     ed.options.monitorDescription = "keep me";
     QVERIFY(s.SaveSettings(path("good.json"), mw, {&ed}));
-    s.LoadSettings(path("good.json"), 0, &mw);
+    s.LoadSettings(path("good.json"), TSettingsPart::MainWindow, &mw);
     const Json before = s.FJSON();
 
     const QString fn = write("settings.json", bytes);
     mw.applied = 0;
-    s.LoadSettings(fn, 0, &mw);
+    s.LoadSettings(fn, TSettingsPart::MainWindow, &mw);
     QVERIFY(s.FJSON() == before);
     QCOMPARE(mw.applied, 0);
     QCOMPARE(mw.problems.size(), 1);
@@ -401,16 +401,16 @@ void TestSettings::badFileKeepsDocumentAndIsToldOnce()
         QVERIFY2(text.contains(where), qPrintable(text));
     QCOMPARE(read("settings.json.bad"), bytes);
 
-    // Part 1 reads the same file again: nothing new is told, the lists come from the old document.
+    // The projects' load reads the same file again: nothing new is told, the lists come from the old document.
     FakeEditor loaded("DP-1");
-    s.LoadSettings(fn, 1, &mw, {&loaded});
+    s.LoadSettings(fn, TSettingsPart::Projects, &mw, {&loaded});
     QCOMPARE(mw.problems.size(), 1);
     QVERIFY(s.FJSON() == before);
 
     // The next save writes a whole file again, the copy stays.
     QVERIFY(s.SaveSettings(fn, mw, {}));
     QCOMPARE(read("settings.json.bad"), bytes);
-    s.LoadSettings(fn, 0, &mw);
+    s.LoadSettings(fn, TSettingsPart::MainWindow, &mw);
     QCOMPARE(mw.problems.size(), 1);
     QCOMPARE(QString::fromStdString(s.FJSON()["Project_DP-1"]["MonitorDescription"].get<std::string>()), QStringLiteral("keep me"));
 }
@@ -460,7 +460,7 @@ void TestSettings::mainWindowValues()
     QFETCH(QString, language);
     TSettings s;
     FakeMainWindow mw;
-    s.LoadSettings(write("settings.json", "{\"MainWindow\": " + mainWindow + "}"), 0, &mw);
+    s.LoadSettings(write("settings.json", "{\"MainWindow\": " + mainWindow + "}"), TSettingsPart::MainWindow, &mw);
     QVERIFY(mw.problems.isEmpty());
     QCOMPARE(mw.state.bounds.left(), bounds.left());
     QCOMPARE(mw.state.bounds.top(), bounds.top());
@@ -491,7 +491,7 @@ void TestSettings::fileEntriesThatCannotBeLoaded()
                              .arg(path("gone.png"), path("folder.png"), "/dev/null", img);
     TSettings s;
     FakeEditor a("DP-1"), b("DP-2"), c("HDMI-1");
-    s.LoadSettings(write("settings.json", text.toUtf8()), 1, nullptr, {&a, &b, &c});
+    s.LoadSettings(write("settings.json", text.toUtf8()), TSettingsPart::Projects, nullptr, {&a, &b, &c});
     // A missing file keeps its entry (a share not mounted yet); folders and devices are dropped.
     QCOMPARE(a.FileCount(), 3);
     QCOMPARE(a.FileAt(0).FileName, path("gone.png"));
@@ -519,7 +519,7 @@ void TestSettings::projectsOfAbsentMonitorsAreCarriedOver()
         "Project_DP-9": {"MonitorDescription": "Сцена", "Files": []}})";
     TSettings s;
     FakeMainWindow mw;
-    s.LoadSettings(write("settings.json", text), 0, &mw);
+    s.LoadSettings(write("settings.json", text), TSettingsPart::MainWindow, &mw);
     const Json loaded = s.FJSON();
     FakeEditor dp("DP-1");
     dp.options.monitorDescription = "new";
@@ -559,8 +559,8 @@ void TestSettings::unreadableFileIsTold()
     s.FJSON()["Project_A"] = Json::object();
     const Json before = s.FJSON();
     FakeMainWindow mw;
-    s.LoadSettings(fn, 0, &mw);
-    s.LoadSettings(fn, 1, &mw, {});
+    s.LoadSettings(fn, TSettingsPart::MainWindow, &mw);
+    s.LoadSettings(fn, TSettingsPart::Projects, &mw, {});
     QCOMPARE(mw.problems.size(), 1);
     QVERIFY2(mw.problems.first().contains(fn), qPrintable(mw.problems.first()));
     QVERIFY(s.FJSON() == before);
@@ -570,12 +570,12 @@ void TestSettings::unreadableFileIsTold()
 
 void TestSettings::partOneUsesTheDocumentOfPartZero_data()
 {
-    QTest::addColumn<bool>("damagedFirst");  // part 0 finds a damaged file
+    QTest::addColumn<bool>("damagedFirst");  // the main window's load finds a damaged file
     QTest::addColumn<int>("change");         // of the file between the loads
     QTest::addColumn<int>("pauseTime");
     QTest::addColumn<int>("problems");
     enum { None, Replaced, InPlaceTimesKept };
-    // The document held still carries what was changed in memory after part 0.
+    // The document held still carries what was changed in memory after the main window's load.
     QTest::newRow("file unchanged: not parsed again") << false << int(None) << 99 << 0;
     QTest::newRow("file replaced: read anew") << false << int(Replaced) << 42 << 0;
     QTest::newRow("same size written in place, time set back: read anew") << false << int(InPlaceTimesKept) << 42
@@ -599,7 +599,7 @@ void TestSettings::partOneUsesTheDocumentOfPartZero()
     const QString fn = write("settings.json", first);
     TSettings s;
     FakeMainWindow mw;
-    s.LoadSettings(fn, 0, &mw);
+    s.LoadSettings(fn, TSettingsPart::MainWindow, &mw);
     QCOMPARE(mw.state.bounds.left(), damagedFirst ? 10 : 5);
     s.FJSON()["Project_DP-1"]["Files"] = Json::array({Json{{"FileName", img.toStdString()}, {"PauseTime", 99}}});
 
@@ -620,7 +620,7 @@ void TestSettings::partOneUsesTheDocumentOfPartZero()
         QCOMPARE(QFileInfo(fn).size(), qint64(changed.size()));
     }
     FakeEditor ed("DP-1");
-    s.LoadSettings(fn, 1, &mw, {&ed});
+    s.LoadSettings(fn, TSettingsPart::Projects, &mw, {&ed});
     QCOMPARE(mw.problems.size(), problems);
     if (pauseTime < 0) {
         QCOMPARE(ed.cleared, 0);
@@ -674,8 +674,8 @@ void TestSettings::deepNestingSetsAsideOnlyThatProject()
     TSettings s;
     FakeMainWindow mw;
     FakeEditor ed("DP-1");
-    s.LoadSettings(fn, 0, &mw);
-    s.LoadSettings(fn, 1, &mw, {&ed});
+    s.LoadSettings(fn, TSettingsPart::MainWindow, &mw);
+    s.LoadSettings(fn, TSettingsPart::Projects, &mw, {&ed});
     switch (outcome) {
     case Nesting::Accepted:
         QVERIFY(mw.problems.isEmpty());
@@ -707,7 +707,7 @@ void TestSettings::deepNestingSetsAsideOnlyThatProject()
     QVERIFY(s.SaveSettings(fn, mw, {&ed}));
     TSettings next;
     FakeMainWindow mw2;
-    next.LoadSettings(fn, 0, &mw2);
+    next.LoadSettings(fn, TSettingsPart::MainWindow, &mw2);
     QVERIFY(mw2.problems.isEmpty());
     QCOMPARE(next.FJSON().contains("Project_DP-9"), outcome == Nesting::Accepted);
     if (outcome == Nesting::Accepted)
@@ -767,10 +767,10 @@ void TestSettings::saveLeftoversRemovedAtStart()
     const QString fn = dir.filePath("settings.json");
     TSettings s;
     FakeMainWindow mw;
-    s.LoadSettings(fn, 1, &mw, {});  // only the start's first load cleans up
+    s.LoadSettings(fn, TSettingsPart::Projects, &mw, {});  // only the start's first load cleans up
     QVERIFY(QFileInfo::exists(entry));
     // No settings.json at all: the program was killed during its first save.
-    s.LoadSettings(fn, 0, &mw);
+    s.LoadSettings(fn, TSettingsPart::MainWindow, &mw);
     QCOMPARE(!QFileInfo(entry).exists() && !QFileInfo(entry).isSymLink(), removed);
     QVERIFY(mw.problems.isEmpty());
     if (kind == "link") {
@@ -904,8 +904,8 @@ void TestSettings::nonRegularFileRefusedWithoutBlocking()
     FakeEditor ed("DP-1");
     std::atomic<bool> done{false};
     std::thread start([&] {
-        s.LoadSettings(fn, 0, &mw);
-        s.LoadSettings(fn, 1, &mw, {&ed});
+        s.LoadSettings(fn, TSettingsPart::MainWindow, &mw);
+        s.LoadSettings(fn, TSettingsPart::Projects, &mw, {&ed});
         done = true;
     });
     QElapsedTimer t;
