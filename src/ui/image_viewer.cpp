@@ -33,7 +33,6 @@ constexpr int kDecodeThreads = 2;
 const QColor kHotLight(0x00, 0x66, 0xCC);
 const QColor kGreen(0x00, 0x80, 0x00);
 
-
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, bool tabStop)
 {
     auto* b = new QPushButton(caption, parent);
