@@ -749,7 +749,7 @@ void TestMainWindowChrome::wheelOverTheTabStripKeepsTheTab()
 void TestMainWindowChrome::panelKeepsItsSizeAcrossPlaceChanges_data()
 {
     QTest::addColumn<int>("from");
-    QTest::addColumn<QList<int>>("through");  // the places chosen one after the other
+    QTest::addColumn<QList<int>>("through");  // the places chosen one after the other; 0: X button
     QTest::addColumn<int>("dragged");         // the panel's extent given by the splitter
     QTest::addColumn<int>("expected");        // its extent at the last place
     QTest::newRow("right to left") << 2 << QList<int>{1} << 240 << 240;
@@ -758,6 +758,8 @@ void TestMainWindowChrome::panelKeepsItsSizeAcrossPlaceChanges_data()
     QTest::newRow("bottom to top") << 4 << QList<int>{3} << 150 << 150;
     QTest::newRow("bottom to left and back") << 4 << QList<int>{1, 4} << 170 << 170;
     QTest::newRow("dragged narrow: widened to the minimum") << 2 << QList<int>{1} << 60 << 100;
+    QTest::newRow("closed by its button, then left") << 2 << QList<int>{0, 1} << 230 << 230;
+    QTest::newRow("bottom closed, then top") << 4 << QList<int>{0, 3} << 140 << 140;
 }
 
 void TestMainWindowChrome::panelKeepsItsSizeAcrossPlaceChanges()
@@ -782,8 +784,12 @@ void TestMainWindowChrome::panelKeepsItsSizeAcrossPlaceChanges()
         QCOMPARE(extent(), dragged);
     else
         QVERIFY2(extent() < 100, qPrintable(QString::number(extent())));
-    for (int place : through)
-        w->SetMonitorsViewerPlace(place);
+    for (int place : through) {
+        if (place == 0)
+            (vertical ? w->btnCloseMonitorViewerV : w->btnCloseMonitorViewerH)->click();
+        else
+            w->SetMonitorsViewerPlace(place);
+    }
     // After the relayout nudge as well.
     QVERIFY(waitUntil([&] { return !w->TimerCreateMonitorViewer->isActive(); }, 2000));
     QTest::qWait(50);
