@@ -216,6 +216,11 @@ void TfImageViewer::ApplyLanguage()
     btnExplorer->setText(GetLangText(29));
     btnClose->setText(GetLangText(30));
     setWindowTitle(GetLangText(31));
+    if (m_failure != Failure::None) {
+        ImageEnView->Clear(FailureText(m_failure));
+        if (!m_pictureSize.isValid())
+            L_ImageSize->setText(FailureText(m_failure));
+    }
 }
 
 void TfImageViewer::ShowFile(const QString& fileName, int64_t fileSize)
@@ -238,6 +243,7 @@ void TfImageViewer::FormShow()
 {
     ++m_fileGen;
     m_pictureSize = QSize();
+    m_failure = Failure::None;
     m_refit->stop();
     FilterTimer->stop();
     L_FileName->setText(FFileName);
@@ -245,6 +251,7 @@ void TfImageViewer::FormShow()
         // Nothing of an earlier picture stays under the new name.
         ++m_request;
         m_loading = false;
+        m_failure = Failure::Missing;
         ImageEnView->Clear(FailureText(Failure::Missing));
         L_ImageSize->setText(FailureText(Failure::Missing));
         ApplyLanguage();
@@ -335,6 +342,7 @@ void TfImageViewer::ShowDecoded(const Decoded& d)
     if (d.image.isNull()) {
         if (refit && !ImageEnView->Image().isNull())
             return;  // the picture on the screen stays
+        m_failure = d.failure;
         const QString message = FailureText(d.failure);
         ImageEnView->Clear(message);
         L_ImageSize->setText(d.size.isValid() ? InfoText(d.size.width(), d.size.height(), FFileSize, QLocale::system())

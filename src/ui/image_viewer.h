@@ -114,6 +114,7 @@ private:
     uint64_t m_fileGen = 0;  // counts the files shown; a copy of an older one is dropped
     bool m_loading = false;
     QSize m_pictureSize;
+    Failure m_failure = Failure::None;  // why the view holds no picture; its text follows the language
     QTimer* m_refit = nullptr;  // a larger view asks for a sharper picture, once it settles
     QThreadPool m_pool;         // last: its jobs end before the window's parts go
 };

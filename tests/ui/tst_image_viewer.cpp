@@ -370,6 +370,14 @@ void TestImageViewer::languageTable()
     QCOMPARE(w.btnCopy->text(), QString("Copy"));
     // The hints are not taken from the table.
     QCOMPARE(w.btnCopy->toolTip(), QString("Копировать изображение в буфер обмена"));
+    // A message on show follows a change of the language.
+    LoadBuiltinLanguage();
+    preview(w, m_dir.filePath("gone.jpg"), 1);
+    QCOMPARE(w.L_ImageSize->text(), QString("Файл не существует."));
+    QVERIFY(LoadLanguageText(BuiltinLanguageText("LangEnglish")));
+    w.ApplyLanguage();
+    QCOMPARE(w.L_ImageSize->text(), QString("The file does not exist."));
+    QCOMPARE(w.ImageEnView->Message(), QString("The file does not exist."));
 }
 
 QTEST_MAIN(TestImageViewer)
