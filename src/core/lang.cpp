@@ -21,6 +21,12 @@ QString GetLangText(int n)
     return QString::fromStdString(it->get<std::string>());
 }
 
+QString LangTextOr(int n, const QString& design)
+{
+    const QString text = GetLangText(n);
+    return text.isEmpty() ? design : text;
+}
+
 bool LoadLanguageText(const QString& text, QString* error)
 {
     ordered_json doc;

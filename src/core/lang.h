@@ -5,6 +5,9 @@
 
 // Text number `n` of the current table; empty when no table is loaded or it has no such number.
 QString GetLangText(int n);
+// Text `n` of the current table, or `design` (the built-in form's text) when no table is
+// loaded or it has no such number.
+QString LangTextOr(int n, const QString& design);
 // Replaces the current table by the file's. The encoding comes from the byte-order mark
 // (UTF-8, UTF-16 LE/BE); without one the text is read as UTF-8. A missing file changes
 // nothing and returns true. A file that cannot be read or parsed leaves the current table

@@ -20,9 +20,10 @@ constexpr int ReplyTimeoutMs = 10000;
 
 void OpenFolder(const QString& folder, const FileManagerDone& done)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    // False when no program to open folders could be found or started.
+    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     if (done)
-        done(FileManagerRoute::Fallback);
+        done(opened ? FileManagerRoute::Fallback : FileManagerRoute::Nothing);
 }
 
 // Sends `method`(uris, startup id) to the file manager without waiting for its answer; an

@@ -12,6 +12,7 @@
 enum class FileManagerRoute {
     FileManager,  // the FileManager1 service took the request
     Fallback,     // the folder went to QDesktopServices::openUrl
+    Nothing,      // no file manager could be started: nothing shows the path
 };
 // Told, on the main thread, which way a request went. Optional; an empty path is no
 // request and is not told. Without a session bus the fallback runs, and `done` is told,

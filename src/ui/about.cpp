@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -319,8 +320,15 @@ bool TfAbout::SaveReportTo(const QString& fileName)
                               .arg(QDir::toNativeSeparators(fileName), file.errorString()));
         return false;
     }
-    if (QFileInfo(fileName).isFile())
-        ShowFileInFileManager(fileName);
+    if (QFileInfo(fileName).isFile()) {
+        // Where nothing can show the file, the operator is told where it is.
+        const QPointer<TfAbout> self(this);
+        ShowFileInFileManager(fileName, [self, fileName](FileManagerRoute route) {
+            if (route == FileManagerRoute::Nothing)
+                OpenNotice(self, LangTextOr(57, QStringLiteral("Отчёт о системе сохранён в файл:")) +
+                                     QLatin1Char('\n') + QDir::toNativeSeparators(fileName));
+        });
+    }
     return true;
 }
 

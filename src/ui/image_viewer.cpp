@@ -33,10 +33,6 @@ constexpr int kDecodeThreads = 2;
 const QColor kHotLight(0x00, 0x66, 0xCC);
 const QColor kGreen(0x00, 0x80, 0x00);
 
-QString missingText() { return QStringLiteral("The file does not exist."); }
-QString unreadableText() { return QStringLiteral("The picture cannot be read."); }
-QString tooLargeText() { return QStringLiteral("The picture is too large to show."); }
-
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, bool tabStop)
 {
     auto* b = new QPushButton(caption, parent);
@@ -120,6 +116,21 @@ void TFitImageView::wheelEvent(QWheelEvent* event)
 
 // ---------------------------------------------------------------------------------------
 
+QString TfImageViewer::FailureText(Failure failure)
+{
+    switch (failure) {
+    case Failure::Missing:
+        return LangTextOr(54, QStringLiteral("Файл не существует."));
+    case Failure::Unreadable:
+        return LangTextOr(55, QStringLiteral("Не удаётся прочитать картинку."));
+    case Failure::TooLarge:
+        return LangTextOr(56, QStringLiteral("Картинка слишком велика для показа."));
+    case Failure::None:
+        break;
+    }
+    return {};
+}
+
 struct TfImageViewer::Decoded {
     uint64_t request = 0;
     uint64_t fileGen = 0;
@@ -129,7 +140,7 @@ struct TfImageViewer::Decoded {
     bool exists = false;
     QSize size;         // upright size of the file's picture
     QImage image;
-    QString message;    // why there is no image
+    Failure failure = Failure::None;  // why there is no image
 };
 
 TfImageViewer::TfImageViewer(QWidget* owner) : QWidget(owner, PreviewWindowFlags())
@@ -205,6 +216,11 @@ void TfImageViewer::ApplyLanguage()
     btnExplorer->setText(GetLangText(29));
     btnClose->setText(GetLangText(30));
     setWindowTitle(GetLangText(31));
+    if (m_failure != Failure::None) {
+        ImageEnView->Clear(FailureText(m_failure));
+        if (!m_pictureSize.isValid())
+            L_ImageSize->setText(FailureText(m_failure));
+    }
 }
 
 void TfImageViewer::ShowFile(const QString& fileName, int64_t fileSize)
@@ -227,6 +243,7 @@ void TfImageViewer::FormShow()
 {
     ++m_fileGen;
     m_pictureSize = QSize();
+    m_failure = Failure::None;
     m_refit->stop();
     FilterTimer->stop();
     L_FileName->setText(FFileName);
@@ -234,8 +251,9 @@ void TfImageViewer::FormShow()
         // Nothing of an earlier picture stays under the new name.
         ++m_request;
         m_loading = false;
-        ImageEnView->Clear(missingText());
-        L_ImageSize->setText(missingText());
+        m_failure = Failure::Missing;
+        ImageEnView->Clear(FailureText(Failure::Missing));
+        L_ImageSize->setText(FailureText(Failure::Missing));
         ApplyLanguage();
         emit PictureShown();
         return;
@@ -274,7 +292,7 @@ void TfImageViewer::ReadPicture(Decoded& d)
 {
     d.exists = QFileInfo(d.file).isFile();
     if (!d.exists) {
-        d.message = missingText();
+        d.failure = Failure::Missing;
         return;
     }
     QString error;
@@ -300,7 +318,7 @@ void TfImageViewer::ReadPicture(Decoded& d)
     }
     const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
     const bool tooLarge = d.size.isValid() && limit > 0 && qint64(d.size.width()) * d.size.height() * 4 > limit;
-    d.message = tooLarge ? tooLargeText() : unreadableText();
+    d.failure = tooLarge ? Failure::TooLarge : Failure::Unreadable;
 }
 
 void TfImageViewer::ShowDecoded(const Decoded& d)
@@ -324,9 +342,11 @@ void TfImageViewer::ShowDecoded(const Decoded& d)
     if (d.image.isNull()) {
         if (refit && !ImageEnView->Image().isNull())
             return;  // the picture on the screen stays
-        ImageEnView->Clear(d.message);
+        m_failure = d.failure;
+        const QString message = FailureText(d.failure);
+        ImageEnView->Clear(message);
         L_ImageSize->setText(d.size.isValid() ? InfoText(d.size.width(), d.size.height(), FFileSize, QLocale::system())
-                                              : d.message);
+                                              : message);
         emit PictureShown();
         return;
     }

@@ -67,6 +67,10 @@ public:
     // "W x H pix     (M MP)     S": the size in pixels, the megapixels with two decimals and
     // the size text (`FileSizeText` with grouped MB and GB), numbers as `locale` writes them.
     static QString InfoText(int64_t width, int64_t height, int64_t bytes, const QLocale& locale);
+    // Why a preview shows no picture, and what the window then says (language texts 54 to
+    // 56; the form's own texts without a table).
+    enum class Failure { None, Missing, Unreadable, TooLarge };
+    static QString FailureText(Failure failure);
 
     QWidget* PanelTop = nullptr;
     QLabel* L_FileName = nullptr;
@@ -110,6 +114,7 @@ private:
     uint64_t m_fileGen = 0;  // counts the files shown; a copy of an older one is dropped
     bool m_loading = false;
     QSize m_pictureSize;
+    Failure m_failure = Failure::None;  // why the view holds no picture; its text follows the language
     QTimer* m_refit = nullptr;  // a larger view asks for a sharper picture, once it settles
     QThreadPool m_pool;         // last: its jobs end before the window's parts go
 };

@@ -357,6 +357,7 @@ void TfMain::buildLiveViewPanels()
             for (int i = 0; i < list->Count(); ++i)
                 if (TfMonitorScreen* t = list->Tile(i))
                     t->SetStop();
+        rememberPanelSizes();
         (vertical ? PanelMonitorsLiveViewV : PanelMonitorsLiveViewH)->hide();
     };
     connect(btnCloseMonitorViewerV, &QToolButton::clicked, this, [closePanel] { closePanel(true); });
@@ -599,12 +600,11 @@ void TfMain::finishFirstShowing()
 {
     FReady = true;
     TimerCreateMonitorViewer->start();
-    if (TabsProject->count() > 0) {
-        if (TabsProject->currentIndex() == 0)
-            TabsProjectActiveTabChanged(0);
-        else
-            TabsProject->setCurrentIndex(0);
-    }
+    // Each added tab became the active one: with two or more the first is chosen now, which
+    // shows its page and highlights its tile. With one monitor its tab is active already and
+    // nothing changes: the primary monitor's notice stays and no tile is highlighted.
+    if (TabsProject->count() > 1 && TabsProject->currentIndex() != 0)
+        TabsProject->setCurrentIndex(0);
     if (QFileInfo::exists(Program_WorkSpaceSettingsFN))
         guarded(this, "projects", [this] {
             std::vector<ISettingsProjectEditor*> eds(m_editors.begin(), m_editors.end());
@@ -704,6 +704,7 @@ void TfMain::ArrangeMonitorsViewer()
     const bool vertical = p <= 2;
     QFrame* shownPanel = vertical ? PanelMonitorsLiveViewV : PanelMonitorsLiveViewH;
     QFrame* otherPanel = vertical ? PanelMonitorsLiveViewH : PanelMonitorsLiveViewV;
+    rememberPanelSizes();
     if (otherPanel->isVisible()) {
         if (TMyMonitorsScreen* list = LiveViewList(!vertical))
             for (int i = 0; i < list->Count(); ++i)
@@ -728,10 +729,23 @@ void TfMain::ArrangeMonitorsViewer()
     for (int i = 0; i < splitter->count(); ++i)
         sizes[i] = splitter->widget(i) == shownPanel ? size : total - size;
     splitter->setSizes(sizes);
+    m_panelsArranged = true;
     if (TMyMonitorsScreen* list = LiveViewList(vertical))
         for (int i = 0; i < list->Count(); ++i)
             if (TfMonitorScreen* t = list->Tile(i); t && t->IsStopSet())
                 t->Start_ScreenUpdate_Task();
+}
+
+void TfMain::rememberPanelSizes()
+{
+    // Once arranged, a panel keeps the size the operator dragged it to, also while it is
+    // hidden or moved to another edge.
+    if (!m_panelsArranged)
+        return;
+    if (PanelMonitorsLiveViewV->isVisible())
+        m_panelLiveViewV = PanelMonitorsLiveViewV->width();
+    if (PanelMonitorsLiveViewH->isVisible())
+        m_panelLiveViewH = PanelMonitorsLiveViewH->height();
 }
 
 void TfMain::HighlightActiveMonitorViewer(int tabIndex)
@@ -771,6 +785,7 @@ void TfMain::ToggleMonitorsViewer()
     QFrame* panel = vertical ? PanelMonitorsLiveViewV : PanelMonitorsLiveViewH;
     TMyMonitorsScreen* list = LiveViewList(vertical);
     if (panel->isVisible()) {
+        rememberPanelSizes();
         if (list)
             for (int i = 0; i < list->Count(); ++i)
                 if (TfMonitorScreen* t = list->Tile(i))

@@ -224,6 +224,8 @@ private:
     void TabsProjectActiveTabChanged(int index);
     void TimerCreateMonitorViewerTimer();
     void updateHeaderFonts(bool vertical);
+    // Keeps the visible panels' current sizes for their next arrangement and the settings.
+    void rememberPanelSizes();
     void mmShowMonitorsViewerPopup();
     void closeSetsOf(const QString& deviceName);
     QString tabCaption(int index) const;
@@ -242,6 +244,7 @@ private:
     QRect m_savedBounds;
     int m_panelLiveViewH = 210;
     int m_panelLiveViewV = 300;
+    bool m_panelsArranged = false;  // the loaded sizes have been applied once
     bool m_shown = false;
     bool m_building = false;  // the first showing is still building the sets
     bool m_closeApproved = false;

@@ -182,7 +182,8 @@ public:
     // Width of the played part of a bar `width` pixels wide; 0 while the length is unknown.
     static int ProgressFillWidth(int width, double totalSec, double curSec);
     // Whole second that a click at `x` on a bar `width` pixels wide seeks to, within
-    // [0, totalSec]; -1 when it seeks nowhere (no width or no known length).
+    // [0, totalSec]; -1 when it seeks nowhere (no width, no known length, or `x` outside
+    // the bar).
     static int ProgressSeekSecond(int x, int width, int totalSec);
     // True when `pos` (viewport coordinates of vst_files) lies inside the inner part of a
     // row's single-show cell, where a click marks the entry.

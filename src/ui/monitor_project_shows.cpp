@@ -421,12 +421,13 @@ int TfMonitorProject::ProgressFillWidth(int width, double totalSec, double curSe
 
 int TfMonitorProject::ProgressSeekSecond(int x, int width, int totalSec)
 {
-    if (width <= 0 || totalSec <= 0)
+    // A drag that leaves the bar seeks nowhere: beyond its right end it would end the file
+    // (and a loop would go on to the next one).
+    if (width <= 0 || totalSec <= 0 || x < 0 || x > width)
         return -1;
     // x * total / width: the same ratio as x / (width / total), without its rounding error
     // (a click at 5 of 300 pixels on 90 s is exactly 1.5 s, which goes to 2).
-    const int64_t second = RoundHalfEven(double(x) * double(totalSec) / double(width));
-    return int(std::clamp<int64_t>(second, 0, totalSec));
+    return int(RoundHalfEven(double(x) * double(totalSec) / double(width)));
 }
 
 void TfMonitorProject::PaintBox_ProgressPaint(QPainter& painter)

@@ -3,9 +3,12 @@
 #include <QMouseEvent>
 #include <QStyleOptionTab>
 #include <QStylePainter>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 
 Q_DECLARE_METATYPE(TProjectTabData)
 
@@ -131,4 +134,18 @@ void TProjectTabs::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     QTabBar::mouseDoubleClickEvent(event);
+}
+
+void TProjectTabs::wheelEvent(QWheelEvent* event)
+{
+    const QPoint angle = event->angleDelta();
+    m_wheelDelta += angle.y() != 0 ? angle.y() : angle.x();
+    const int steps = m_wheelDelta / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelDelta -= steps * QWheelEvent::DefaultDeltasPerStep;
+    // Away from the user (up) towards the first tab, as the left scroll button does.
+    const QString name = steps > 0 ? QStringLiteral("ScrollLeftButton") : QStringLiteral("ScrollRightButton");
+    if (auto* button = findChild<QToolButton*>(name, Qt::FindDirectChildrenOnly))
+        for (int i = 0; i < std::abs(steps) && button->isVisible() && button->isEnabled(); ++i)
+            button->click();
+    event->accept();
 }

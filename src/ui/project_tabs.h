@@ -42,4 +42,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The wheel scrolls the strip by its scroll buttons' steps; it never changes the tab.
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    int m_wheelDelta = 0;  // the part of a wheel step not yet scrolled
 };

@@ -193,10 +193,9 @@ int TfVideoViewer::FTotalSec() const
 
 int TfVideoViewer::SecondAt(int x, int width, int totalSec)
 {
-    if (width <= 0 || totalSec <= 0)
-        return 0;
-    const int64_t sec = RoundHalfEven(double(x) / (double(width) / totalSec));
-    return int(std::clamp<int64_t>(sec, 0, totalSec));
+    if (width <= 0 || totalSec <= 0 || x < 0 || x > width)
+        return -1;
+    return int(RoundHalfEven(double(x) / (double(width) / totalSec)));
 }
 
 void TfVideoViewer::SetPlayPauseImage(int image)
@@ -383,7 +382,10 @@ void TfVideoViewer::SeekToMouse(int x)
 {
     if (!FPlayer || FTotalSec() <= 0)
         return;
-    FPlayer->Seek(SecondAt(x, PaintBox_Progress->width(), FTotalSec()), false);
+    // Positions outside the bar seek nowhere: left of it a negative second would count
+    // from the end, right of it the file would end.
+    if (const int second = SecondAt(x, PaintBox_Progress->width(), FTotalSec()); second >= 0)
+        FPlayer->Seek(second, false);
 }
 
 bool TfVideoViewer::eventFilter(QObject* watched, QEvent* e)

@@ -76,8 +76,8 @@ public:
     int PlayPauseImage() const { return m_playPauseImage; }
     int MuteImage() const { return m_muteImage; }
 
-    // The second of a `totalSec`-long file under x on a bar `width` pixels wide, kept
-    // within [0, totalSec] for positions outside the bar.
+    // The second of a `totalSec`-long file under x on a bar `width` pixels wide; -1 for
+    // positions outside the bar, a bar of no width or an unknown length.
     static int SecondAt(int x, int width, int totalSec);
 
 protected:

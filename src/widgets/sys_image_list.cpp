@@ -172,20 +172,24 @@ int TSysImageList::ImageIndexOf(const QString& path, bool openIcon)
 {
     if (path.isEmpty())
         return 0;
-    // Every painted row asks again: answer from memory, so painting never waits on a disk.
+    // The path is looked at on every call, so the icon follows a file that goes away or
+    // becomes a folder. What that answer leads to (the type by name, the theme's icon) is
+    // kept per path and kind of file, so a repaint costs one stat per row.
+    struct stat st {};
+    const mode_t kind = ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
     auto& known = m_byPath[openIcon ? 1 : 0];
     {
         QMutexLocker locker(&m_lock);
-        if (const auto it = known.find(path); it != known.end())
-            return it->second;
+        if (const auto it = known.find(path); it != known.end() && it->second.kind == kind)
+            return it->second.index;
     }
-    const int index = lookUp(path, openIcon);
+    const int index = lookUp(path, kind, openIcon);
     QMutexLocker locker(&m_lock);
-    known.emplace(path, index);
+    known.insert_or_assign(path, Known{kind, index});
     return index;
 }
 
-int TSysImageList::lookUp(const QString& path, bool openIcon)
+int TSysImageList::lookUp(const QString& path, mode_t kind, bool openIcon)
 {
     if (const QString special = SpecialFolderIconName(path); !special.isEmpty()) {
         const QStringList names = openIcon ? QStringList{special, QStringLiteral("folder-open"),
@@ -197,9 +201,8 @@ int TSysImageList::lookUp(const QString& path, bool openIcon)
 
     static const QMimeDatabase db;
     QString mimeName;
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        mimeName = inodeType(st.st_mode);
+    if (kind != 0) {
+        mimeName = inodeType(kind);
     } else {
         // A missing file: only its extension tells its type.
         if (!hasExtension(path))

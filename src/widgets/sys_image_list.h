@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <map>
+#include <sys/types.h>
 #include <vector>
 
 class TSysImageList : public QObject {
@@ -19,7 +20,7 @@ public:
     // Index of the icon for `path`: a special folder (desktop, home, documents, ...) gets its
     // own icon, an existing file or folder the icon of its type, a missing file the icon of
     // its extension. 0, the plain file icon, when nothing better is found. The path is looked
-    // at (one stat) on its first lookup only and its answer kept; the file's content is never
+    // at (one stat) on every call, so the icon follows the file; the file's content is never
     // read and no file is made. Main thread only.
     int ImageIndexOf(const QString& path, bool openIcon = false);
     QIcon Icon(int index) const;
@@ -41,13 +42,18 @@ public:
     static bool IsMissingFileWithExt(const QString& fileName);
 
 private:
-    int lookUp(const QString& path, bool openIcon);
+    // `kind`: the file type bits of the path's stat, 0 when there is no such file.
+    int lookUp(const QString& path, mode_t kind, bool openIcon);
     int indexForNames(const QString& key, const QStringList& names);
 
     TIconSize m_iconSize = isSmallIcons;
     mutable QMutex m_lock;
     std::map<QString, int> m_byKey;  // MIME type or special-folder icon -> index
-    std::map<QString, int> m_byPath[2];  // path -> index, without and with the open form
+    struct Known {
+        mode_t kind;  // what the path was when `index` was found for it
+        int index;
+    };
+    std::map<QString, Known> m_byPath[2];  // path -> icon, without and with the open form
     struct Entry {
         QString name;
         QIcon icon;

@@ -67,7 +67,7 @@ void TestLang::builtinRussianTable()
     int count = 0;
     for (int n = 0; n < 100; ++n)
         count += GetLangText(n).isEmpty() ? 0 : 1;
-    QCOMPARE(count, 48);
+    QCOMPARE(count, 52);
 }
 
 void TestLang::builtinTablesAgree()

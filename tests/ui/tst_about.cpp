@@ -71,6 +71,8 @@ private Q_SLOTS:
     void copyPutsTheReportOnTheClipboard();
     void saveThroughTheDialog();
     void failedSaveIsToldWithFileAndReason();
+    void savedReportIsToldWhenNothingCanShowIt_data();
+    void savedReportIsToldWhenNothingCanShowIt();
     void failedBuildLeavesTheReportUsable();
     void licenceLinksOpenOnLeftClickOnly();
     void pageChangeScrollsAndFocuses();
@@ -294,6 +296,51 @@ void TestAbout::failedSaveIsToldWithFileAndReason()
     QVERIFY2(!reason.isEmpty(), qPrintable(answer.text));
     QVERIFY(!QFile::exists(target));
     QVERIFY(m_urls.urls.isEmpty());  // no file manager for a file that is not there
+}
+
+void TestAbout::savedReportIsToldWhenNothingCanShowIt_data()
+{
+    QTest::addColumn<QString>("table");  // "", "LangRussian", "LangEnglish"
+    QTest::addColumn<QString>("told");
+    QTest::newRow("no table") << "" << QString::fromUtf8("Отчёт о системе сохранён в файл:");
+    QTest::newRow("Russian") << "LangRussian" << QString::fromUtf8("Отчёт о системе сохранён в файл:");
+    QTest::newRow("English") << "LangEnglish" << "The system report was saved to:";
+}
+
+void TestAbout::savedReportIsToldWhenNothingCanShowIt()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, told);
+    if (!table.isEmpty())
+        QVERIFY(LoadLanguageText(BuiltinLanguageText(table)));
+    // No session bus (initTestCase), no handler for files and no program on the PATH that
+    // could open a folder: nothing can show the saved file.
+    QTemporaryDir emptyBin;
+    QVERIFY(emptyBin.isValid());
+    struct Environment {
+        QByteArray path = qgetenv("PATH"), browser = qgetenv("BROWSER");
+        UrlRecorder* urls;
+        ~Environment()
+        {
+            qputenv("PATH", path);
+            qputenv("BROWSER", browser);
+            QDesktopServices::setUrlHandler(QStringLiteral("file"), urls, "open");
+        }
+    } restore{.urls = &m_urls};
+    qputenv("PATH", QFile::encodeName(emptyBin.path()));
+    qunsetenv("BROWSER");
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    auto about = shown();
+    QVERIFY(about);
+    const QString target = Program_WorkSpace + QStringLiteral("Отчёт 1.txt");
+    BoxAnswer answer;
+    answerNextBox(&answer, QMessageBox::Ok);
+    QVERIFY(about->SaveReportTo(target));
+    QVERIFY(QFile::exists(target));
+    QVERIFY(waitUntil([&] { return answer.seen; }, 5000));
+    QCOMPARE(answer.title, QStringLiteral("Vantrelo"));
+    QCOMPARE(answer.text, told + QLatin1Char('\n') + target);
 }
 
 void TestAbout::failedBuildLeavesTheReportUsable()

@@ -523,8 +523,10 @@ void TestEditorShows::seekSecond_data()
     QTest::newRow("4.5 goes to 4") << 15 << 300 << 90 << 4;
     QTest::newRow("left end") << 0 << 300 << 90 << 0;
     QTest::newRow("right end") << 300 << 300 << 90 << 90;
-    QTest::newRow("dragged left of the bar") << -40 << 300 << 90 << 0;
-    QTest::newRow("dragged right of the bar") << 420 << 300 << 90 << 90;
+    QTest::newRow("dragged left of the bar") << -40 << 300 << 90 << -1;
+    QTest::newRow("one pixel left of the bar") << -1 << 300 << 90 << -1;
+    QTest::newRow("dragged right of the bar") << 420 << 300 << 90 << -1;
+    QTest::newRow("one pixel right of the bar") << 301 << 300 << 90 << -1;
     QTest::newRow("no width") << 0 << 0 << 90 << -1;
     QTest::newRow("no width, click beside") << 10 << 0 << 90 << -1;
     QTest::newRow("length unknown") << 150 << 300 << 0 << -1;
@@ -575,13 +577,18 @@ void TestEditorShows::progressBarPaintsAndSeeks()
     QCOMPARE(img.pixelColor(160, 5), QColor(0xC0, 0xC0, 0xC0));
 
     // Dragging with the left button seeks along (to 8 s: the end test leaves it playing);
-    // moving with no button does not; left of the bar is the start.
+    // moving with no button does not; outside the bar nothing is sought, so a drag past its
+    // right end does not end the video.
     sendMouse(bar, QEvent::MouseButtonPress, 30, Qt::LeftButton, Qt::LeftButton);
     QVERIFY(waitUntil([&] { return std::abs(s.player()->CurrentSeconds() - 1.0) < 0.3; }, 3000));
     sendMouse(bar, QEvent::MouseMove, 240, Qt::NoButton, Qt::LeftButton);
     QVERIFY(waitUntil([&] { return std::abs(s.player()->CurrentSeconds() - 8.0) < 0.3; }, 3000));
+    sendMouse(bar, QEvent::MouseMove, 420, Qt::NoButton, Qt::LeftButton);
     sendMouse(bar, QEvent::MouseMove, -30, Qt::NoButton, Qt::LeftButton);
-    QVERIFY(waitUntil([&] { return s.player()->CurrentSeconds() < 0.3; }, 3000));
+    QTest::qWait(300);
+    QVERIFY(std::abs(s.player()->CurrentSeconds() - 8.0) < 0.3);
+    QVERIFY(s.player()->GetState() != TMPVPlayerState::mpsEnd);
+    QCOMPARE(s.video->FFileName, m_clip);
     sendMouse(bar, QEvent::MouseButtonRelease, -30, Qt::LeftButton, Qt::NoButton);
     sendMouse(bar, QEvent::MouseButtonPress, 60, Qt::LeftButton, Qt::LeftButton);
     sendMouse(bar, QEvent::MouseButtonRelease, 60, Qt::LeftButton, Qt::NoButton);

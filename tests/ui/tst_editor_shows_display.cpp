@@ -250,6 +250,17 @@ void TestEditorShowsDisplay::videoLoopWithItsControls()
              qPrintable(QString::number(video->FPlayer->CurrentSeconds())));
     QVERIFY(waitUntil([&] { return near(barPixel(bar->width() / 2 - 3), highlight, 8) &&
                                    near(barPixel(bar->width() / 2 + 3), qRgb(0xC0, 0xC0, 0xC0), 8); }, 3000));
+    // A drag from there past the bar's right end seeks nowhere: the loop stays with this
+    // file at the same place.
+    const QPoint middle(bar->width() / 2, bar->height() / 2), beyond(bar->width() + 60, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, middle);
+    QTest::mouseMove(bar, QPoint(bar->width() + 5, middle.y()));
+    QTest::mouseMove(bar, beyond);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, beyond);
+    QTest::qWait(800);
+    QCOMPARE(video->FFileName, m_clipA);
+    QVERIFY2(std::abs(video->FPlayer->CurrentSeconds() - 3.0) < 0.6,
+             qPrintable(QString::number(video->FPlayer->CurrentSeconds())));
 
     // Mute, speed and rotation chosen while the first clip plays hold for the next one.
     P->btnVolumeMute->click();

@@ -240,18 +240,25 @@ void TestImageViewer::largerViewGetsASharperPicture()
 
 void TestImageViewer::failuresClearTheViewAndSaySo_data()
 {
+    // The texts come from the language table; without one the form's own (Russian) ones.
     QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("table");  // "", "LangRussian", "LangEnglish"
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing") << m_dir.filePath("gone.jpg") << "The file does not exist.";
-    QTest::newRow("no name") << QString() << "The file does not exist.";
-    QTest::newRow("unreadable") << m_corrupt << "The picture cannot be read.";
-    QTest::newRow("folder") << m_dir.path() << "The file does not exist.";
+    QTest::newRow("missing, no table") << m_dir.filePath("gone.jpg") << "" << "Файл не существует.";
+    QTest::newRow("missing, English") << m_dir.filePath("gone.jpg") << "LangEnglish" << "The file does not exist.";
+    QTest::newRow("no name, Russian") << QString() << "LangRussian" << "Файл не существует.";
+    QTest::newRow("unreadable, Russian") << m_corrupt << "LangRussian" << "Не удаётся прочитать картинку.";
+    QTest::newRow("unreadable, English") << m_corrupt << "LangEnglish" << "The picture cannot be read.";
+    QTest::newRow("folder, English") << m_dir.path() << "LangEnglish" << "The file does not exist.";
 }
 
 void TestImageViewer::failuresClearTheViewAndSaySo()
 {
     QFETCH(QString, file);
+    QFETCH(QString, table);
     QFETCH(QString, message);
+    if (!table.isEmpty())
+        QVERIFY(LoadLanguageText(BuiltinLanguageText(table)));
     TfImageViewer w(&m_owner);
     preview(w, m_plain, 100);
     QVERIFY(!w.ImageEnView->Image().isNull());
@@ -280,6 +287,11 @@ void TestImageViewer::pictureOverTheAllocationLimitStillGivesItsSize()
     QCOMPARE(w.PictureSize(), QSize(2000, 1500));
     QCOMPARE(w.L_ImageSize->text(), TfImageViewer::InfoText(2000, 1500, 9000, QLocale::system()));
     QVERIFY(w.ImageEnView->Image().isNull());
+    QCOMPARE(w.ImageEnView->Message(), QString("Картинка слишком велика для показа."));
+    QVERIFY(LoadLanguageText(BuiltinLanguageText("LangEnglish")));
+    QImageReader::setAllocationLimit(4);
+    preview(w, m_png, 9000);
+    QImageReader::setAllocationLimit(limit);
     QCOMPARE(w.ImageEnView->Message(), QString("The picture is too large to show."));
     // Under the limit the same file shows.
     preview(w, m_png, 9000);
@@ -358,6 +370,14 @@ void TestImageViewer::languageTable()
     QCOMPARE(w.btnCopy->text(), QString("Copy"));
     // The hints are not taken from the table.
     QCOMPARE(w.btnCopy->toolTip(), QString("Копировать изображение в буфер обмена"));
+    // A message on show follows a change of the language.
+    LoadBuiltinLanguage();
+    preview(w, m_dir.filePath("gone.jpg"), 1);
+    QCOMPARE(w.L_ImageSize->text(), QString("Файл не существует."));
+    QVERIFY(LoadLanguageText(BuiltinLanguageText("LangEnglish")));
+    w.ApplyLanguage();
+    QCOMPARE(w.L_ImageSize->text(), QString("The file does not exist."));
+    QCOMPARE(w.ImageEnView->Message(), QString("The file does not exist."));
 }
 
 QTEST_MAIN(TestImageViewer)

@@ -14,6 +14,7 @@
 #include "ui/about.h"
 #include "ui/image_viewer.h"
 #include "ui/main_window.h"
+#include "ui/project_tabs.h"
 #include "ui/monitor_project.h"
 #include "ui/video_viewer.h"
 #include "widgets/data_module.h"
@@ -39,6 +40,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrlQuery>
+#include <QWheelEvent>
 
 #include <condition_variable>
 #include <memory>
@@ -114,6 +116,12 @@ private Q_SLOTS:
     void placeKeysOncePerPressAndPassedOn();
     void headersCountTheMonitors();
     void languageReachesEveryWindow();
+    void wheelOverTheTabStripKeepsTheTab_data();
+    void wheelOverTheTabStripKeepsTheTab();
+    void panelKeepsItsSizeAcrossPlaceChanges_data();
+    void panelKeepsItsSizeAcrossPlaceChanges();
+    void startHighlightsTheFirstTabsTile();
+    void previewsTakeTheMainWindowsSize();
 
 private:
     // Writes the settings with these project files and starts the window.
@@ -690,6 +698,131 @@ void TestMainWindowChrome::languageReachesEveryWindow()
     QCOMPARE(w->fVideoViewer()->btnClose->text(), QStringLiteral("Close"));
     QCOMPARE(w->fVideoViewer()->windowTitle(), QStringLiteral("Video"));
     LoadBuiltinLanguage();
+}
+
+void TestMainWindowChrome::wheelOverTheTabStripKeepsTheTab_data()
+{
+    QTest::addColumn<int>("stripWidth");  // 0: as the window lays it out
+    QTest::addColumn<bool>("overATab");
+    QTest::addColumn<int>("delta");       // angle delta of one wheel event
+    QTest::newRow("over a tab, down") << 0 << true << -120;
+    QTest::newRow("over a tab, up") << 0 << true << 120;
+    QTest::newRow("over the empty part, down") << 0 << false << -120;
+    QTest::newRow("over the empty part, up") << 0 << false << 120;
+    QTest::newRow("narrow strip, down") << 200 << true << -120;
+    QTest::newRow("narrow strip, fine steps") << 200 << true << -40;
+}
+
+void TestMainWindowChrome::wheelOverTheTabStripKeepsTheTab()
+{
+    QFETCH(int, stripWidth);
+    QFETCH(bool, overATab);
+    QFETCH(int, delta);
+    auto w = start();
+    QVERIFY(w);
+    TProjectTabs* tabs = w->TabsProject;
+    QCOMPARE(tabs->count(), 3);
+    if (stripWidth > 0) {
+        // A strip so narrow that it needs its scroll buttons.
+        tabs->setMaximumWidth(stripWidth);
+        QVERIFY(waitUntil([&] { return tabs->width() == stripWidth; }, 2000));
+        QVERIFY(tabs->tabRect(2).right() > tabs->width());
+    }
+    for (int start : {0, 1}) {
+        tabs->setCurrentIndex(start);
+        const int leftBefore = tabs->tabRect(2).left();
+        const QPoint at = overATab ? tabs->tabRect(start).center()
+                                   : QPoint(tabs->width() - 5, tabs->height() / 2);
+        QVERIFY(overATab || tabs->tabAt(at) < 0);
+        for (int i = 0; i < 6; ++i) {
+            QWheelEvent wheel(at, tabs->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(tabs, &wheel);
+        }
+        QCOMPARE(tabs->currentIndex(), start);
+        if (stripWidth > 0 && start == 0)  // down: the strip scrolls towards its last tab
+            QVERIFY2(tabs->tabRect(2).left() < leftBefore,
+                     qPrintable(QStringLiteral("%1 -> %2").arg(leftBefore).arg(tabs->tabRect(2).left())));
+    }
+}
+
+void TestMainWindowChrome::panelKeepsItsSizeAcrossPlaceChanges_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QList<int>>("through");  // the places chosen one after the other; 0: X button
+    QTest::addColumn<int>("dragged");         // the panel's extent given by the splitter
+    QTest::addColumn<int>("expected");        // its extent at the last place
+    QTest::newRow("right to left") << 2 << QList<int>{1} << 240 << 240;
+    QTest::newRow("left to right") << 1 << QList<int>{2} << 170 << 170;
+    QTest::newRow("right to top and back") << 2 << QList<int>{3, 2} << 260 << 260;
+    QTest::newRow("bottom to top") << 4 << QList<int>{3} << 150 << 150;
+    QTest::newRow("bottom to left and back") << 4 << QList<int>{1, 4} << 170 << 170;
+    QTest::newRow("dragged narrow: widened to the minimum") << 2 << QList<int>{1} << 60 << 100;
+    QTest::newRow("closed by its button, then left") << 2 << QList<int>{0, 1} << 230 << 230;
+    QTest::newRow("bottom closed, then top") << 4 << QList<int>{0, 3} << 140 << 140;
+}
+
+void TestMainWindowChrome::panelKeepsItsSizeAcrossPlaceChanges()
+{
+    QFETCH(int, from);
+    QFETCH(QList<int>, through);
+    QFETCH(int, dragged);
+    QFETCH(int, expected);
+    auto w = start({}, QStringLiteral(R"("ShowMonitorsPlace": %1)").arg(from));
+    QVERIFY(w);
+    const bool vertical = from <= 2;
+    QSplitter* splitter = vertical ? w->SplitterMonitorsLiveViewV : w->SplitterMonitorsLiveViewH;
+    QWidget* panel = vertical ? static_cast<QWidget*>(w->PanelMonitorsLiveViewV) : w->PanelMonitorsLiveViewH;
+    const auto extent = [&] { return vertical ? panel->width() : panel->height(); };
+    QList<int> sizes = splitter->sizes();
+    const int i = splitter->indexOf(panel);
+    const int total = sizes[0] + sizes[1];
+    sizes[i] = dragged;
+    sizes[1 - i] = total - dragged;
+    splitter->setSizes(sizes);
+    if (dragged >= 100)
+        QCOMPARE(extent(), dragged);
+    else
+        QVERIFY2(extent() < 100, qPrintable(QString::number(extent())));
+    for (int place : through) {
+        if (place == 0)
+            (vertical ? w->btnCloseMonitorViewerV : w->btnCloseMonitorViewerH)->click();
+        else
+            w->SetMonitorsViewerPlace(place);
+    }
+    // After the relayout nudge as well.
+    QVERIFY(waitUntil([&] { return !w->TimerCreateMonitorViewer->isActive(); }, 2000));
+    QTest::qWait(50);
+    QWidget* last = through.last() <= 2 ? static_cast<QWidget*>(w->PanelMonitorsLiveViewV) : w->PanelMonitorsLiveViewH;
+    QCOMPARE(through.last() <= 2 ? last->width() : last->height(), expected);
+    // What is saved is the same size.
+    const ISettingsMainWindow::State st = w->SettingsState();
+    QCOMPARE(through.last() <= 2 ? st.panelLiveViewV : st.panelLiveViewH, expected);
+}
+
+void TestMainWindowChrome::startHighlightsTheFirstTabsTile()
+{
+    auto w = start();
+    QVERIFY(w);
+    // Three monitors: the first tab was chosen at the start, and its monitor's tile is lit.
+    QCOMPARE(w->TabsProject->currentIndex(), 0);
+    const QString first = w->Set(0).DataString;
+    const std::vector<TfMonitorScreen*> tiles = tilesOf(*w, true);
+    QCOMPARE(tiles.size(), size_t(3));
+    for (const TfMonitorScreen* t : tiles) {
+        const bool lit = t->L_MonName->text() == first;
+        QCOMPARE(t->PanelTop->autoFillBackground(), lit);
+        QCOMPARE(t->PanelTop->palette().color(QPalette::Window) == QColor(175, 238, 238), lit);
+    }
+}
+
+void TestMainWindowChrome::previewsTakeTheMainWindowsSize()
+{
+    auto w = start();
+    QVERIFY(w);
+    QCOMPARE(w->size(), QSize(1100, 700));
+    QCOMPARE(w->fImageViewer()->size(), QSize(1080, 680));
+    QCOMPARE(w->fVideoViewer()->size(), QSize(1080, 680));
 }
 
 int main(int argc, char** argv)

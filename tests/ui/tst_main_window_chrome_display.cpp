@@ -16,6 +16,8 @@
 #include "support/main_window_start.h"
 #include "support/testsupport.h"
 #include "ui/main_window.h"
+#include "ui/monitor_project.h"
+#include "ui/project_tabs.h"
 #include "widgets/data_module.h"
 
 #include <QAction>
@@ -124,6 +126,8 @@ private Q_SLOTS:
     void fileMenuOpensFoldersInTheFileManager();
     void headersCountTheMonitors();
     void dockDragsTheWindow();
+    void wheelOverTheTabStripKeepsTheTab_data();
+    void wheelOverTheTabStripKeepsTheTab();
 
 private:
     std::unique_ptr<TfMain> start(const QString& projects = {});
@@ -424,6 +428,48 @@ void TestMainWindowChromeDisplay::dockDragsTheWindow()
                             .arg(before.y())
                             .arg(w->geometry().x())
                             .arg(w->geometry().y())));
+}
+
+void TestMainWindowChromeDisplay::wheelOverTheTabStripKeepsTheTab_data()
+{
+    QTest::addColumn<bool>("overATab");
+    QTest::addColumn<QString>("button");  // 4: wheel up, 5: wheel down
+    QTest::newRow("over a tab, down") << true << "5";
+    QTest::newRow("over a tab, up") << true << "4";
+    QTest::newRow("over the empty part, down") << false << "5";
+    QTest::newRow("over the empty part, up") << false << "4";
+}
+
+void TestMainWindowChromeDisplay::wheelOverTheTabStripKeepsTheTab()
+{
+    QFETCH(bool, overATab);
+    QFETCH(QString, button);
+    auto w = start();
+    QVERIFY(w);
+    QVERIFY(focus(*w));
+    TProjectTabs* tabs = w->TabsProject;
+    tabs->setCurrentIndex(1);
+    const QPoint local = overATab ? tabs->tabRect(1).center() : QPoint(tabs->width() - 10, tabs->height() / 2);
+    QVERIFY(overATab || tabs->tabAt(local) < 0);
+    const QPoint at = tabs->mapToGlobal(local);
+    QVERIFY(xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
+    int wheels = 0;
+    struct Counter : QObject {
+        int* n;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            *n += e->type() == QEvent::Wheel ? 1 : 0;
+            return false;
+        }
+    } counter;
+    counter.n = &wheels;
+    tabs->installEventFilter(&counter);
+    QVERIFY(xdotool({"click", "--repeat", "3", button}));
+    QVERIFY(waitUntil([&] { return wheels >= 3; }, 5000));
+    tabs->removeEventFilter(&counter);
+    QTest::qWait(100);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QVERIFY(w->Set(1).DataObject->isVisible());
 }
 
 int main(int argc, char** argv)

@@ -13,6 +13,7 @@
 #include "support/testsupport.h"
 #include "ui/main_window.h"
 #include "ui/monitor_project.h"
+#include "ui/image_viewer.h"
 #include "ui/video_viewer.h"
 #include "widgets/data_module.h"
 
@@ -280,6 +281,10 @@ void TestMainWindowDisplay::setsFollowTheMonitorsAndRestoreTheProjects()
     // Every operator control can be found by accessibility clients.
     for (QToolButton* b : hall->findChildren<QToolButton*>())
         QVERIFY2(!b->accessibleName().isEmpty(), qPrintable(b->objectName()));
+
+    // The previews are made at the main window's size less 20 pixels each way.
+    QCOMPARE(w->fImageViewer()->size(), w->size() - QSize(20, 20));
+    QCOMPARE(w->fVideoViewer()->size(), w->size() - QSize(20, 20));
 
     // The tiles of the visible panel capture, the hidden panel's do not.
     QVERIFY(w->PanelMonitorsLiveViewV->isVisible());

@@ -4,6 +4,8 @@
 #include "core/common.h"
 #include "core/screens.h"
 #include "show/black_screen.h"
+#include "show/monitor_screen.h"
+#include "show/monitor_views.h"
 #include "support/main_window_start.h"
 #include "support/testsupport.h"
 #include "ui/main_window.h"
@@ -53,6 +55,7 @@ private Q_SLOTS:
     void primaryChosenBeforeTheStart();
     void elevenOutputsInNameOrder();
     void primaryChangedWhileRunning();
+    void oneMonitorShowsTheNoticeAndLightsNoTile();
 
 private:
     QTemporaryDir m_dir;
@@ -75,6 +78,8 @@ void TestMainWindowMonitors::cleanup()
     for (int n = 3; n <= 10; ++n)
         off << QStringLiteral("--output") << QStringLiteral("DUMMY%1").arg(n) << QStringLiteral("--off");
     xrandr(off);
+    xrandr({"--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0", "--output", "DUMMY2", "--mode",
+            "1024x768", "--pos", "3200x0"});
     xrandr({"--output", "DUMMY0", "--primary"});
     QVERIFY(waitForPrimary(QStringLiteral("DUMMY0")));
     QVERIFY(testsupport::waitUntil([] { return ScreenCount() == 3; }, 5000));
@@ -144,6 +149,27 @@ void TestMainWindowMonitors::primaryChangedWhileRunning()
     QVERIFY(testsupport::waitUntil([&] { return hall.DataObject3->geometry() == QRect(1920, 0, 1280, 1024); }, 3000));
     hall.DataObject->btnShow_DeskTop->click();
     QVERIFY(!hall.DataObject3->isVisible());
+}
+
+void TestMainWindowMonitors::oneMonitorShowsTheNoticeAndLightsNoTile()
+{
+    QVERIFY(xrandr({"--output", "DUMMY1", "--off", "--output", "DUMMY2", "--off"}));
+    QVERIFY(testsupport::waitUntil([] { return ScreenCount() == 1; }, 5000));
+    auto w = testsupport::StartMainWindow();
+    QVERIFY(w);
+    QCOMPARE(tabNames(*w), QStringList({"DUMMY0"}));
+    QCOMPARE(w->TabsProject->currentIndex(), 0);
+    QVERIFY(w->PanelForPrimaryMonitor->isVisible());
+    QVERIFY(!w->Set(0).DataObject->isVisible());
+    // Nothing was chosen at the start, so the one tile keeps the button face of its strip.
+    QTest::qWait(300);
+    const TMyMonitorsScreen* list = w->LiveViewList(true);
+    QVERIFY(list);
+    QCOMPARE(list->Count(), 1);
+    const TfMonitorScreen* tile = list->Tile(0);
+    QVERIFY(tile);
+    QVERIFY(!tile->PanelTop->autoFillBackground());
+    QVERIFY(tile->PanelTop->palette().color(QPalette::Window) != QColor(175, 238, 238));
 }
 
 QTEST_MAIN(TestMainWindowMonitors)

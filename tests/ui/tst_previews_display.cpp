@@ -1,5 +1,6 @@
 // The two preview windows on the virtual display, with libmpv drawing through X11, while a
 // video loop runs on another monitor.
+#include "core/common.h"
 #include "core/image_io.h"
 #include "core/lang.h"
 #include "core/screens.h"
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void imagePreviewShowsTheTurnedPictureUprightAndFitted();
     void imagePreviewSizeTexts_data();
     void imagePreviewSizeTexts();
+    void imagePreviewMissingFileClearsIt_data();
     void imagePreviewMissingFileClearsIt();
     void imagePreviewClosesOnEscape();
     void videoPreviewPlaysAndSpacePauses();
@@ -231,8 +233,22 @@ void TestPreviewsDisplay::imagePreviewSizeTexts()
     w.close();
 }
 
+void TestPreviewsDisplay::imagePreviewMissingFileClearsIt_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Russian") << "LangRussian" << QString::fromUtf8("Файл не существует.");
+    QTest::newRow("English") << "LangEnglish" << "The file does not exist.";
+}
+
 void TestPreviewsDisplay::imagePreviewMissingFileClearsIt()
 {
+    QFETCH(QString, table);
+    QFETCH(QString, message);
+    QVERIFY(LoadLanguageText(BuiltinLanguageText(table)));
+    struct Unload {
+        ~Unload() { LangJSON.reset(); }
+    } unload;
     TfImageViewer& w = *m_image;
     QSignalSpy shown(&w, &TfImageViewer::PictureShown);
     w.ShowFile(m_jpeg, 1000);
@@ -241,7 +257,8 @@ void TestPreviewsDisplay::imagePreviewMissingFileClearsIt()
     const QString gone = m_dir.filePath("gone.jpg");
     w.ShowFile(gone, 1000);
     QCOMPARE(w.L_FileName->text(), gone);
-    QCOMPARE(w.L_ImageSize->text(), QString("The file does not exist."));
+    QCOMPARE(w.L_ImageSize->text(), message);
+    QCOMPARE(w.ImageEnView->Message(), message);
     const QRect view = onScreen(w.ImageEnView);
     // No picture is left on the screen: only black and the message.
     QVERIFY(waitUntil([&] { return shareOf(grabScreen(view), qRgb(0, 0, 0)) > 0.97; }, 3000));

@@ -195,10 +195,12 @@ void TestVideoViewer::secondUnderTheMouse_data()
     QTest::newRow("middle") << 300 << 600 << 60 << 30;
     QTest::newRow("half a second rounds to even") << 25 << 600 << 60 << 2;
     QTest::newRow("right edge") << 600 << 600 << 60 << 60;
-    QTest::newRow("left of the bar") << -40 << 600 << 60 << 0;
-    QTest::newRow("right of the bar") << 700 << 600 << 60 << 60;
-    QTest::newRow("no duration") << 300 << 600 << 0 << 0;
-    QTest::newRow("no width") << 3 << 0 << 60 << 0;
+    QTest::newRow("left of the bar") << -40 << 600 << 60 << -1;
+    QTest::newRow("one pixel left of the bar") << -1 << 600 << 60 << -1;
+    QTest::newRow("right of the bar") << 700 << 600 << 60 << -1;
+    QTest::newRow("one pixel right of the bar") << 601 << 600 << 60 << -1;
+    QTest::newRow("no duration") << 300 << 600 << 0 << -1;
+    QTest::newRow("no width") << 3 << 0 << 60 << -1;
 }
 
 void TestVideoViewer::secondUnderTheMouse()
@@ -329,12 +331,16 @@ void TestVideoViewer::progressBarSeeksByClickAndDrag()
     dragOnBar(bar, bar->width() / 10, Qt::NoButton);
     QTest::qWait(300);
     QVERIFY(std::abs(w.FPlayer->CurrentSeconds() - 30) < 1.5);
-    // Dragging with the left button follows the mouse, and beyond the bar stops at its ends.
+    // Dragging with the left button follows the mouse; beyond the bar's ends it seeks
+    // nowhere, so a drag past the right end does not end the file.
     dragOnBar(bar, bar->width() / 4, Qt::LeftButton);
     QVERIFY(waitUntil([&] { return std::abs(w.FPlayer->CurrentSeconds() - 15) < 1.5; }, 5000));
     dragOnBar(bar, -50, Qt::LeftButton);
-    QVERIFY(waitUntil([&] { return w.FPlayer->CurrentSeconds() < 0.1; }, 5000));
     dragOnBar(bar, bar->width() + 80, Qt::LeftButton);
+    QTest::qWait(300);
+    QVERIFY(std::abs(w.FPlayer->CurrentSeconds() - 15) < 1.5);
+    QVERIFY(w.FPlayer->GetState() != S::mpsEnd);
+    dragOnBar(bar, bar->width(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return w.FPlayer->CurrentSeconds() > 59.5; }, 5000));
     // The bar shows the played part.
     QVERIFY(waitUntil([&] { return w.FCurSec() == 60; }, 3000));

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,7 +22,8 @@ private Q_SLOTS:
     void missingFilesByExtension();
     void noTemporaryFiles();
     void cachedByType();
-    void pathLookedAtOnce();
+    void iconFollowsTheFile_data();
+    void iconFollowsTheFile();
 
 private:
     QTemporaryDir m_dir;
@@ -161,22 +163,43 @@ void TestSysImageList::cachedByType()
         QCOMPARE(a, b);
 }
 
-void TestSysImageList::pathLookedAtOnce()
+void TestSysImageList::iconFollowsTheFile_data()
 {
+    QTest::addColumn<QString>("before");  // "folder", "file" or "missing"
+    QTest::addColumn<QString>("after");
+    QTest::newRow("folder goes away") << "folder" << "missing";
+    QTest::newRow("file replaced by a folder") << "file" << "folder";
+    QTest::newRow("missing file made as a folder") << "missing" << "folder";
+    QTest::newRow("folder replaced by a file") << "folder" << "file";
+}
+
+void TestSysImageList::iconFollowsTheFile()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
     if (!QIcon::hasThemeIcon("folder"))
         QSKIP("no icon theme installed");
+    const QString path = m_dir.path() + "/changes " + QTest::currentDataTag() + ".png";
+    const auto make = [&](const QString& what) {
+        QFile::remove(path);
+        QDir().rmdir(path);
+        if (what == "folder")
+            return QDir().mkpath(path);
+        if (what == "file")
+            return QImage(2, 2, QImage::Format_RGB32).save(path, "PNG");
+        return !QFileInfo::exists(path);
+    };
     TSysImageList list;
-    const QString path = m_dir.path() + "/was a folder.png";
-    QVERIFY(QDir().mkpath(path));
-    const int asFolder = list.ImageIndexOf(path);
-    QCOMPARE(list.IconName(asFolder), QStringLiteral("folder"));
-    // Every repaint of the row asks again and is answered from memory, without the disk:
-    // the folder has gone meanwhile, but the answer stays.
-    QVERIFY(QDir().rmdir(path));
-    QCOMPARE(list.ImageIndexOf(path), asFolder);
-    // A list that has not seen the path looks at it: now a missing PNG.
+    QVERIFY(make(before));
+    const QString first = list.IconName(list.ImageIndexOf(path));
+    QCOMPARE(first == QStringLiteral("folder"), before == "folder");
+    QCOMPARE(list.IconName(list.ImageIndexOf(path)), first);  // asked again, unchanged
+    // The list that has seen the path answers as one that looks at it for the first time.
+    QVERIFY(make(after));
     TSysImageList fresh;
-    QVERIFY(fresh.IconName(fresh.ImageIndexOf(path)) != QStringLiteral("folder"));
+    const QString now = list.IconName(list.ImageIndexOf(path));
+    QCOMPARE(now, fresh.IconName(fresh.ImageIndexOf(path)));
+    QCOMPARE(now == QStringLiteral("folder"), after == "folder");
 }
 
 QTEST_MAIN(TestSysImageList)
