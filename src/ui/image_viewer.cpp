@@ -194,7 +194,7 @@ QString TfImageViewer::InfoText(int64_t width, int64_t height, int64_t bytes, co
     return QStringLiteral("%1 x %2 pix     (%3 MP)     %4")
         .arg(width)
         .arg(height)
-        .arg(plain.toString(megapixels, 'f', 2), FileSizeText(bytes, locale, UnitGroups::Grouped));
+        .arg(plain.toString(megapixels, 'f', 2), FileSizeText(bytes, locale));
 }
 
 void TfImageViewer::ApplyLanguage()
