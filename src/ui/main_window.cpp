@@ -282,6 +282,9 @@ void TfMain::buildLiveViewPanels()
     vt->addStretch(1);
     v->addWidget(Panel_MonitorsScreenTop);
     ScrollBoxMonitorsV = scrollBox(PanelMonitorsLiveViewV, QStringLiteral("ScrollBoxMonitorsV"));
+    // The tiles' heights follow the list's width: a scroll bar that came and went with them
+    // would change that width, and with it the heights, without end.
+    ScrollBoxMonitorsV->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     v->addWidget(ScrollBoxMonitorsV, 1);
     PanelMonitorsInfo = makePanel(PanelMonitorsLiveViewV, QStringLiteral("PanelMonitorsInfo"));
     PanelMonitorsInfo->setFixedHeight(50);
@@ -339,6 +342,7 @@ void TfMain::buildLiveViewPanels()
     h2->addStretch(1);
     h->addWidget(Panel2);
     ScrollBoxMonitorsH = scrollBox(PanelMonitorsLiveViewH, QStringLiteral("ScrollBoxMonitorsH"));
+    ScrollBoxMonitorsH->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // as the vertical list's
     h->addWidget(ScrollBoxMonitorsH, 1);
     PanelBottomH = makePanel(PanelMonitorsLiveViewH, QStringLiteral("PanelBottomH"));
     PanelBottomH->setFixedHeight(3);

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void hotKeyCentresThePointer();
     void panelsTakeTheirSavedSize_data();
     void panelsTakeTheirSavedSize();
+    void tileListsSettleAtEverySize_data();
+    void tileListsSettleAtEverySize();
     void headerFontsAtTwoHundredPixels_data();
     void headerFontsAtTwoHundredPixels();
     void placeMenuMarks_data();
@@ -445,6 +447,31 @@ void TestMainWindowChrome::panelsTakeTheirSavedSize_data()
     QTest::newRow("too narrow") << R"("ShowMonitorsPlace": 2, "PanelMonitorsLiveViewV": 80)" << true << 100;
     QTest::newRow("low, at the bottom")
         << R"("ShowMonitorsPlace": 4, "PanelMonitorsLiveViewH": 120)" << false << 120;
+}
+
+void TestMainWindowChrome::tileListsSettleAtEverySize_data()
+{
+    QTest::addColumn<int>("place");
+    QTest::newRow("right") << 2;
+    QTest::newRow("bottom") << 4;
+}
+
+// The tiles' sizes follow the list's breadth, which a scroll bar coming and going would
+// change: at no size of the window may the list and its tiles keep resizing each other.
+void TestMainWindowChrome::tileListsSettleAtEverySize()
+{
+    QFETCH(int, place);
+    auto w = start();
+    QVERIFY(w);
+    w->SetMonitorsViewerPlace(place);
+    const bool vertical = place <= 2;
+    for (int extent = 500; extent <= 1100; extent += 2) {
+        w->resize(vertical ? QSize(1100, extent) : QSize(extent, 700));
+        QCoreApplication::processEvents();
+    }
+    const std::vector<TfMonitorScreen*> tiles = tilesOf(*w, vertical);
+    QCOMPARE(tiles.size(), size_t(3));
+    QVERIFY(tiles.front()->isVisible());
 }
 
 void TestMainWindowChrome::panelsTakeTheirSavedSize()
