@@ -42,6 +42,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(left, 5, 100, 30);
+    b->setFont(PixelSized(b->font()));
     b->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
     return b;
 }
@@ -51,7 +52,7 @@ QLabel* infoLabel(QWidget* parent, const char* name, const QColor& colour)
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
     QFont f = l->font();
-    f.setPointSize(10);
+    f.setPixelSize(13);  // 10 points at 96 dpi: two lines fit the top panel at any resolution
     f.setBold(true);
     l->setFont(f);
     QPalette pal = l->palette();

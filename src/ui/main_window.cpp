@@ -287,14 +287,14 @@ void TfMain::buildLiveViewPanels()
     ScrollBoxMonitorsV->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     v->addWidget(ScrollBoxMonitorsV, 1);
     PanelMonitorsInfo = makePanel(PanelMonitorsLiveViewV, QStringLiteral("PanelMonitorsInfo"));
-    PanelMonitorsInfo->setFixedHeight(50);
+    PanelMonitorsInfo->setMinimumHeight(50);  // more when its texts wrap onto further lines
     auto* vi = new QVBoxLayout(PanelMonitorsInfo);
     vi->setContentsMargins(4, 2, 4, 2);
     vi->setSpacing(2);
     const QString mouseKey = QStringLiteral("[CTRL+ALT+M] - Мышь в центр основного монитора");
     Label_MouseToPrimary = makeLabel(PanelMonitorsInfo, QStringLiteral("Label_MouseToPrimary"), mouseKey);
     Label_MouseToPrimary->setToolTip(mouseKey);
-    Label_MouseToPrimary->setMinimumWidth(1);
+    Label_MouseToPrimary->setWordWrap(true);  // whole on a narrow panel
     {
         QFont f = Label_MouseToPrimary->font();
         f.setBold(true);
@@ -814,8 +814,10 @@ void TfMain::updateHeaderFonts(bool vertical)
     QWidget* header = vertical ? static_cast<QWidget*>(PanelMonitorsViewerV) : PanelMonitorsViewerH;
     const int extent = vertical ? PanelMonitorsLiveViewV->width() : PanelMonitorsLiveViewH->height();
     const bool wide = extent >= 200;
+    // 10 and 8 points at 96 pixels per inch, in pixels as the panels' sizes are: at a higher
+    // resolution the header text still fits the panel.
     QFont f = header->font();
-    f.setPointSize(wide ? 10 : 8);
+    f.setPixelSize(wide ? 13 : 11);
     f.setBold(wide);
     header->setFont(f);
     if (vertical)

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFont>
 #include <QFontMetrics>
 #include <QStringList>
 #include <QPalette>
@@ -142,4 +143,11 @@ QString WrapToWidth(const QString& text, const QFontMetrics& fm, int width)
         lines = FilledLines(words, fm, hi);
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QFont PixelSized(QFont font)
+{
+    if (font.pointSizeF() > 0)
+        font.setPixelSize(qRound(font.pointSizeF() * 96 / 72));
+    return font;
 }

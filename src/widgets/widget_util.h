@@ -1,6 +1,7 @@
 // Small helpers for placing and painting widgets.
 #pragma once
 
+class QFont;
 class QFontMetrics;
 class QString;
 class QWidget;
@@ -18,6 +19,9 @@ void SetBlackBackground(QWidget* w);
 // the layout. An alignment across the layout's direction is placed as its counterpart
 // (left as top, right as bottom and the other way round).
 void SetAlign(QWidget* child, TAlign align);
+// `font` at the pixel size its point size has at 96 pixels per inch: text in a control of
+// fixed pixel size then fits it at any resolution.
+QFont PixelSized(QFont font);
 // Breaks `text` into lines at blanks so that each line fits `width` in `fm`'s font, in as few
 // lines as that allows and with lines as even as they can be; a word longer than `width`
 // stands on a line of its own.

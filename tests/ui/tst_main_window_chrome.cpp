@@ -525,7 +525,7 @@ void TestMainWindowChrome::headerFontsAtTwoHundredPixels()
     QVERIFY(setExtent(wide ? 150 : 250));
     QVERIFY(setExtent(extent));
     QWidget* header = vertical ? static_cast<QWidget*>(w->PanelMonitorsViewerV) : w->PanelMonitorsViewerH;
-    QCOMPARE(header->font().pointSize(), wide ? 10 : 8);
+    QCOMPARE(header->font().pixelSize(), wide ? 13 : 11);  // 10 and 8 points at 96 dpi
     QCOMPARE(header->font().bold(), wide);
     if (vertical)
         QCOMPARE(w->Label_PanelMonitorsViewerV->font(), header->font());
