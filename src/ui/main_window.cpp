@@ -294,6 +294,7 @@ void TfMain::buildLiveViewPanels()
     const QString mouseKey = QStringLiteral("[CTRL+ALT+M] - Мышь в центр основного монитора");
     Label_MouseToPrimary = makeLabel(PanelMonitorsInfo, QStringLiteral("Label_MouseToPrimary"), mouseKey);
     Label_MouseToPrimary->setToolTip(mouseKey);
+    Label_MouseToPrimary->setMinimumWidth(1);
     Label_MouseToPrimary->setWordWrap(true);  // whole on a narrow panel
     {
         QFont f = Label_MouseToPrimary->font();

@@ -106,6 +106,8 @@ private Q_SLOTS:
     void panelsTakeTheirSavedSize();
     void tileListsSettleAtEverySize_data();
     void tileListsSettleAtEverySize();
+    void infoTextsStandWhole_data();
+    void infoTextsStandWhole();
     void headerFontsAtTwoHundredPixels_data();
     void headerFontsAtTwoHundredPixels();
     void placeMenuMarks_data();
@@ -472,6 +474,37 @@ void TestMainWindowChrome::tileListsSettleAtEverySize()
     const std::vector<TfMonitorScreen*> tiles = tilesOf(*w, vertical);
     QCOMPARE(tiles.size(), size_t(3));
     QVERIFY(tiles.front()->isVisible());
+}
+
+void TestMainWindowChrome::infoTextsStandWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("300") << 300;
+    QTest::newRow("200") << 200;
+}
+
+// Below the vertical list, the hot-key line and the mouse box wrap and the panel below the
+// tiles grows with them: nothing of either text is cut off.
+void TestMainWindowChrome::infoTextsStandWhole()
+{
+    QFETCH(int, width);
+    auto w = start();
+    QVERIFY(w);
+    QSplitter* splitter = w->SplitterMonitorsLiveViewV;
+    QList<int> sizes = splitter->sizes();
+    const int i = splitter->indexOf(w->PanelMonitorsLiveViewV);
+    sizes[1 - i] += sizes[i] - width;
+    sizes[i] = width;
+    splitter->setSizes(sizes);
+    QCoreApplication::processEvents();
+    QCOMPARE(w->PanelMonitorsLiveViewV->width(), width);
+    for (QWidget* text : {static_cast<QWidget*>(w->Label_MouseToPrimary), static_cast<QWidget*>(w->chkMouseOnlyPrimary)}) {
+        QVERIFY2(text->heightForWidth(text->width()) <= text->height(), qPrintable(text->objectName()));
+        QVERIFY(w->PanelMonitorsInfo->rect().contains(text->geometry()));
+    }
+    // A line longer than the label is wrapped, not cut.
+    const QLabel* key = w->Label_MouseToPrimary;
+    QVERIFY(key->wordWrap() || QFontMetrics(key->font()).horizontalAdvance(key->text()) <= key->contentsRect().width());
 }
 
 void TestMainWindowChrome::panelsTakeTheirSavedSize()
