@@ -6,6 +6,17 @@
 #include <QFontMetrics>
 #include <QVariant>
 
+namespace {
+
+// The width inside a group button's frame that its caption lines keep to: the frame takes
+// a pixel on each side, two more keep the text off it.
+int GroupCaptionWidth(const QToolButton* button)
+{
+    return button->width() - 6;
+}
+
+}  // namespace
+
 void TGroupButtons::Add(QToolButton* button)
 {
     button->setCheckable(true);
@@ -53,12 +64,6 @@ QToolButton* MakeGroupButton(QWidget* parent, const QString& objectName, const Q
         " font-weight: bold; }"));
     SetGroupCaption(b, text);
     return b;
-}
-
-int GroupCaptionWidth(const QToolButton* button)
-{
-    // The frame takes a pixel on each side; two more keep the text off it.
-    return button->width() - 6;
 }
 
 void SetGroupCaption(QToolButton* button, const QString& caption)

@@ -33,5 +33,3 @@ QToolButton* MakeGroupButton(QWidget* parent, const QString& objectName, const Q
 // every line fits inside the frame in bold, as the button shows it while down: the caption
 // stands the same way, and whole, in every state.
 void SetGroupCaption(QToolButton* button, const QString& caption);
-// The width inside a group button's frame that its caption lines keep to.
-int GroupCaptionWidth(const QToolButton* button);
