@@ -242,7 +242,7 @@ int main(int argc, char** argv)
         const TMyMonitorsScreen& list = panel.list;
         QTest::qWait(200);
         for (int i = 0; i < list.Count(); ++i)
-            if (list.Tile(i) && list.Tile(i)->FMonitorIndex == 0) {
+            if (list.Tile(i) && list.Tile(i)->FMonitorInfo.deviceName == first->deviceName) {
                 viewSize = list.Tile(i)->Image32->size();
                 tilePicture = list.Tile(i)->Image32->FittedSize(monitor.size());
             }

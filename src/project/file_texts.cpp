@@ -55,9 +55,9 @@ QString twoDecimals(u128 hundredths, const QLocale& locale)
 }
 
 // Two decimals, then trailing zeros and a trailing decimal separator dropped.
-QString shortDecimals(u128 hundredths, const QLocale& locale, UnitGroups groups)
+QString shortDecimals(u128 hundredths, const QLocale& locale)
 {
-    QString text = groups == UnitGroups::Grouped ? groupedDigits(hundredths / 100, locale) : asciiDigits(hundredths / 100);
+    QString text = groupedDigits(hundredths / 100, locale);
     const int cents = int(hundredths % 100);
     if (cents != 0) {
         text += locale.decimalPoint() + QLatin1Char(char('0' + cents / 10));
@@ -80,7 +80,7 @@ QString MegapixelsText(int64_t width, int64_t height, const QLocale& locale)
     return twoDecimals(hundredths(pixels, 1000000), locale) + QStringLiteral(" MP");
 }
 
-QString FileSizeText(int64_t bytes, const QLocale& locale, UnitGroups groups)
+QString FileSizeText(int64_t bytes, const QLocale& locale)
 {
     constexpr int64_t KiB = 1024, MiB = KiB * 1024, GiB = MiB * 1024;
     if (bytes < KiB)
@@ -88,8 +88,8 @@ QString FileSizeText(int64_t bytes, const QLocale& locale, UnitGroups groups)
     if (bytes < 10 * MiB)
         return groupedNumber(bytes / KiB, locale) + QStringLiteral(" KB");
     if (bytes < GiB)
-        return shortDecimals(hundredths(u128(bytes), MiB), locale, groups) + QStringLiteral(" MB");
-    return shortDecimals(hundredths(u128(bytes), GiB), locale, groups) + QStringLiteral(" GB");
+        return shortDecimals(hundredths(u128(bytes), MiB), locale) + QStringLiteral(" MB");
+    return shortDecimals(hundredths(u128(bytes), GiB), locale) + QStringLiteral(" GB");
 }
 
 QString FileDateText(const QDateTime& date)

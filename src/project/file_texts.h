@@ -20,14 +20,12 @@ QString PictureSizeText(int64_t width, int64_t height);
 // halfway between two hundredths goes to the even one. Negative sides count as 0.
 QString MegapixelsText(int64_t width, int64_t height, const QLocale& locale = QLocale::system());
 
-// File size in units of 1,024: below 1,024 the bytes with digit groups ("512 bytes",
-// "-1 bytes"); below 10 MiB whole KB, truncated, with digit groups ("2,560 KB"); below 1 GiB
-// MB and from there GB, each with at most two decimals (halves to even), trailing zeros and
-// a trailing decimal separator dropped ("15.25 MB", "15.5 MB", "10 MB"). The whole MB or GB
-// are written without digit groups ("1024 MB"), or with them for `UnitGroups::Grouped`
-// ("1,024 MB", as the image viewer shows them).
-enum class UnitGroups { None, Grouped };
-QString FileSizeText(int64_t bytes, const QLocale& locale = QLocale::system(), UnitGroups groups = UnitGroups::None);
+// File size in units of 1,024: below 1,024 the bytes ("512 bytes", "-1 bytes"); below
+// 10 MiB whole KB, truncated ("2,560 KB"); below 1 GiB MB and from there GB, each with at
+// most two decimals (halves to even), trailing zeros and a trailing decimal separator
+// dropped ("15.25 MB", "15.5 MB", "10 MB", "1,024 MB"). The list and the image viewer show
+// the same text.
+QString FileSizeText(int64_t bytes, const QLocale& locale = QLocale::system());
 
 // "DD.MM.YYYY" with dots whatever the locale; empty for an invalid date.
 QString FileDateText(const QDateTime& date);

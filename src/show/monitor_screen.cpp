@@ -67,6 +67,7 @@ void TImage32View::SetPicture(const QImage& picture, std::optional<QPoint> marke
     m_source = source.isEmpty() ? picture.size() : source;
     m_marker = marker;
     m_black = false;
+    m_grey = false;
     update();
 }
 
@@ -85,6 +86,27 @@ void TImage32View::ClearToBlack()
     if (!m_picture.isNull())
         m_picture.fill(Qt::black);  // in place: nothing else holds these pixels
     m_black = true;
+    m_marker.reset();
+    update();
+}
+
+void TImage32View::GreyOut()
+{
+    if (m_grey)
+        return;
+    if (!m_picture.isNull()) {
+        // A light grey copy: plainly not a live picture, still recognisable.
+        QImage grey = m_picture.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < grey.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+            for (int x = 0; x < grey.width(); ++x) {
+                const int v = 128 + qGray(line[x]) / 2;
+                line[x] = qRgb(v, v, v);
+            }
+        }
+        m_picture = std::move(grey);
+    }
+    m_grey = true;
     m_marker.reset();
     update();
 }
@@ -150,7 +172,7 @@ struct TfMonitorScreen::PassState {
     bool parentVisible = false;
     bool checked = false;
     bool minimized = false;
-    std::optional<QRect> rect;  // nothing: the monitor is no longer in the list
+    std::optional<QRect> rect;  // nothing: the monitor is not connected
     QSize pictureSize;          // the monitor's size in the tile, device pixels
     QSize shownSource;          // the monitor size of the picture on show
 };
@@ -253,9 +275,16 @@ void TfMonitorScreen::Realign()
     Image32->setGeometry(0, 0, PanelScreen->width(), PanelScreen->height());
 }
 
+std::optional<ScreenInfo> TfMonitorScreen::Monitor() const
+{
+    if (FMonitorInfo.deviceName.isEmpty())
+        return std::nullopt;
+    return ScreenAt(ScreenIndexByName(FMonitorInfo.deviceName));
+}
+
 void TfMonitorScreen::AdjustSizeToMonitor()
 {
-    const auto screen = ScreenAt(FMonitorIndex);
+    const auto screen = Monitor();
     if (!screen)
         return;
     const int w = screen->rect.width();
@@ -319,7 +348,7 @@ TfMonitorScreen::PassState TfMonitorScreen::ReadPassState() const
     s.checked = chkLiveView->isChecked();
     const ILiveViewHost* host = LiveViewHost();
     s.minimized = host && host->IsMinimized();
-    if (const auto screen = ScreenAt(FMonitorIndex)) {
+    if (const auto screen = Monitor()) {
         s.rect = screen->rect;
         s.pictureSize = Image32->FittedSize(screen->rect.size());
     }
@@ -341,10 +370,14 @@ void TfMonitorScreen::CaptureLoop(TaskLoop::Context& ctx, const GrabberFactory& 
         PassState s;
         if (!ctx.runOnMain([&] { s = ReadPassState(); }))
             return;
-        if (!s.rect)
-            return;  // the monitor went away: nothing left to show
         if (s.parentVisible) {
-            if (s.checked) {
+            if (!s.rect) {
+                // The monitor is not connected: nothing of it to show until it is back.
+                ctx.runOnMain([this] { ShowMonitorGone(); });
+                if (ctx.stopRequested())
+                    return;
+                ctx.wait(400);
+            } else if (s.checked) {
                 if (ctx.stopRequested())
                     return;
                 if (s.minimized) {
@@ -396,7 +429,7 @@ void TfMonitorScreen::capture(TScreenGrabber* grabber, const PassState& s)
 
 void TfMonitorScreen::SetPrimaryMark()
 {
-    const auto screen = ScreenAt(FMonitorIndex);
+    const auto screen = Monitor();
     L_MonPrimary->setText(screen && screen->primary ? GetLangText(12) : QString());
 }
 
@@ -409,9 +442,10 @@ void TfMonitorScreen::ShowCapture()
         SetPrimaryMark();
         // Half-open: a cursor on the border of two monitors belongs to one of them.
         const QPoint cursor = QCursor::pos();
+        const QRect monitor = Monitor().value_or(FMonitorInfo).rect;
         std::optional<QPoint> marker;
-        if (FMonitorInfo.rect.contains(cursor))
-            marker = cursor - FMonitorInfo.rect.topLeft();
+        if (monitor.contains(cursor))
+            marker = cursor - monitor.topLeft();
         if (!FBitmapFresh) {
             // Nothing new captured: the last picture stays, the marker follows the cursor.
             if (!Image32->Picture().isNull())
@@ -435,6 +469,14 @@ void TfMonitorScreen::ClearView()
         return;
     SetPrimaryMark();
     Image32->ClearToBlack();
+}
+
+void TfMonitorScreen::ShowMonitorGone()
+{
+    if (m_loop.stopRequested())
+        return;
+    L_MonPrimary->clear();
+    Image32->GreyOut();
 }
 
 void TfMonitorScreen::Image32Click()

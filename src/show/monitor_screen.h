@@ -37,6 +37,10 @@ public:
     // Paints the picture opaque black and keeps it so: later calls change nothing. An
     // empty picture stays empty.
     void ClearToBlack();
+    // Greys the picture out (a monitor that is not connected) without the marker; later
+    // calls change nothing until the next picture. An empty picture stays empty.
+    void GreyOut();
+    bool IsGreyedOut() const { return m_grey; }
     const QImage& Picture() const { return m_picture; }
     std::optional<QPoint> Marker() const { return m_marker; }
     // The monitor size the picture stands for; empty while there is no picture.
@@ -59,6 +63,7 @@ private:
     QSize m_source;
     std::optional<QPoint> m_marker;
     bool m_black = false;  // m_picture was painted black and nothing came since
+    bool m_grey = false;   // m_picture was greyed out and nothing came since
     bool m_pressed = false;
 };
 
@@ -86,12 +91,16 @@ public:
     TImage32View* Image32;
 
     // Set by the tile list before the tile is shown; FMonitorInfo is taken at creation.
+    // The tile follows its monitor by FMonitorInfo.deviceName: the position of a monitor
+    // in the system's list changes when monitors come and go.
     int Tag = 0;
     bool FVertical = true;
     int FMonitorWidth = 0;
     int FMonitorHeight = 0;
-    int FMonitorIndex = -1;
     ScreenInfo FMonitorInfo;
+
+    // The tile's monitor as the system lists it now; nothing while it is not connected.
+    std::optional<ScreenInfo> Monitor() const;
 
     // Starts the capture loop; a loop still running is ended first (at most one per tile).
     void Start_ScreenUpdate_Task();
@@ -105,6 +114,8 @@ public:
     void ApplyLanguage();
     void ShowCapture();
     void ClearView();
+    // The monitor is not connected: no marker, no primary mark, the last picture greyed.
+    void ShowMonitorGone();
     void Image32Click();
     void chkLiveViewClick();
 

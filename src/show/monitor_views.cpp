@@ -97,11 +97,10 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* Parent, bool Vertical)
     for (int k = 0; k < MonitorNames.Count(); ++k) {
         auto* tile = new TfMonitorScreen(content);  // owned by the content widget
         tile->Tag = k;
-        tile->FMonitorIndex = MonitorNames.Objects(k)->Value;
         tile->FVertical = Vertical;
         tile->PanelSeparatorV->setVisible(!Vertical);
         tile->PanelSeparatorH->setVisible(Vertical);
-        tile->FMonitorInfo = ScreenAt(tile->FMonitorIndex).value_or(ScreenInfo{});
+        tile->FMonitorInfo = ScreenAt(MonitorNames.Objects(k)->Value).value_or(ScreenInfo{});
         FList.emplace_back(tile);
         tile->FMonitorWidth = std::abs(tile->FMonitorInfo.rect.width());
         tile->FMonitorHeight = std::abs(tile->FMonitorInfo.rect.height());

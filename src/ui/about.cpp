@@ -7,6 +7,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -29,6 +30,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -45,7 +47,12 @@ public:
     using QTabBar::QTabBar;
 
 protected:
-    QSize tabSizeHint(int) const override { return {200, 25}; }
+    // 200 x 25, wider and higher where the caption needs it (high pixels per inch).
+    QSize tabSizeHint(int index) const override
+    {
+        const QFontMetrics fm(font());
+        return {std::max(200, fm.horizontalAdvance(tabText(index)) + 24), std::max(25, fm.height() + 8)};
+    }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
 };
 

@@ -1,12 +1,14 @@
 #include "ui/file_list.h"
 
 #include "project/project_model.h"
+#include "project/thumbnail_loader.h"
 #include "widgets/data_module.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPainter>
@@ -46,6 +48,7 @@ void TFileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             if (OnThumbnailNeeded)
                 OnThumbnailNeeded(index.row());
         } else {
+            painter->setClipRect(r);  // never over the next row
             painter->drawImage(r.topLeft() + QPoint(1, 1), thumb);
         }
     } else {
@@ -74,8 +77,14 @@ void TFileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 QSize TFileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
-    s.setHeight(kRowHeight);
+    s.setHeight(RowHeight());
     return s;
+}
+
+int TFileListDelegate::RowHeight()
+{
+    // Thumbnails grow with the screen's pixels per inch; the row holds them whole.
+    return std::max(kRowHeight, ThumbnailBox().height() + 2);
 }
 
 TFileListView::TFileListView(QWidget* parent) : QTreeView(parent), m_delegate(new TFileListDelegate(this))
@@ -110,10 +119,16 @@ void TFileListView::SetProjectModel(TProjectModel* model)
     m_model = model;
     setModel(model);
     QHeaderView* h = header();
+    // The thumbnail column holds the thumbnails at any pixels per inch, the date column the
+    // date also in bold (the row of the file on show).
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    const int dateWidth = boldMetrics.horizontalAdvance(QStringLiteral("00.00.0000")) + 12;
     h->resizeSection(TProjectModel::ColNumber, 70);
-    h->resizeSection(TProjectModel::ColThumbnail, 90);
+    h->resizeSection(TProjectModel::ColThumbnail, std::max(90, ThumbnailBox().width() + 10));
     h->resizeSection(TProjectModel::ColSelected, 110);
-    h->resizeSection(TProjectModel::ColDate, 80);
+    h->resizeSection(TProjectModel::ColDate, std::max(80, dateWidth));
     h->setSectionResizeMode(TProjectModel::ColFile, QHeaderView::Stretch);
     h->setMinimumSectionSize(50);
 }

@@ -16,7 +16,9 @@ class TProjectModel;
 class TFileListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    static constexpr int kRowHeight = 62;
+    static constexpr int kRowHeight = 62;  // at 96 pixels per inch
+    // kRowHeight, or more where the thumbnails need it.
+    static int RowHeight();
     explicit TFileListDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
 
     // Called when a row's thumbnail cell is painted and the row has none yet.

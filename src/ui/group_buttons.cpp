@@ -1,7 +1,21 @@
 #include "ui/group_buttons.h"
 
+#include "widgets/widget_util.h"
+
 #include <QFont>
+#include <QFontMetrics>
 #include <QVariant>
+
+namespace {
+
+// The width inside a group button's frame that its caption lines keep to: the frame takes
+// a pixel on each side, two more keep the text off it.
+int GroupCaptionWidth(const QToolButton* button)
+{
+    return button->width() - 6;
+}
+
+}  // namespace
 
 void TGroupButtons::Add(QToolButton* button)
 {
@@ -35,8 +49,6 @@ QToolButton* MakeGroupButton(QWidget* parent, const QString& objectName, const Q
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(objectName);
-    b->setText(text);
-    b->setAccessibleName(text);
     b->setGeometry(geometry);
     b->setAutoRaise(false);
     b->setFocusPolicy(Qt::NoFocus);
@@ -50,5 +62,14 @@ QToolButton* MakeGroupButton(QWidget* parent, const QString& objectName, const Q
         "QToolButton:hover { border-color: red; background: #e8e8e8; }"
         "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text);"
         " font-weight: bold; }"));
+    SetGroupCaption(b, text);
     return b;
+}
+
+void SetGroupCaption(QToolButton* button, const QString& caption)
+{
+    QFont bold = button->font();
+    bold.setBold(true);
+    button->setText(WrapToWidth(caption, QFontMetrics(bold), GroupCaptionWidth(button)));
+    button->setAccessibleName(caption);
 }

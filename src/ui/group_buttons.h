@@ -29,3 +29,7 @@ private:
 // A flat group button: red frame, highlight colour and bold text while down.
 QToolButton* MakeGroupButton(QWidget* parent, const QString& objectName, const QString& text,
                              const QRect& geometry, int tag);
+// Sets a group button's caption (and accessible name), broken into lines at blanks so that
+// every line fits inside the frame in bold, as the button shows it while down: the caption
+// stands the same way, and whole, in every state.
+void SetGroupCaption(QToolButton* button, const QString& caption);

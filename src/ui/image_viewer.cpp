@@ -38,6 +38,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(left, 5, 100, 30);
+    b->setFont(PixelSized(b->font()));
     b->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
     return b;
 }
@@ -47,7 +48,7 @@ QLabel* infoLabel(QWidget* parent, const char* name, const QColor& colour)
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
     QFont f = l->font();
-    f.setPointSize(10);
+    f.setPixelSize(13);  // 10 points at 96 dpi: two lines fit the top panel at any resolution
     f.setBold(true);
     l->setFont(f);
     QPalette pal = l->palette();
@@ -205,7 +206,7 @@ QString TfImageViewer::InfoText(int64_t width, int64_t height, int64_t bytes, co
     return QStringLiteral("%1 x %2 pix     (%3 MP)     %4")
         .arg(width)
         .arg(height)
-        .arg(plain.toString(megapixels, 'f', 2), FileSizeText(bytes, locale, UnitGroups::Grouped));
+        .arg(plain.toString(megapixels, 'f', 2), FileSizeText(bytes, locale));
 }
 
 void TfImageViewer::ApplyLanguage()

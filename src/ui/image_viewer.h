@@ -65,7 +65,7 @@ public:
     bool Loading() const { return m_loading; }
 
     // "W x H pix     (M MP)     S": the size in pixels, the megapixels with two decimals and
-    // the size text (`FileSizeText` with grouped MB and GB), numbers as `locale` writes them.
+    // the size text (`FileSizeText`, as the list shows it), numbers as `locale` writes them.
     static QString InfoText(int64_t width, int64_t height, int64_t bytes, const QLocale& locale);
     // Why a preview shows no picture, and what the window then says (language texts 54 to
     // 56; the form's own texts without a table).

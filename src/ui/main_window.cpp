@@ -287,9 +287,12 @@ void TfMain::buildLiveViewPanels()
     vt->addStretch(1);
     v->addWidget(Panel_MonitorsScreenTop);
     ScrollBoxMonitorsV = scrollBox(PanelMonitorsLiveViewV, QStringLiteral("ScrollBoxMonitorsV"));
+    // The tiles' heights follow the list's width: a scroll bar that came and went with them
+    // would change that width, and with it the heights, without end.
+    ScrollBoxMonitorsV->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     v->addWidget(ScrollBoxMonitorsV, 1);
     PanelMonitorsInfo = makePanel(PanelMonitorsLiveViewV, QStringLiteral("PanelMonitorsInfo"));
-    PanelMonitorsInfo->setFixedHeight(50);
+    PanelMonitorsInfo->setMinimumHeight(50);  // more when its texts wrap onto further lines
     auto* vi = new QVBoxLayout(PanelMonitorsInfo);
     vi->setContentsMargins(4, 2, 4, 2);
     vi->setSpacing(2);
@@ -297,6 +300,7 @@ void TfMain::buildLiveViewPanels()
     Label_MouseToPrimary = makeLabel(PanelMonitorsInfo, QStringLiteral("Label_MouseToPrimary"), mouseKey);
     Label_MouseToPrimary->setToolTip(mouseKey);
     Label_MouseToPrimary->setMinimumWidth(1);
+    Label_MouseToPrimary->setWordWrap(true);  // whole on a narrow panel
     {
         QFont f = Label_MouseToPrimary->font();
         f.setBold(true);
@@ -344,6 +348,7 @@ void TfMain::buildLiveViewPanels()
     h2->addStretch(1);
     h->addWidget(Panel2);
     ScrollBoxMonitorsH = scrollBox(PanelMonitorsLiveViewH, QStringLiteral("ScrollBoxMonitorsH"));
+    ScrollBoxMonitorsH->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // as the vertical list's
     h->addWidget(ScrollBoxMonitorsH, 1);
     PanelBottomH = makePanel(PanelMonitorsLiveViewH, QStringLiteral("PanelBottomH"));
     PanelBottomH->setFixedHeight(3);
@@ -832,8 +837,10 @@ void TfMain::updateHeaderFonts(bool vertical)
     QWidget* header = vertical ? static_cast<QWidget*>(PanelMonitorsViewerV) : PanelMonitorsViewerH;
     const int extent = vertical ? PanelMonitorsLiveViewV->width() : PanelMonitorsLiveViewH->height();
     const bool wide = extent >= 200;
+    // 10 and 8 points at 96 pixels per inch, in pixels as the panels' sizes are: at a higher
+    // resolution the header text still fits the panel.
     QFont f = header->font();
-    f.setPointSize(wide ? 10 : 8);
+    f.setPixelSize(wide ? 13 : 11);
     f.setBold(wide);
     header->setFont(f);
     if (vertical)

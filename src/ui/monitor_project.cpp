@@ -11,6 +11,7 @@
 #include "ui/file_list.h"
 #include "ui/group_buttons.h"
 #include "widgets/data_module.h"
+#include "widgets/widget_util.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -77,25 +78,6 @@ void setCaption(QToolButton* b, const QString& text)
 {
     b->setText(text);
     b->setAccessibleName(text);
-}
-
-// Breaks a caption into lines at blanks so that each line fits `width`.
-QString wrapToWidth(const QString& text, const QFontMetrics& fm, int width)
-{
-    QStringList lines;
-    QString line;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (!line.isEmpty() && fm.horizontalAdvance(candidate) > width) {
-            lines << line;
-            line = word;
-        } else {
-            line = candidate;
-        }
-    }
-    if (!line.isEmpty())
-        lines << line;
-    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -301,11 +283,21 @@ void TfMonitorProject::buildVideoControls()
     btnVideoPlayPause->setToolTip(QStringLiteral("Play / pause"));
     L_MPV_Time1 = makeLabel(PanelVideoControls, QStringLiteral("L_MPV_Time1"), QStringLiteral("00:00:00"), {40, 4}, 12);
     L_MPV_Time2 = makeLabel(PanelVideoControls, QStringLiteral("L_MPV_Time2"), QStringLiteral("00:00:00"), {40, 19}, 12);
+    // Room for any "hh:nn:ss" in the labels' font; the bar and the file name start clear of it.
+    const QFontMetrics timeMetrics(L_MPV_Time1->font());
+    int digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, timeMetrics.horizontalAdvance(QLatin1Char(c)));
+    const int timeWidth = 6 * digit + 2 * timeMetrics.horizontalAdvance(QLatin1Char(':')) + 2;
+    L_MPV_Time1->setFixedWidth(timeWidth);
+    L_MPV_Time2->setFixedWidth(timeWidth);
+    const int barLeft = std::max(90, 40 + timeWidth + 8);
+    const int barRight = 398;  // clear of the volume controls
     PaintBox_Progress = new TBarWidget(PanelVideoControls);
     PaintBox_Progress->setObjectName(QStringLiteral("PaintBox_Progress"));
-    PaintBox_Progress->setGeometry(90, 7, 308, 12);
-    L_VideoStatus = makeLabel(PanelVideoControls, QStringLiteral("L_VideoStatus"), QString(), {90, 20}, 11);
-    L_VideoStatus->setFixedWidth(308);
+    PaintBox_Progress->setGeometry(barLeft, 7, barRight - barLeft, 12);
+    L_VideoStatus = makeLabel(PanelVideoControls, QStringLiteral("L_VideoStatus"), QString(), {barLeft, 20}, 11);
+    L_VideoStatus->setFixedWidth(barRight - barLeft);
     PanelMpvAudio = makePanel(PanelVideoControls, QStringLiteral("PanelMpvAudio"));
     PanelMpvAudio->setGeometry(559 - 148, 0, 148, 35);
     TrackBar_Volume = new QSlider(Qt::Horizontal, PanelMpvAudio);
@@ -342,7 +334,7 @@ void TfMonitorProject::buildActions()
                                                        {SpTBXButton3, Act_DeleteImages}, {SpTBXButton4, Act_DeleteVideo}};
     for (const auto& [b, a] : bound) {
         const auto sync = [b = b, a = a] {
-            setCaption(b, wrapToWidth(a->text(), b->fontMetrics(), b->width() - 6));
+            setCaption(b, WrapToWidth(a->text(), b->fontMetrics(), b->width() - 6));
             b->setAccessibleName(a->text());
         };
         sync();
@@ -547,7 +539,7 @@ void TfMonitorProject::ApplyLanguage()
                                                     {btnShow_SelectedImage, 46}, {btnShow_ImagesLoop, 47},
                                                     {btnShow_SelectedVideo, 48}, {btnShow_VideoLoop, 49}};
     for (const auto& [b, n] : buttons)
-        setCaption(b, GetLangText(n));
+        SetGroupCaption(b, GetLangText(n));
     const std::pair<QLabel*, int> labels[] = {{L_AudioOut, 50}, {L_PauseForImage, 51}, {L_SpeedVideo, 52}, {L_Rotate, 53}};
     for (const auto& [l, n] : labels) {
         l->setText(GetLangText(n));

@@ -120,10 +120,12 @@ TfVideoViewer::TfVideoViewer(QWidget* owner)
     btnExplorer->setToolTip(QStringLiteral("Открыть директорию с файлом в проводнике"));
     btnExplorer->setFocusPolicy(Qt::NoFocus);
     btnExplorer->setGeometry(10, 2, 100, 30);
+    btnExplorer->setFont(PixelSized(btnExplorer->font()));
     btnClose = new QPushButton(QStringLiteral("Закрыть"), PanelButtons);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setFocusPolicy(Qt::NoFocus);
     btnClose->setGeometry(118, 2, 100, 30);
+    btnClose->setFont(PixelSized(btnClose->font()));
 
     // The button panels keep the window's own colour: the icons are drawn for it.
     for (QWidget* w : {PanelMpvButtons, PanelMpvAudio}) {

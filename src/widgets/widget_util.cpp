@@ -3,6 +3,9 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QStringList>
 #include <QPalette>
 #include <QWidget>
 #include <QWindow>
@@ -97,4 +100,54 @@ void KeepNativeWindowOnClose(QWidget* window)
         return;
     handle->setProperty(kCloseToHide, true);
     handle->installEventFilter(new TCloseToHide(window));
+}
+
+namespace {
+
+// Lines of `words` joined by blanks, each filled as far as `width` allows.
+QStringList FilledLines(const QStringList& words, const QFontMetrics& fm, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString& word : words) {
+        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && fm.horizontalAdvance(candidate) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+}  // namespace
+
+QString WrapToWidth(const QString& text, const QFontMetrics& fm, int width)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList lines = FilledLines(words, fm, width);
+    if (lines.size() > 1) {
+        // As many lines, as even as they can be: the narrowest width that needs no more.
+        int lo = 1;
+        int hi = width;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (FilledLines(words, fm, mid).size() <= lines.size())
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        lines = FilledLines(words, fm, hi);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QFont PixelSized(QFont font)
+{
+    if (font.pointSizeF() > 0)
+        font.setPixelSize(qRound(font.pointSizeF() * 96 / 72));
+    return font;
 }

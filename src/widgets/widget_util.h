@@ -1,6 +1,9 @@
 // Small helpers for placing and painting widgets.
 #pragma once
 
+class QFont;
+class QFontMetrics;
+class QString;
 class QWidget;
 
 // Where a child sits in its parent: stacked at an edge, filling the rest, or placed freely.
@@ -16,6 +19,13 @@ void SetBlackBackground(QWidget* w);
 // the layout. An alignment across the layout's direction is placed as its counterpart
 // (left as top, right as bottom and the other way round).
 void SetAlign(QWidget* child, TAlign align);
+// `font` at the pixel size its point size has at 96 pixels per inch: text in a control of
+// fixed pixel size then fits it at any resolution.
+QFont PixelSized(QFont font);
+// Breaks `text` into lines at blanks so that each line fits `width` in `fm`'s font, in as few
+// lines as that allows and with lines as even as they can be; a word longer than `width`
+// stands on a line of its own.
+QString WrapToWidth(const QString& text, const QFontMetrics& fm, int width);
 // Makes a close of the top-level `window` hide it and keep its native windows: an accepted
 // close would destroy them, and a player drawing into one would lose it. The window's
 // closeEvent still decides, and close() still tells whether it was accepted. Call it once

@@ -82,10 +82,11 @@ void TestFileTexts::fileSize_data()
     QTest::newRow("rounds up to hundredths") << qint64(10495000) << kEnglish << "10.01 MB";
     QTest::newRow("half to even, down") << qint64(81 * 131072) << kEnglish << "10.12 MB";
     QTest::newRow("half to even, up") << qint64(83 * 131072) << kEnglish << "10.38 MB";
-    QTest::newRow("one byte short of a GB") << qint64(1073741823) << kEnglish << "1024 MB";
+    QTest::newRow("1.023,5 MB") << qint64(1073217536) << kGerman << "1.023,5 MB";
+    QTest::newRow("one byte short of a GB") << qint64(1073741823) << kEnglish << "1,024 MB";
     QTest::newRow("1 GB") << qint64(1073741824) << kEnglish << "1 GB";
     QTest::newRow("1.5 GB") << qint64(1610612736) << kEnglish << "1.5 GB";
-    QTest::newRow("largest 64-bit") << std::numeric_limits<qint64>::max() << kEnglish << "8589934592 GB";
+    QTest::newRow("largest 64-bit") << std::numeric_limits<qint64>::max() << kEnglish << "8,589,934,592 GB";
 }
 
 void TestFileTexts::fileSize()

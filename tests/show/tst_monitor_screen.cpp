@@ -183,7 +183,7 @@ private Q_SLOTS:
     void destroyingTileWaitsForItsLoop();
     void minimizedStopsCapturing();
     void minimizingTheWindowKeepsTheLoop();
-    void vanishedMonitorStopsQuietly();
+    void monitorGoneShowsNothingUntilBack();
 };
 
 void TestMonitorScreen::initTestCase()
@@ -554,21 +554,50 @@ void TestMonitorScreen::minimizingTheWindowKeepsTheLoop()
     QVERIFY(WaitForPasses(t, 1));
 }
 
-void TestMonitorScreen::vanishedMonitorStopsQuietly()
+// The tile finds its monitor by device name at every pass. While no monitor of that name
+// is connected it captures nothing, greys its last picture and drops the marker and the
+// primary mark; once the monitor is back it shows it again.
+void TestMonitorScreen::monitorGoneShowsNothingUntilBack()
 {
     Rig rig;
-    TfMonitorScreen* t = rig.tile(true, QStringLiteral("DP-2"));
+    TfMonitorScreen* t = rig.tile(true, QStringLiteral("DP-1"));
+    QCursor::setPos(640, 360);
+    t->Start_ScreenUpdate_Task();
+    QVERIFY(WaitForPasses(t, 1));
+    QCOMPARE(t->L_MonPrimary->text(), QStringLiteral("Primary"));
     const QSize before = t->size();
-    t->FMonitorIndex = ScreenCount();  // no longer in the list
+
+    t->FMonitorInfo.deviceName = QStringLiteral("DP-9");  // as if DP-1 were unplugged
+    QVERIFY(!t->Monitor());
+    QVERIFY(waitUntil([&] { return t->Image32->IsGreyedOut(); }, 5000));
+    const int grabs = g_stats.grabs;
+    const QRgb grey = t->Image32->Picture().pixel(10, 10);
+    QVERIFY(qRed(grey) == qGreen(grey) && qGreen(grey) == qBlue(grey));
+    QVERIFY(grey != kCaptured);
+    QCOMPARE(t->Image32->Marker(), std::nullopt);
+    QCOMPARE(t->L_MonPrimary->text(), QString());
     t->AdjustSizeToMonitor();
     QCOMPARE(t->size(), before);
-    t->Start_ScreenUpdate_Task();
-    QVERIFY(waitUntil([&] { return !t->IsCaptureRunning(); }, 5000));
-    QCOMPARE(g_stats.grabs.load(), 0);
-    QVERIFY(t->Image32->Picture().isNull());
+    const int passes = rig.host.passStateReads;
+    QVERIFY(waitUntil([&] { return rig.host.passStateReads >= passes + 3; }, 5000));
+    QCOMPARE(g_stats.grabs.load(), grabs);  // at most the capture under way was finished
+    QVERIFY(t->IsCaptureRunning());
+
+    t->FMonitorInfo.deviceName = QStringLiteral("DP-1");  // back again
+    QVERIFY(waitUntil([&] { return t->Image32->Picture().pixel(10, 10) == kCaptured; }, 5000));
+    QVERIFY(!t->Image32->IsGreyedOut());
+    QCOMPARE(t->Image32->Marker(), std::optional<QPoint>(QPoint(640, 360)));
+    QCOMPARE(t->L_MonPrimary->text(), QStringLiteral("Primary"));
+
+    // A tile whose monitor is gone before its first picture stays silver.
+    TfMonitorScreen* never = rig.tile(true, QStringLiteral("DP-2"));
+    never->FMonitorInfo.deviceName = QStringLiteral("DP-9");
+    never->Start_ScreenUpdate_Task();
+    QVERIFY(waitUntil([&] { return never->Image32->IsGreyedOut(); }, 5000));
+    QVERIFY(never->Image32->Picture().isNull());
 
     // Hiding the panel stops a running tile.
-    TfMonitorScreen* other = rig.tile(true, QStringLiteral("DP-1"));
+    TfMonitorScreen* other = rig.tile(true, QStringLiteral("HDMI-1"));
     other->Start_ScreenUpdate_Task();
     QVERIFY(!other->IsStopSet());
     rig.areaV.hide();

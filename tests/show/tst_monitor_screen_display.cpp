@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +139,13 @@ QString CheckInset(const QImage& img, QSize source, const QRect& inset)
     return {};
 }
 
+bool Xrandr(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xrandr"), args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 // An Xvfb of its own, without RENDER, for as long as the object lives.
 class ServerWithoutRender {
 public:
@@ -185,6 +193,7 @@ private Q_SLOTS:
     void tileShowsTheRightPlace_data();
     void tileShowsTheRightPlace();
     void withoutRenderTheCaptureIsFullSize();
+    void tileKeepsItsMonitorWhenMonitorsComeAndGo();
 
 private:
     void setEdid(const QString& output, const QByteArray& edid);
@@ -493,7 +502,7 @@ void TestMonitorScreenDisplay::tileShowsTheRightPlace()
 {
     QFETCH(CaptureScaling, scaling);
     TfMonitorScreen::SetGrabberFactory([scaling] { return CreateX11Grabber(CaptureMethod::Auto, scaling); });
-    const std::unique_ptr<int, void (*)(int*)> restore(nullptr, [](int*) { TfMonitorScreen::SetGrabberFactory({}); });
+    const auto restore = qScopeGuard([] { TfMonitorScreen::SetGrabberFactory({}); });
     FakeHost host;
     SetLiveViewHost(&host);
     const std::unique_ptr<FakeHost, void (*)(FakeHost*)> unregister(&host, [](FakeHost*) { SetLiveViewHost(nullptr); });
@@ -575,6 +584,61 @@ void TestMonitorScreenDisplay::withoutRenderTheCaptureIsFullSize()
     QCOMPARE(picture.size(), QSize(320, 240));
     QCOMPARE(picture.pixelColor(0, 0), kInsetColour);
     QVERIFY(picture.pixelColor(200, 200) != kInsetColour);
+}
+
+// Switching DUMMY1 off and on again renumbers Qt's monitors (DUMMY1 then comes last): each
+// tile still shows its own monitor, and DUMMY1's shows nothing of another one meanwhile.
+void TestMonitorScreenDisplay::tileKeepsItsMonitorWhenMonitorsComeAndGo()
+{
+    FakeHost host;
+    SetLiveViewHost(&host);
+    const std::unique_ptr<FakeHost, void (*)(FakeHost*)> unregister(&host, [](FakeHost*) { SetLiveViewHost(nullptr); });
+    const QRect oneRect(1920, 0, 1280, 1024);
+    const auto two = ScreenAt(ScreenIndexByName(QStringLiteral("DUMMY2")));
+    QVERIFY(two);
+    QCOMPARE(ScreenAt(ScreenIndexByName(QStringLiteral("DUMMY1")))->rect, oneRect);
+    auto coverOne = ShowCover(oneRect);
+    const auto coverTwo = ShowCover(two->rect, kInsetColour);
+    QVERIFY(coverOne && coverTwo);
+    QCursor::setPos(100, 1000);
+    Lists lists;  // above the covers, on DUMMY2's right part
+    host.vertical = &lists.listV;
+    host.horizontal = &lists.listH;
+    TfMonitorScreen* one = lists.listV.Tile(1);
+    TfMonitorScreen* other = lists.listV.Tile(2);
+    QCOMPARE(one->L_MonName->text(), QStringLiteral("DUMMY1"));
+    QCOMPARE(other->L_MonName->text(), QStringLiteral("DUMMY2"));
+    one->Start_ScreenUpdate_Task();
+    other->Start_ScreenUpdate_Task();
+    QVERIFY(waitUntil([&] { return ShareOf(one->Image32->Picture(), kMarkColour) > 0.99; }, 5000));
+    QVERIFY(waitUntil([&] { return ShareOf(other->Image32->Picture(), kInsetColour) > 0.5; }, 5000));
+
+    const auto restore = qScopeGuard([] {
+        Xrandr({"--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0"});
+        waitUntil([] { return ScreenIndexByName(QStringLiteral("DUMMY1")) >= 0; }, 5000);
+    });
+    QVERIFY(Xrandr({"--output", "DUMMY1", "--off"}));
+    QVERIFY(waitUntil([] { return ScreenIndexByName(QStringLiteral("DUMMY1")) < 0; }, 5000));
+    QVERIFY(waitUntil([&] { return one->Image32->IsGreyedOut(); }, 5000));
+    QVERIFY(one->IsCaptureRunning());
+    // Several passes later: still greyed, never DUMMY2's picture.
+    const qint64 key = other->Image32->Picture().cacheKey();
+    QVERIFY(waitUntil([&] { return other->Image32->Picture().cacheKey() != key; }, 5000));
+    QTest::qWait(500);
+    QVERIFY(one->Image32->IsGreyedOut());
+    QCOMPARE(ShareOf(one->Image32->Picture(), kInsetColour), 0.0);
+    QVERIFY(ShareOf(other->Image32->Picture(), kInsetColour) > 0.5);
+
+    QVERIFY(Xrandr({"--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0"}));
+    QVERIFY(waitUntil([] { return ScreenIndexByName(QStringLiteral("DUMMY1")) >= 0; }, 5000));
+    QCOMPARE(ScreenIndexByName(QStringLiteral("DUMMY1")), 2);  // Qt's order: DUMMY0, DUMMY2, DUMMY1
+    coverOne = ShowCover(oneRect);  // drawn again on the monitor that is back
+    QVERIFY(coverOne);
+    lists.areaV.raise();
+    QVERIFY(waitUntil([&] { return ShareOf(one->Image32->Picture(), kMarkColour) > 0.99; }, 5000));
+    QCOMPARE(one->Image32->SourceSize(), QSize(1280, 1024));
+    QVERIFY(waitUntil([&] { return ShareOf(other->Image32->Picture(), kInsetColour) > 0.5; }, 5000));
+    QCOMPARE(ShareOf(other->Image32->Picture(), kMarkColour), 0.0);
 }
 
 QTEST_MAIN(TestMonitorScreenDisplay)

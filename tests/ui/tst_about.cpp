@@ -167,6 +167,12 @@ void TestAbout::showingSetsTextsByLanguage()
     QCOMPARE(pc->tabText(0), reportTab);
     QCOMPARE(pc->tabText(1), licenceTab);
     QCOMPARE(pc->tabBar()->tabRect(0).size(), QSize(200, 25));
+    // At 144 dpi the captions' points are half as large again: the tabs grow with them.
+    QFont larger = pc->tabBar()->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    pc->tabBar()->setFont(larger);
+    for (int i = 0; i < pc->count(); ++i)
+        QVERIFY(pc->tabBar()->tabRect(i).width() >= QFontMetrics(larger).horizontalAdvance(pc->tabText(i)) + 8);
     QCOMPARE(Child<QLabel>(&about, "Label1")->text(), QStringLiteral("Vantrelo"));
     QCOMPARE(Child<QLabel>(&about, "L_Version")->text(), QStringLiteral("v.2024.11.17  (17 November 2024)"));
     auto* home = Child<QLabel>(&about, "L_HomePage");

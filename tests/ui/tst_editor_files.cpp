@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -137,6 +138,7 @@ private Q_SLOTS:
     void handOverTheMarkCell_data();
     void handOverTheMarkCell();
     void thumbnailsArriveForTheRowsInView();
+    void thumbnailIsPaintedAtTheCellCorner_data();
     void thumbnailIsPaintedAtTheCellCorner();
     void rowsDeletedWhileTheirThumbnailsAreMade();
     void openInFileManager_data();
@@ -827,10 +829,27 @@ void TestEditorFiles::thumbnailsArriveForTheRowsInView()
     QVERIFY(thumbOf(first - 5).isNull());
 }
 
+void TestEditorFiles::thumbnailIsPaintedAtTheCellCorner_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QSize>("thumbnail");
+    QTest::newRow("smaller than its box") << 96 << QSize(40, 30);
+    QTest::newRow("the whole box at 144 dpi") << 144 << QSize(120, 90);
+}
+
+// The thumbnail stands at the cell's corner, whole, and nothing of it below its row.
 void TestEditorFiles::thumbnailIsPaintedAtTheCellCorner()
 {
+    QFETCH(int, dpi);
+    QFETCH(QSize, thumbnail);
+    const int savedDpi = ScreenDPI;
+    const auto restoreDpi = qScopeGuard([savedDpi] { ScreenDPI = savedDpi; });
+    ScreenDPI = dpi;
+    QVERIFY(thumbnail.width() <= ThumbnailBox().width() && thumbnail.height() <= ThumbnailBox().height());
+    m_p = std::make_unique<TfMonitorProject>();
+    m_p->resize(900, 700);
     fillPictures(QStringLiteral("AB"));
-    QImage red(40, 30, QImage::Format_RGB32);
+    QImage red(thumbnail, QImage::Format_RGB32);
     red.fill(Qt::red);
     QVERIFY(m_p->Model()->SetThumbnail(m_p->Model()->IdAt(1), red));
     m_p->show();
@@ -842,9 +861,13 @@ void TestEditorFiles::thumbnailIsPaintedAtTheCellCorner()
     const QImage shot = list->viewport()->grab().toImage();
     const QPoint corner = cell.topLeft() + QPoint(1, 1);
     QCOMPARE(QColor(shot.pixel(corner)), QColor(Qt::red));
-    QCOMPARE(QColor(shot.pixel(corner + QPoint(39, 29))), QColor(Qt::red));
-    QVERIFY(QColor(shot.pixel(corner + QPoint(40, 10))) != QColor(Qt::red));
+    const QPoint last = corner + QPoint(thumbnail.width() - 1, thumbnail.height() - 1);
+    QVERIFY(cell.contains(last));
+    QCOMPARE(QColor(shot.pixel(last)), QColor(Qt::red));
+    QVERIFY(QColor(shot.pixel(corner + QPoint(thumbnail.width(), 10))) != QColor(Qt::red));
     QVERIFY(QColor(shot.pixel(corner - QPoint(1, 1))) != QColor(Qt::red));
+    for (int y = cell.bottom() + 1; y < std::min(shot.height(), cell.bottom() + 40); ++y)
+        QVERIFY(QColor(shot.pixel(corner.x() + 5, y)) != QColor(Qt::red));
     // The row that has its picture asked for none; the other one did.
     QVERIFY(!m_p->FileAt(1).ThumbnailRequested);
     QVERIFY(m_p->FileAt(0).ThumbnailRequested);

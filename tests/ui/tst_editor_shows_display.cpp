@@ -1,6 +1,7 @@
 // The show buttons and video controls of the real main window on the three-monitor virtual
 // display: what reaches each monitor, grabbed from the X server.
 #include "core/common.h"
+#include "core/lang.h"
 #include "core/screens.h"
 #include "player/video_show.h"
 #include "project/project_model.h"
@@ -22,6 +23,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -99,6 +101,8 @@ private Q_SLOTS:
     void cleanup();
     void imagesLoopBlackScreenAndDesktop();
     void videoLoopWithItsControls();
+    void captionsFitEveryState_data();
+    void captionsFitEveryState();
 
 private:
     // The other monitors as they were, the main window left out on the primary.
@@ -243,6 +247,11 @@ void TestEditorShowsDisplay::videoLoopWithItsControls()
                       3000));
     QCOMPARE(P->L_MPV_Time2->text(), SecondsToTimeStr(6, false));
     QCOMPARE(P->L_VideoStatus->text(), QStringLiteral("red.mp4"));
+    // The times end clear of the bar and the file name.
+    for (const QLabel* time : {P->L_MPV_Time1, P->L_MPV_Time2}) {
+        const int end = time->x() + time->fontMetrics().horizontalAdvance(time->text());
+        QVERIFY2(end + 4 <= bar->x() && end + 4 <= P->L_VideoStatus->x(), qPrintable(time->objectName()));
+    }
 
     // A click at the middle of the bar seeks to half the length.
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
@@ -295,6 +304,56 @@ void TestEditorShowsDisplay::videoLoopWithItsControls()
     QVERIFY(waitUntil([&] { return seen(centre, red) && seen(side, kBlack); }, 10000));
     P->btnShow_DeskTop->click();
     QVERIFY(waitUntil([&] { return differences(m_before[dummy2], grabMonitor(dummy2)) == 0; }, 5000));
+}
+
+void TestEditorShowsDisplay::captionsFitEveryState_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("Russian") << "LangRussian";
+    QTest::newRow("English") << "LangEnglish";
+}
+
+// Every caption of the show, speed and rotation buttons stands whole inside the button's
+// frame, up and down (bold), at 96 and at 144 pixels per inch.
+void TestEditorShowsDisplay::captionsFitEveryState()
+{
+    QFETCH(QString, table);
+    QVERIFY(LoadLanguageText(BuiltinLanguageText(table)));
+    const auto builtIn = qScopeGuard([] { LoadBuiltinLanguage(); });
+    m_w->ApplyLanguage();
+    TfMonitorProject* P = m_w->SetOf(QStringLiteral("DUMMY1")).DataObject;
+    const std::pair<QToolButton*, int> shows[] = {{P->btnShow_DeskTop, 44},       {P->btnShow_BlackScreen, 45},
+                                                  {P->btnShow_SelectedImage, 46}, {P->btnShow_ImagesLoop, 47},
+                                                  {P->btnShow_SelectedVideo, 48}, {P->btnShow_VideoLoop, 49}};
+    QList<QToolButton*> buttons;
+    for (const auto& [b, n] : shows) {
+        QCOMPARE(b->text().replace(QLatin1Char('\n'), QLatin1Char(' ')), GetLangText(n));  // every word kept
+        QCOMPARE(b->accessibleName(), GetLangText(n));
+        buttons << b;
+    }
+    for (QToolButton* b : P->btnVideoSpeed)
+        buttons << b;
+    for (QToolButton* b : P->btnRotate)
+        buttons << b;
+
+    QImage at144(1, 1, QImage::Format_RGB32);
+    at144.setDotsPerMeterX(qRound(144 / 0.0254));
+    at144.setDotsPerMeterY(qRound(144 / 0.0254));
+    for (QToolButton* b : buttons) {
+        const QSize inner = b->size() - QSize(2, 2);  // inside the one-pixel frame
+        for (const bool down : {false, true}) {
+            QFont font = b->font();
+            font.setBold(down);
+            for (const QPaintDevice* device : {static_cast<const QPaintDevice*>(b), static_cast<const QPaintDevice*>(&at144)}) {
+                const QFontMetrics fm(font, device);
+                const QStringList lines = b->text().split(QLatin1Char('\n'));
+                const QString where = QStringLiteral("%1 %2 at %3 dpi").arg(b->objectName(), down ? "down" : "up").arg(device->logicalDpiX());
+                for (const QString& line : lines)
+                    QVERIFY2(fm.horizontalAdvance(line) <= inner.width(), qPrintable(where + ": " + line));
+                QVERIFY2(int(lines.size()) * fm.lineSpacing() <= inner.height(), qPrintable(where));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TestEditorShowsDisplay)

@@ -127,7 +127,7 @@ void TestImageViewer::sizeText()
     QFETCH(qint64, bytes);
     QFETCH(QString, locale);
     QFETCH(QString, text);
-    QCOMPARE(FileSizeText(bytes, QLocale(locale), UnitGroups::Grouped), text);
+    QCOMPARE(FileSizeText(bytes, QLocale(locale)), text);
 }
 
 void TestImageViewer::infoText_data()

@@ -106,6 +106,10 @@ private Q_SLOTS:
     void hotKeyCentresThePointer();
     void panelsTakeTheirSavedSize_data();
     void panelsTakeTheirSavedSize();
+    void tileListsSettleAtEverySize_data();
+    void tileListsSettleAtEverySize();
+    void infoTextsStandWhole_data();
+    void infoTextsStandWhole();
     void headerFontsAtTwoHundredPixels_data();
     void headerFontsAtTwoHundredPixels();
     void placeMenuMarks_data();
@@ -455,6 +459,62 @@ void TestMainWindowChrome::panelsTakeTheirSavedSize_data()
         << R"("ShowMonitorsPlace": 4, "PanelMonitorsLiveViewH": 120)" << false << 120;
 }
 
+void TestMainWindowChrome::tileListsSettleAtEverySize_data()
+{
+    QTest::addColumn<int>("place");
+    QTest::newRow("right") << 2;
+    QTest::newRow("bottom") << 4;
+}
+
+// The tiles' sizes follow the list's breadth, which a scroll bar coming and going would
+// change: at no size of the window may the list and its tiles keep resizing each other.
+void TestMainWindowChrome::tileListsSettleAtEverySize()
+{
+    QFETCH(int, place);
+    auto w = start();
+    QVERIFY(w);
+    w->SetMonitorsViewerPlace(place);
+    const bool vertical = place <= 2;
+    for (int extent = 500; extent <= 1100; extent += 2) {
+        w->resize(vertical ? QSize(1100, extent) : QSize(extent, 700));
+        QCoreApplication::processEvents();
+    }
+    const std::vector<TfMonitorScreen*> tiles = tilesOf(*w, vertical);
+    QCOMPARE(tiles.size(), size_t(3));
+    QVERIFY(tiles.front()->isVisible());
+}
+
+void TestMainWindowChrome::infoTextsStandWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("300") << 300;
+    QTest::newRow("200") << 200;
+}
+
+// Below the vertical list, the hot-key line and the mouse box wrap and the panel below the
+// tiles grows with them: nothing of either text is cut off.
+void TestMainWindowChrome::infoTextsStandWhole()
+{
+    QFETCH(int, width);
+    auto w = start();
+    QVERIFY(w);
+    QSplitter* splitter = w->SplitterMonitorsLiveViewV;
+    QList<int> sizes = splitter->sizes();
+    const int i = splitter->indexOf(w->PanelMonitorsLiveViewV);
+    sizes[1 - i] += sizes[i] - width;
+    sizes[i] = width;
+    splitter->setSizes(sizes);
+    QCoreApplication::processEvents();
+    QCOMPARE(w->PanelMonitorsLiveViewV->width(), width);
+    for (QWidget* text : {static_cast<QWidget*>(w->Label_MouseToPrimary), static_cast<QWidget*>(w->chkMouseOnlyPrimary)}) {
+        QVERIFY2(text->heightForWidth(text->width()) <= text->height(), qPrintable(text->objectName()));
+        QVERIFY(w->PanelMonitorsInfo->rect().contains(text->geometry()));
+    }
+    // A line longer than the label is wrapped, not cut.
+    const QLabel* key = w->Label_MouseToPrimary;
+    QVERIFY(key->wordWrap() || QFontMetrics(key->font()).horizontalAdvance(key->text()) <= key->contentsRect().width());
+}
+
 void TestMainWindowChrome::panelsTakeTheirSavedSize()
 {
     QFETCH(QString, saved);
@@ -506,7 +566,7 @@ void TestMainWindowChrome::headerFontsAtTwoHundredPixels()
     QVERIFY(setExtent(wide ? 150 : 250));
     QVERIFY(setExtent(extent));
     QWidget* header = vertical ? static_cast<QWidget*>(w->PanelMonitorsViewerV) : w->PanelMonitorsViewerH;
-    QCOMPARE(header->font().pointSize(), wide ? 10 : 8);
+    QCOMPARE(header->font().pixelSize(), wide ? 13 : 11);  // 10 and 8 points at 96 dpi
     QCOMPARE(header->font().bold(), wide);
     if (vertical)
         QCOMPARE(w->Label_PanelMonitorsViewerV->font(), header->font());
