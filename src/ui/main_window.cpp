@@ -572,6 +572,8 @@ void TfMain::buildWindowSets()
         P->FImageShow = imageShow.get();
         P->FVideoShow = videoShow.get();
         P->FBlackScreen = black.get();
+        P->FImageViewer = m_imageViewer.get();
+        P->FVideoViewer = m_videoViewer.get();
         P->FIsPrimary = ScreenAt(M).has_value() && ScreenAt(M)->primary;
         data.DataObject = P;
         data.DataObject1 = imageShow.get();

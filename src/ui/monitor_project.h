@@ -39,7 +39,9 @@ class TThumbnailLoader;
 class TThumbnailReadyEvent;
 class TfBlackScreen;
 class TfImageShow;
+class TfImageViewer;
 class TfVideoShow;
+class TfVideoViewer;
 
 class TfMonitorProject : public QWidget, public ISettingsProjectEditor, public TMonitorProjectLink {
     Q_OBJECT
@@ -54,6 +56,9 @@ public:
     TfImageShow* FImageShow = nullptr;
     TfVideoShow* FVideoShow = nullptr;
     TfBlackScreen* FBlackScreen = nullptr;
+    // The two previews shared by every editor; a double click shows its entry in one of them.
+    QPointer<TfImageViewer> FImageViewer;
+    QPointer<TfVideoViewer> FVideoViewer;
 
     TProjectModel* Model() const { return m_model; }
 

@@ -12,7 +12,6 @@
 #include "ui/file_list.h"
 #include "ui/group_buttons.h"
 #include "ui/image_viewer.h"
-#include "ui/main_window.h"
 #include "ui/video_viewer.h"
 #include "widgets/msgbox.h"
 
@@ -275,15 +274,12 @@ void TfMonitorProject::ShowFileViewer(int row)
 {
     if (row < 0 || row >= m_model->Count())
         return;
-    auto* main = qobject_cast<TfMain*>(window());
-    if (!main)
-        return;
     const TFilesData& d = m_model->At(row);
     if (d.FileType == TProjectModel::kVideo) {
-        if (TfVideoViewer* viewer = main->fVideoViewer())
-            viewer->ShowFile(d.FileName);
-    } else if (TfImageViewer* viewer = main->fImageViewer()) {
-        viewer->ShowFile(d.FileName, d.FileSize);
+        if (FVideoViewer)
+            FVideoViewer->ShowFile(d.FileName);
+    } else if (FImageViewer) {
+        FImageViewer->ShowFile(d.FileName, d.FileSize);
     }
 }
 
