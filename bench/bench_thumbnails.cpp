@@ -223,7 +223,17 @@ int main(int argc, char* argv[])
         std::printf("%-20s %22.1f\n", name, testsupport::median(ms));
     };
     single("12 MP JPEG, grainy", jpg, MakeImageThumbnail);
+    single("  libjpeg 1/8 alone", jpg, [](const QString& file, QSize) {
+        int failed = 0;
+        libjpegRate({file}, 1, 1, &failed);
+        return failed ? QImage() : QImage(1, 1, QImage::Format_RGB32);
+    });
     single("12 MP JPEG, smooth", smooth, MakeImageThumbnail);
+    single("  libjpeg 1/8 alone", smooth, [](const QString& file, QSize) {
+        int failed = 0;
+        libjpegRate({file}, 1, 1, &failed);
+        return failed ? QImage() : QImage(1, 1, QImage::Format_RGB32);
+    });
     single("12 MP PNG", png, MakeImageThumbnail);
     if (!videos.isEmpty())
         single("1080p H.264 video", videos.front(), MakeVideoThumbnail);
