@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <map>
+#include <mutex>
 #include <vector>
 
 class TSysImageList : public QObject {
@@ -41,6 +42,8 @@ public:
     static bool IsMissingFileWithExt(const QString& fileName);
 
 private:
+    // The icon theme and the plain file icon (index 0), set up on the first call.
+    void ensurePlainIcon() const;
     int lookUp(const QString& path, bool openIcon);
     int indexForNames(const QString& key, const QStringList& names);
 
@@ -52,5 +55,6 @@ private:
         QString name;
         QIcon icon;
     };
-    std::vector<Entry> m_icons;
+    mutable std::once_flag m_plainOnce;
+    mutable std::vector<Entry> m_icons;  // from the first use on, the plain icon first
 };
