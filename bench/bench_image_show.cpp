@@ -1,7 +1,9 @@
 // Image show: from a show button (LoadCurrentImage + show) and from the loop's decision to
 // the new picture painted in the window, with the longest main-thread stall in each, for
 // large pictures on a 1920x1080 monitor; compared with a reduced decode and fit of the same
-// file alone (what the show cannot do faster).
+// file alone (what the show cannot do faster). On an X display (QT_QPA_PLATFORM=xcb) the show
+// button is also set against an image viewer started on the same file and monitor (feh, from
+// its start to the picture's first pixel on the screen), in the same rounds.
 //
 // Run: build/bench_image_show [repetitions]   (offscreen unless QT_QPA_PLATFORM says xcb;
 // makes its pictures with Qt and ffmpeg)
@@ -9,6 +11,7 @@
 #include "core/monitor_project.h"
 #include "core/screens.h"
 #include "show/image_show.h"
+#include "support/first_window.h"
 #include "support/heartbeat.h"
 #include "support/image_fixtures.h"
 #include "support/measure.h"
@@ -19,6 +22,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -123,6 +127,29 @@ int main(int argc, char* argv[])
     std::printf("%-15s %10s %10s %6s %19s %10s %6s %19s\n", "picture", "decode+fit", "button", "ratio",
                 "stall (cpu) max", "loop step", "ratio", "stall (cpu) max");
 
+    // The peer, when it can run here: on the monitor's rectangle, the picture fitted into it.
+    const QString feh = QGuiApplication::platformName() == QLatin1String("xcb")
+                            ? QStandardPaths::findExecutable(QStringLiteral("feh"))
+                            : QString();
+    const QRect monitorRect = ScreenAt(monitor)->rect;
+    const auto runFeh = [&](const QString& file) {
+        testsupport::FirstWindowRun run;
+        run.program = feh;
+        run.args = QStringList{QStringLiteral("--no-menus"), QStringLiteral("--borderless"),
+                               QStringLiteral("--auto-zoom"), QStringLiteral("--scale-down"),
+                               QStringLiteral("--geometry"),
+                               QStringLiteral("%1x%2+%3+%4")
+                                   .arg(monitorRect.width())
+                                   .arg(monitorRect.height())
+                                   .arg(monitorRect.x())
+                                   .arg(monitorRect.y()),
+                               file};
+        run.changedPixel = monitorRect.center();
+        return testsupport::MsToFirstWindow(run);
+    };
+    if (feh.isEmpty())
+        std::printf("feh is compared on an X display only, when installed (apt-get install feh)\n");
+
     testsupport::Heartbeat beat(1);
     for (const QString& big : {jpg, png, jp2}) {
         if (!QFileInfo::exists(big))
@@ -148,7 +175,7 @@ int main(int argc, char* argv[])
 
         // A show button: the single picture asked for and the window shown (or, visible
         // already, its loop restarted), from the small picture to the big one each time.
-        std::vector<double> buttonMs, buttonStall, buttonStallCpu;
+        std::vector<double> buttonMs, buttonStall, buttonStallCpu, fehMs;
         for (int i = 0; i < reps; ++i) {
             window.FPauseSec = 0;
             window.FFileName = small;
@@ -157,6 +184,11 @@ int main(int argc, char* argv[])
             if (i % 2 == 0)
                 window.close();
             QCoreApplication::processEvents();
+            if (!feh.isEmpty() && !window.isVisible()) {
+                testsupport::serveFor(50);  // the closed window gone from the screen
+                if (const double ms = runFeh(big); ms >= 0)
+                    fehMs.push_back(ms);
+            }
             watch.Expect();
             beat.Reset();
             const qint64 start = watch.clock.nsecsElapsed();
@@ -206,6 +238,9 @@ int main(int argc, char* argv[])
                     qPrintable(QFileInfo(big).fileName()), decode, button, decode > 0 ? button / decode : 0.0,
                     median(buttonStall), median(buttonStallCpu), most(buttonStall), loop,
                     decode > 0 ? loop / decode : 0.0, median(loopStall), median(loopStallCpu), most(loopStall));
+        if (!fehMs.empty())
+            std::printf("%-15s %10s %7.1f ms against feh %.1f ms from its start: %.2fx\n", "", "", button,
+                        median(fehMs), button / median(fehMs));
     }
     return 0;
 }

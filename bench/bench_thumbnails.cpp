@@ -5,6 +5,10 @@
 // thumbnail, and what as many idle cores as workers would make from it, since a shared
 // machine seldom gives a benchmark all its cores.
 //
+// The JPEG rates are also printed against libjpeg alone decoding the same files at 1/8 scale
+// on as many threads as the loader has workers (the least any thumbnailer must do), in
+// interleaved rounds.
+//
 // Run: build/bench_thumbnails [repetitions]   (makes its pictures with Qt, its clips with ffmpeg)
 #include "core/events.h"
 #include "project/thumbnail_loader.h"
@@ -19,8 +23,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <unordered_set>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -105,6 +114,51 @@ double throughput(const QStringList& files, int fileType, int count, int workers
     return count / (double(clock.nsecsElapsed()) / 1e9);
 }
 
+// libjpeg alone: `count` decodes of `files` at 1/8 scale on `threads` threads, per second.
+double libjpegRate(const QStringList& files, int count, int threads, int* failed)
+{
+    std::vector<QByteArray> names;
+    for (const QString& f : files)
+        names.push_back(QFile::encodeName(f));
+    std::atomic<int> next{0}, bad{0};
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            std::vector<unsigned char> row;
+            for (int i = next++; i < count; i = next++) {
+                FILE* in = std::fopen(names[size_t(i) % names.size()].constData(), "rb");
+                if (!in) {
+                    ++bad;
+                    continue;
+                }
+                jpeg_decompress_struct cinfo;
+                jpeg_error_mgr err;
+                cinfo.err = jpeg_std_error(&err);
+                jpeg_create_decompress(&cinfo);
+                jpeg_stdio_src(&cinfo, in);
+                jpeg_read_header(&cinfo, TRUE);
+                cinfo.scale_num = 1;
+                cinfo.scale_denom = 8;
+                cinfo.out_color_space = JCS_EXT_BGRX;
+                jpeg_start_decompress(&cinfo);
+                row.resize(size_t(cinfo.output_width) * 4);
+                while (cinfo.output_scanline < cinfo.output_height) {
+                    JSAMPROW rows[1] = {row.data()};
+                    jpeg_read_scanlines(&cinfo, rows, 1);
+                }
+                jpeg_finish_decompress(&cinfo);
+                jpeg_destroy_decompress(&cinfo);
+                std::fclose(in);
+            }
+        });
+    for (std::thread& t : pool)
+        t.join();
+    *failed += bad;
+    return count / (double(clock.nsecsElapsed()) / 1e9);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -169,7 +223,17 @@ int main(int argc, char* argv[])
         std::printf("%-20s %22.1f\n", name, testsupport::median(ms));
     };
     single("12 MP JPEG, grainy", jpg, MakeImageThumbnail);
+    single("  libjpeg 1/8 alone", jpg, [](const QString& file, QSize) {
+        int failed = 0;
+        libjpegRate({file}, 1, 1, &failed);
+        return failed ? QImage() : QImage(1, 1, QImage::Format_RGB32);
+    });
     single("12 MP JPEG, smooth", smooth, MakeImageThumbnail);
+    single("  libjpeg 1/8 alone", smooth, [](const QString& file, QSize) {
+        int failed = 0;
+        libjpegRate({file}, 1, 1, &failed);
+        return failed ? QImage() : QImage(1, 1, QImage::Format_RGB32);
+    });
     single("12 MP PNG", png, MakeImageThumbnail);
     if (!videos.isEmpty())
         single("1080p H.264 video", videos.front(), MakeVideoThumbnail);
@@ -181,18 +245,28 @@ int main(int argc, char* argv[])
         if (kind.files.isEmpty())
             continue;
         for (const int workers : workerCounts) {
-            std::vector<double> rates, cpu;
+            std::vector<double> rates, cpu, peer;
             int failed = 0;
+            const bool jpeg = kind.files.first().endsWith(QLatin1String(".jpg"));
             for (int r = 0; r < reps; ++r) {
                 double cpuMs = 0;
+                if (jpeg && r % 2)
+                    peer.push_back(libjpegRate(kind.files, kind.count, workers, &failed));
                 rates.push_back(throughput(kind.files, kind.fileType, kind.count, workers, &failed, &cpuMs));
                 cpu.push_back(cpuMs);
+                if (jpeg && r % 2 == 0)
+                    peer.push_back(libjpegRate(kind.files, kind.count, workers, &failed));
             }
             const double rate = testsupport::median(rates);
             const double cpuMs = testsupport::median(cpu);
             // What `workers` otherwise idle cores would make: the CPU time per thumbnail alone.
             std::printf("%-20s %8d %14.0f %16.1f %14.1f %18.0f%s\n", kind.name, workers, rate, 1000.0 * workers / rate,
                         cpuMs, 1000.0 * workers / cpuMs, failed ? "  (some failed!)" : "");
+            if (jpeg) {
+                const double base = testsupport::median(peer);
+                std::printf("%-20s %8d %14.0f   libjpeg at 1/8 scale alone; loader %.2fx of it\n", "", workers, base,
+                            rate / base);
+            }
         }
     }
 

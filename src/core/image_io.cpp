@@ -113,7 +113,11 @@ QImage readOnce(const QString& fileName, bool byContent, QSize box, Qt::AspectRa
             }
             target = upright;
         }
-        if (target != upright) {
+        // The decoders that reduce while decoding are asked for the smaller size. The others
+        // scale line by line as they decode, which holds one line instead of the picture but
+        // takes about twice as long as a whole read and one smooth scaling of the result: a
+        // picture shown on a monitor or in a preview is read whole, a thumbnail line by line.
+        if (target != upright && (decodesScaled(format) || qint64(target.width()) * 8 < upright.width())) {
             const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
             reader.setScaledSize(turned ? target.transposed() : target);
         }
@@ -124,6 +128,8 @@ QImage readOnce(const QString& fileName, bool byContent, QSize box, Qt::AspectRa
             *error = reader.errorString();
         return {};
     }
+    if (upright.isValid() && target != upright && image.size() != target)
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!upright.isValid() && box.isValid() && !box.isEmpty()) {
         const QSize fitted = image.size().scaled(box, mode);
         if (fitted.width() < image.width() && fitted.height() < image.height())

@@ -9,9 +9,14 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -83,7 +88,7 @@ void writeValue(std::string& out, const Json& v, int level)
 }
 
 // 1-based line and column (in characters) of byte offset `pos` of `text`.
-std::pair<int, int> lineAndColumn(const std::string& text, size_t pos)
+std::pair<int, int> lineAndColumn(std::string_view text, size_t pos)
 {
     pos = std::min(pos, text.size());
     int line = 1;
@@ -97,82 +102,396 @@ std::pair<int, int> lineAndColumn(const std::string& text, size_t pos)
     return {line, int(head.size()) + 1};
 }
 
-bool isBlank(const std::string& s)
+bool isBlank(std::string_view s)
 {
-    return s.find_first_not_of(" \t\r\n") == std::string::npos;
+    return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-// Builds the document as the plain parser does, but refuses a nesting deeper than
-// TSettings::kMaxDepth while reading, before it is built: every walk of the document (copies,
-// the writer) is recursive, and a few thousand levels would overflow the stack. The parser
-// itself keeps its levels in a vector, so the check cannot overflow either. A member of the
-// top object that goes too deep (one project) is skipped and named in TooDeepMembers(); the
-// others are built. Only a top level that is no object and goes too deep stops the parse.
-class DepthLimitedSax : public nlohmann::detail::json_sax_dom_parser<Json> {
+// Builds the document as the plain parser does (a key given twice keeps its first place and
+// takes its last value), but bottom-up: a container's members are gathered on a stack that
+// is reused from one container to the next and moved into a container of the exact size at
+// its end. Filled in place, an ordered object copies its finished members (whole project
+// file lists) each time its storage grows, since its pairs with a constant key cannot move.
+// A nesting deeper than TSettings::kMaxDepth is never built: every walk of the document
+// (copies, the writer) is recursive, and a few thousand levels would overflow the stack. The
+// parser itself keeps its levels in a vector, so the check cannot overflow either. With
+// `setAside`, a member of the top object that goes too deep (one project) is skipped while
+// reading and named in TooDeepMembers() to be taken out, and the others are built; without it,
+// and for a top level that is no object, the read stops with TooDeep.
+class DocumentBuilder {
 public:
     struct TooDeep {};
-    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
-    using Base::Base;
+    using string_t = Json::string_t;
 
-    bool null() { return m_skipFrom ? true : Base::null(); }
-    bool boolean(bool v) { return m_skipFrom ? true : Base::boolean(v); }
-    bool number_integer(number_integer_t v) { return m_skipFrom ? true : Base::number_integer(v); }
-    bool number_unsigned(number_unsigned_t v) { return m_skipFrom ? true : Base::number_unsigned(v); }
-    bool number_float(number_float_t v, const string_t& s) { return m_skipFrom ? true : Base::number_float(v, s); }
-    bool string(string_t& v) { return m_skipFrom ? true : Base::string(v); }
-    bool binary(binary_t& v) { return m_skipFrom ? true : Base::binary(v); }
-    bool key(string_t& v)
-    {
-        if (m_depth == 1 && m_topIsObject)
-            m_topKey = v;
-        return m_skipFrom ? true : Base::key(v);
-    }
-    bool start_object(std::size_t len)
-    {
-        if (m_depth == 0)
-            m_topIsObject = true;
-        return enter() ? Base::start_object(len) : true;
-    }
-    bool start_array(std::size_t len) { return enter() ? Base::start_array(len) : true; }
-    bool end_object() { return leave() ? Base::end_object() : true; }
-    bool end_array() { return leave() ? Base::end_array() : true; }
+    DocumentBuilder(Json& root, bool setAside) : m_root(root), m_setAside(setAside) {}
 
+    bool null() { return add(Json(nullptr)); }
+    bool boolean(bool v) { return add(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return add(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return add(Json(v)); }
+    bool number_float(Json::number_float_t v, const string_t&) { return add(Json(v)); }
+    bool string(string_t& v) { return m_skipping ? true : add(Json(std::move(v))); }
+    bool binary(Json::binary_t& v) { return m_skipping ? true : add(Json(std::move(v))); }
+    bool start_object(std::size_t) { return enter(true); }
+    bool key(string_t& k)
+    {
+        if (m_skipping)
+            return true;
+        if (m_depth == 1)
+            m_topKey = k;
+        m_levels[size_t(m_depth - 1)].key = std::move(k);
+        return true;
+    }
+    // The top object's members that were too deep, in the order met.
     const std::vector<std::string>& TooDeepMembers() const { return m_tooDeep; }
+    bool end_object()
+    {
+        if (m_skipping) {
+            --m_skipping;
+            return true;
+        }
+        Level& level = m_levels[size_t(--m_depth)];
+        Json obj(Json::value_t::object);
+        auto& map = obj.get_ref<Json::object_t&>();
+        map.reserve(level.members.size());  // no growth: nothing is copied
+        if (level.members.size() <= 16) {
+            for (auto& [k, v] : level.members) {
+                const auto it = std::find_if(map.begin(), map.end(), [&k](const auto& m) { return m.first == k; });
+                if (it != map.end())
+                    it->second = std::move(v);
+                else
+                    map.emplace_back(std::move(k), std::move(v));
+            }
+        } else {
+            std::unordered_map<std::string_view, size_t> at;
+            at.reserve(level.members.size());
+            for (auto& [k, v] : level.members) {
+                if (const auto it = at.find(k); it != at.end()) {
+                    (map.begin() + std::ptrdiff_t(it->second))->second = std::move(v);
+                } else {
+                    map.emplace_back(std::move(k), std::move(v));
+                    at.emplace(map.back().first, map.size() - 1);  // the stored key: it stays put
+                }
+            }
+        }
+        level.members.clear();
+        return add(std::move(obj));
+    }
+    bool start_array(std::size_t) { return enter(false); }
+    bool end_array()
+    {
+        if (m_skipping) {
+            --m_skipping;
+            return true;
+        }
+        Level& level = m_levels[size_t(--m_depth)];
+        Json arr(Json::array_t(std::make_move_iterator(level.items.begin()),
+                               std::make_move_iterator(level.items.end())));
+        level.items.clear();
+        return add(std::move(arr));
+    }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& e)
+    {
+        throw e;
+    }
 
 private:
-    // Counts a level; false when the container is skipped.
-    bool enter()
+    struct Level {
+        bool object = false;
+        std::string key;
+        std::vector<std::pair<std::string, Json>> members;
+        std::vector<Json> items;
+    };
+
+    bool enter(bool object)
     {
-        ++m_depth;
-        if (m_skipFrom)
-            return false;
-        if (m_depth <= TSettings::kMaxDepth)
+        if (m_skipping) {
+            ++m_skipping;
             return true;
-        if (!m_topIsObject || m_depth < 2)
-            throw TooDeep{};
-        // The member's value is left as it was when its last good level began; the whole
-        // member is taken out once the parse is over.
-        m_skipFrom = m_depth;
-        if (m_tooDeep.empty() || m_tooDeep.back() != m_topKey)
-            m_tooDeep.push_back(m_topKey);
-        return false;
+        }
+        if (m_depth >= TSettings::kMaxDepth) {
+            if (!m_setAside || !m_levels[0].object)
+                throw TooDeep{};
+            // Skipped to its end; what was built of the member is taken out afterwards.
+            m_skipping = 1;
+            if (m_tooDeep.empty() || m_tooDeep.back() != m_topKey)
+                m_tooDeep.push_back(m_topKey);
+            return true;
+        }
+        if (size_t(m_depth) == m_levels.size())
+            m_levels.emplace_back();
+        m_levels[size_t(m_depth++)].object = object;
+        return true;
     }
-    // Leaves a level; false when its container was skipped.
-    bool leave()
+    bool add(Json&& v)
     {
-        const int depth = m_depth--;
-        if (!m_skipFrom)
+        if (m_skipping)
             return true;
-        if (depth == m_skipFrom)
-            m_skipFrom = 0;
-        return false;
+        if (m_depth == 0) {
+            m_root = std::move(v);
+            return true;
+        }
+        Level& level = m_levels[size_t(m_depth - 1)];
+        if (level.object)
+            level.members.emplace_back(std::move(level.key), std::move(v));
+        else
+            level.items.push_back(std::move(v));
+        return true;
     }
 
+    Json& m_root;
+    const bool m_setAside;
+    std::vector<Level> m_levels;  // kept when a level ends, so its storage serves the next
     int m_depth = 0;
-    int m_skipFrom = 0;  // depth of the container being skipped; 0 while none is
-    bool m_topIsObject = false;
+    int m_skipping = 0;  // open levels of the member being skipped; 0 while none is
     std::string m_topKey;
     std::vector<std::string> m_tooDeep;
+};
+
+// Length of the UTF-8 sequence at `p` that is well formed (no overlong form, no surrogate, at
+// most U+10FFFF), 0 when it is not.
+int utf8SequenceLength(const char* p, const char* end)
+{
+    const auto at = [p](int i) { return static_cast<unsigned char>(p[i]); };
+    const auto tail = [&](int i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        return p + i < end && at(i) >= lo && at(i) <= hi;
+    };
+    const unsigned char c = at(0);
+    if (c >= 0xC2 && c <= 0xDF)
+        return tail(1) ? 2 : 0;
+    if (c == 0xE0)
+        return tail(1, 0xA0) && tail(2) ? 3 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+        return tail(1) && tail(2) ? 3 : 0;
+    if (c == 0xED)
+        return tail(1, 0x80, 0x9F) && tail(2) ? 3 : 0;
+    if (c == 0xF0)
+        return tail(1, 0x90) && tail(2) && tail(3) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3)
+        return tail(1) && tail(2) && tail(3) ? 4 : 0;
+    if (c == 0xF4)
+        return tail(1, 0x80, 0x8F) && tail(2) && tail(3) ? 4 : 0;
+    return 0;
+}
+
+// Reads the text of a settings file as we write it, several times faster than the library's
+// character-by-character lexer, and hands the values to `out` as that parser would. It takes
+// what the library takes, except that it gives up (returns false) on what a settings file
+// never holds: \u escapes, numbers it cannot convert, and every error. The library's parser
+// then reads the text again and names the problem exactly.
+class QuickReader {
+public:
+    QuickReader(std::string_view text, DocumentBuilder& out)
+        : m_p(text.data()), m_end(text.data() + text.size()), m_out(out)
+    {
+    }
+
+    bool read()
+    {
+        skipBlanks();
+        if (!value())
+            return false;
+        skipBlanks();
+        return m_p == m_end;
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+    bool word(std::string_view w)
+    {
+        if (size_t(m_end - m_p) < w.size() || std::string_view(m_p, w.size()) != w)
+            return false;
+        m_p += w.size();
+        return true;
+    }
+    bool value()
+    {
+        if (m_p == m_end)
+            return false;
+        switch (*m_p) {
+        case '{':
+            return object();
+        case '[':
+            return array();
+        case '"': {
+            std::string s;
+            return string(s) && m_out.string(s);
+        }
+        case 't':
+            return word("true") && m_out.boolean(true);
+        case 'f':
+            return word("false") && m_out.boolean(false);
+        case 'n':
+            return word("null") && m_out.null();
+        default:
+            return number();
+        }
+    }
+    bool object()
+    {
+        ++m_p;
+        m_out.start_object(std::size_t(-1));
+        skipBlanks();
+        if (m_p < m_end && *m_p == '}') {
+            ++m_p;
+            return m_out.end_object();
+        }
+        for (;;) {
+            std::string k;
+            if (m_p == m_end || *m_p != '"' || !string(k))
+                return false;
+            m_out.key(k);
+            skipBlanks();
+            if (m_p == m_end || *m_p != ':')
+                return false;
+            ++m_p;
+            skipBlanks();
+            if (!value())
+                return false;
+            skipBlanks();
+            if (m_p == m_end)
+                return false;
+            if (*m_p == '}') {
+                ++m_p;
+                return m_out.end_object();
+            }
+            if (*m_p != ',')
+                return false;
+            ++m_p;
+            skipBlanks();
+        }
+    }
+    bool array()
+    {
+        ++m_p;
+        m_out.start_array(std::size_t(-1));
+        skipBlanks();
+        if (m_p < m_end && *m_p == ']') {
+            ++m_p;
+            return m_out.end_array();
+        }
+        for (;;) {
+            if (!value())
+                return false;
+            skipBlanks();
+            if (m_p == m_end)
+                return false;
+            if (*m_p == ']') {
+                ++m_p;
+                return m_out.end_array();
+            }
+            if (*m_p != ',')
+                return false;
+            ++m_p;
+            skipBlanks();
+        }
+    }
+    bool string(std::string& out)
+    {
+        ++m_p;  // the opening quote
+        const char* run = m_p;  // the characters not copied yet
+        for (;;) {
+            if (m_p == m_end)
+                return false;
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                out.append(run, m_p);
+                ++m_p;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                out.append(run, m_p);
+                if (m_end - m_p < 2)
+                    return false;
+                switch (m_p[1]) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                default: return false;  // \u and every bad escape
+                }
+                m_p += 2;
+                run = m_p;
+            } else if (c < 0x80) {
+                ++m_p;
+            } else {
+                const int n = utf8SequenceLength(m_p, m_end);
+                if (n == 0)
+                    return false;
+                m_p += n;
+            }
+        }
+    }
+    bool digits()
+    {
+        const char* start = m_p;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+        return m_p > start;
+    }
+    // JSON's number form. Without a fraction or an exponent it is a signed (negative) or an
+    // unsigned integer when it fits, and a floating-point number otherwise, as the library reads it.
+    bool number()
+    {
+        const char* start = m_p;
+        if (*m_p == '-')
+            ++m_p;
+        if (m_p == m_end)
+            return false;
+        if (*m_p == '0')
+            ++m_p;
+        else if (!(*m_p >= '1' && *m_p <= '9') || !digits())
+            return false;
+        bool integral = true;
+        if (m_p < m_end && *m_p == '.') {
+            integral = false;
+            ++m_p;
+            if (!digits())
+                return false;
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            integral = false;
+            ++m_p;
+            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (!digits())
+                return false;
+        }
+        if (integral) {
+            if (*start == '-') {
+                Json::number_integer_t v = 0;
+                const auto r = std::from_chars(start, m_p, v);
+                if (r.ec == std::errc() && r.ptr == m_p)
+                    return m_out.number_integer(v);
+            } else {
+                Json::number_unsigned_t v = 0;
+                const auto r = std::from_chars(start, m_p, v);
+                if (r.ec == std::errc() && r.ptr == m_p)
+                    return m_out.number_unsigned(v);
+            }
+        }
+        Json::number_float_t v = 0;
+        const auto r = std::from_chars(start, m_p, v);
+        if (r.ec != std::errc() || r.ptr != m_p || !std::isfinite(v))
+            return false;
+        static const Json::string_t kNoText;
+        return m_out.number_float(v, kNoText);
+    }
+
+    const char* m_p;
+    const char* const m_end;
+    DocumentBuilder& m_out;
 };
 
 // The random part of our own save's temporary name: `count` ASCII letters of both cases. A
@@ -280,12 +599,35 @@ void TSettings::tellOnce(ISettingsMainWindow* mainWindow, const QString& text)
 bool TSettings::readBytes(const QString& fileName, QByteArray& bytes, QString& problem)
 {
     QString why;
-    QFile f;
-    if (openRegular(f, fileName, why)) {
-        bytes = f.readAll();
-        if (f.error() == QFileDevice::NoError)
+    const int fd = OpenRegularFile(fileName, &why);
+    if (fd >= 0) {
+        // Read in place at the size the file has now, with room for one that grows meanwhile.
+        struct stat st {};
+        qsizetype capacity = ::fstat(fd, &st) == 0 ? qsizetype(st.st_size) + 1 : 64 * 1024;
+        bytes = QByteArray(capacity, Qt::Uninitialized);
+        qsizetype have = 0;
+        int err = 0;
+        for (;;) {
+            if (have == capacity) {
+                capacity *= 2;
+                bytes.resize(capacity);
+            }
+            const ssize_t n = ::read(fd, bytes.data() + have, size_t(capacity - have));
+            if (n > 0)
+                have += qsizetype(n);
+            else if (n == 0)
+                break;
+            else if (errno != EINTR) {
+                err = errno;
+                break;
+            }
+        }
+        ::close(fd);
+        bytes.truncate(have);
+        if (err == 0)
             return true;
-        why = f.errorString();
+        bytes.clear();
+        why = qt_error_string(err);
     }
     problem = QStringLiteral("The settings file %1 cannot be read: %2\n\n"
                              "Vantrelo goes on with its default settings.")
@@ -297,25 +639,41 @@ bool TSettings::parseDocument(const QString& fileName, const QByteArray& bytes, 
                               QString& problem)
 {
     QString why;
-    std::string text(bytes.constData(), size_t(bytes.size()));
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
-        text.erase(0, 3);
+    // Parsed where it lies: a copy of a large file costs as much as reading it.
+    std::string_view text(bytes.constData(), size_t(bytes.size()));
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
     if (isBlank(text)) {
         out = Json::object();
     } else {
         try {
             Json doc;
-            DepthLimitedSax sax(doc);
-            if (!Json::sax_parse(text, &sax) || sax.is_errored())
+            bool read = false;
+            try {
+                // The quick reader goes down the levels by recursion: past the deepest level
+                // allowed it leaves the text to the library's parser.
+                DocumentBuilder builder(doc, false);
+                read = QuickReader(text, builder).read();
+            } catch (const DocumentBuilder::TooDeep&) {
+                read = false;
+            }
+            std::vector<std::string> tooDeep;
+            if (!read) {
+                doc = Json();
+                DocumentBuilder builder(doc, true);
+                read = Json::sax_parse(text.data(), text.data() + text.size(), &builder);
+                tooDeep = builder.TooDeepMembers();
+            }
+            if (!read)
                 why = QStringLiteral("it cannot be parsed");
             else
                 out = std::move(doc);
             if (why.isEmpty() && !out.is_object())
                 why = QStringLiteral("it holds no JSON object");
-            if (why.isEmpty() && !sax.TooDeepMembers().empty()) {
+            if (why.isEmpty() && !tooDeep.empty()) {
                 // Only what is too deep is set aside; the rest of the file loads.
                 QStringList names;
-                for (const std::string& key : sax.TooDeepMembers()) {
+                for (const std::string& key : tooDeep) {
                     out.erase(key);
                     names << QString::fromStdString(key);
                 }
@@ -327,7 +685,7 @@ bool TSettings::parseDocument(const QString& fileName, const QByteArray& bytes, 
                 keepCopy(fileName, bytes, problem);
                 return true;
             }
-        } catch (const DepthLimitedSax::TooDeep&) {
+        } catch (const DocumentBuilder::TooDeep&) {
             why = QStringLiteral("it is nested deeper than %1 levels").arg(kMaxDepth);
         } catch (const Json::parse_error& e) {
             // The parser's message ends in a description after "column N: ".

@@ -163,7 +163,7 @@ private:
 
 int TThumbnailLoader::DefaultWorkerCount()
 {
-    return std::clamp(QThread::idealThreadCount(), 1, 4);
+    return std::max(QThread::idealThreadCount() - 1, 1);
 }
 
 TThumbnailLoader::TThumbnailLoader(QObject* receiver, int workers, QObject* parent)

@@ -76,8 +76,9 @@ QImage MakeVideoThumbnail(const QString& fileName, QSize box);
 class TThumbnailLoader final : public QObject {
     Q_OBJECT
 public:
-    // Default number of workers: at most 4, fewer on machines with fewer cores, so that
-    // thumbnails never crowd out the shows and the live-view tiles on the global pool.
+    // Default number of workers: one per core but one, which stays for the main thread (at
+    // least one). The workers are a pool of their own, apart from the shows' and the live
+    // view's loops on the global pool.
     static int DefaultWorkerCount();
 
     // Results go to `receiver` (which may be deleted before the loader: its results are

@@ -505,13 +505,6 @@ void TfMain::FormShow()
         if (!m_imageViewer)
             m_imageViewer = std::make_unique<TfImageViewer>(this);
     });
-    guarded(this, "video preview", [this] {
-        if (!m_videoViewer) {
-            m_videoViewer = std::make_unique<TfVideoViewer>(this);
-            m_videoViewer->resize(width() - 20, height() - 20);
-            m_videoViewer->CreatePlayer();
-        }
-    });
     m_screensV = std::make_unique<TMyMonitorsScreen>();
     m_screensV->FillMonitorNames();
     m_screensV->CreateMonitorViews(ScrollBoxMonitorsV, true);
@@ -521,6 +514,15 @@ void TfMain::FormShow()
 
 void TfMain::buildWindowSets()
 {
+    // The video preview and its player come first, once the window has painted: making a
+    // player takes longer than everything else the window shows at first.
+    guarded(this, "video preview", [this] {
+        if (!m_videoViewer) {
+            m_videoViewer = std::make_unique<TfVideoViewer>(this);
+            m_videoViewer->resize(width() - 20, height() - 20);
+            m_videoViewer->CreatePlayer();
+        }
+    });
     TabsProject->setFixedHeight(ScaleByDPI(55));
     TabsProject->blockSignals(true);
     for (int k = 0; k < m_screensV->Count(); ++k) {

@@ -105,21 +105,28 @@ bool hasExtension(const QString& name)
 
 }  // namespace
 
-TSysImageList::TSysImageList(QObject* parent) : QObject(parent)
+TSysImageList::TSysImageList(QObject* parent) : QObject(parent) {}
+
+void TSysImageList::ensurePlainIcon() const
 {
-    ensureIconTheme();
-    QIcon plain;
-    QString plainName;
-    for (const char* n : {"application-x-generic", "text-x-generic", "unknown"}) {
-        if (QIcon::hasThemeIcon(QLatin1String(n))) {
-            plainName = QString::fromLatin1(n);
-            plain = QIcon::fromTheme(plainName);
-            break;
+    // Set up on first use rather than at start, where reading the icon themes' index files
+    // and making the first icon would delay the main window.
+    std::call_once(m_plainOnce, [this] {
+        ensureIconTheme();
+        QIcon plain;
+        QString plainName;
+        for (const char* n : {"application-x-generic", "text-x-generic", "unknown"}) {
+            if (QIcon::hasThemeIcon(QLatin1String(n))) {
+                plainName = QString::fromLatin1(n);
+                plain = QIcon::fromTheme(plainName);
+                break;
+            }
         }
-    }
-    if (plain.isNull() && qobject_cast<QApplication*>(QCoreApplication::instance()))
-        plain = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
-    m_icons.push_back({plainName, plain});
+        if (plain.isNull() && qobject_cast<QApplication*>(QCoreApplication::instance()))
+            plain = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+        QMutexLocker locker(&m_lock);
+        m_icons.push_back({plainName, plain});
+    });
 }
 
 bool TSysImageList::SpecialFoldersBuilt()
@@ -170,6 +177,7 @@ int TSysImageList::indexForNames(const QString& key, const QStringList& names)
 
 int TSysImageList::ImageIndexOf(const QString& path, bool openIcon)
 {
+    ensurePlainIcon();
     if (path.isEmpty())
         return 0;
     // The path is looked at on every call, so the icon follows a file that goes away or
@@ -232,6 +240,7 @@ int TSysImageList::lookUp(const QString& path, mode_t kind, bool openIcon)
 
 QIcon TSysImageList::Icon(int index) const
 {
+    ensurePlainIcon();
     QMutexLocker locker(&m_lock);
     if (index < 0 || size_t(index) >= m_icons.size())
         return {};
@@ -240,6 +249,7 @@ QIcon TSysImageList::Icon(int index) const
 
 QString TSysImageList::IconName(int index) const
 {
+    ensurePlainIcon();
     QMutexLocker locker(&m_lock);
     if (index < 0 || size_t(index) >= m_icons.size())
         return {};
@@ -248,6 +258,7 @@ QString TSysImageList::IconName(int index) const
 
 int TSysImageList::Count() const
 {
+    ensurePlainIcon();
     QMutexLocker locker(&m_lock);
     return int(m_icons.size());
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <map>
+#include <mutex>
 #include <sys/types.h>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
     static bool IsMissingFileWithExt(const QString& fileName);
 
 private:
+    // The icon theme and the plain file icon (index 0), set up on the first call.
+    void ensurePlainIcon() const;
     // `kind`: the file type bits of the path's stat, 0 when there is no such file.
     int lookUp(const QString& path, mode_t kind, bool openIcon);
     int indexForNames(const QString& key, const QStringList& names);
@@ -58,5 +61,6 @@ private:
         QString name;
         QIcon icon;
     };
-    std::vector<Entry> m_icons;
+    mutable std::once_flag m_plainOnce;
+    mutable std::vector<Entry> m_icons;  // from the first use on, the plain icon first
 };

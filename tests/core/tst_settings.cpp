@@ -37,6 +37,8 @@ private Q_SLOTS:
     void emptyFilesLoadAsEmptyDocument();
     void badFileKeepsDocumentAndIsToldOnce_data();
     void badFileKeepsDocumentAndIsToldOnce();
+    void documentAsTheLibraryParsesIt_data();
+    void documentAsTheLibraryParsesIt();
     void mainWindowValues_data();
     void mainWindowValues();
     void fileEntriesThatCannotBeLoaded();
@@ -373,6 +375,7 @@ void TestSettings::badFileKeepsDocumentAndIsToldOnce_data()
     QTest::newRow("number") << QByteArray("42") << "";
     QTest::newRow("invalid utf-8") << QByteArray("{\"MainWindow\": {\"Language\": \"\xC0\xAF\"}}")
                                    << "line 1, column ";
+    QTest::newRow("number too large") << QByteArray("{\"MainWindow\": {\"Left\": 1e999}}") << "number overflow";
 }
 
 void TestSettings::badFileKeepsDocumentAndIsToldOnce()
@@ -413,6 +416,42 @@ void TestSettings::badFileKeepsDocumentAndIsToldOnce()
     s.LoadSettings(fn, TSettingsPart::MainWindow, &mw);
     QCOMPARE(mw.problems.size(), 1);
     QCOMPARE(QString::fromStdString(s.FJSON()["Project_DP-1"]["MonitorDescription"].get<std::string>()), QStringLiteral("keep me"));
+}
+
+// Every document loads as the JSON library's own parser reads it: members in their order, a
+// key given twice in its first place with its last value, every value type and nesting.
+void TestSettings::documentAsTheLibraryParsesIt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray wide = "{";
+    for (int i = 0; i < 40; ++i)
+        wide += QByteArray("\"k") + QByteArray::number((i * 17) % 29) + "\": " + QByteArray::number(i) + ", ";
+    wide += "\"last\": [] }";
+    QByteArray files = "{\"Project_A\": {\"Files\": [";
+    for (int i = 0; i < 300; ++i)
+        files += QByteArray(i ? "," : "") + "{\"FileType\": " + QByteArray::number(i % 2)
+                 + ", \"FileName\": \"/p/Фото " + QByteArray::number(i) + ".jpg\", \"Checked\": true}";
+    files += "], \"PauseSec\": 5}, \"Project_B\": {}, \"MainWindow\": {\"Left\": 3}}";
+    QTest::newRow("project lists before other members") << files;
+    QTest::newRow("key twice") << QByteArray("{\"b\": 1, \"a\": {\"x\": [1]}, \"b\": 2, \"a\": {\"y\": 2}}");
+    QTest::newRow("40 keys, some twice") << wide;
+    QTest::newRow("every value type")
+        << QByteArray("\xEF\xBB\xBF{\"n\": null, \"t\": true, \"f\": false, \"i\": -9223372036854775808, "
+                      "\"u\": 18446744073709551615, \"d\": -1.5e-7, \"s\": \"a\\\"b\\u00e4\\n\", "
+                      "\"e\": {}, \"a\": [], \"m\": [1, \"x\", [[], {}], {\"k\": [null]}]}");
+    QTest::newRow("arrays in arrays") << QByteArray("{\"x\": [[1, 2], [3, [4, [5, {\"z\": [6]}]]], []]}");
+}
+
+void TestSettings::documentAsTheLibraryParsesIt()
+{
+    QFETCH(QByteArray, bytes);
+    TSettings s;
+    FakeMainWindow mw;
+    s.LoadSettings(write("settings.json", bytes), TSettingsPart::MainWindow, &mw);
+    QVERIFY2(mw.problems.isEmpty(), qPrintable(mw.problems.join('\n')));
+    const QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    const Json expected = Json::parse(text.toStdString());
+    QCOMPARE(QByteArray::fromStdString(s.FJSON().dump()), QByteArray::fromStdString(expected.dump()));
 }
 
 void TestSettings::mainWindowValues_data()

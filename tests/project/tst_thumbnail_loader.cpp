@@ -278,7 +278,9 @@ void TestThumbnailLoader::deliversEveryRequestOnce()
     Receiver receiver;
     TThumbnailLoader loader(&receiver);
     QCOMPARE(loader.WorkerCount(), TThumbnailLoader::DefaultWorkerCount());
-    QVERIFY(loader.WorkerCount() >= 1 && loader.WorkerCount() <= 4);
+    // Every core but one, which stays for the main thread; one worker on a single core.
+    const int cores = QThread::idealThreadCount();
+    QCOMPARE(loader.WorkerCount(), cores > 1 ? cores - 1 : 1);
     QStringList files = m_pictures;
     files << path("bomb.png") << path("missing.png");
     std::map<uint64_t, QString> asked;
