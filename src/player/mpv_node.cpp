@@ -238,6 +238,76 @@ QVariant MPVDataToVariant(mpv_format nFmt, void* pData)
     }
 }
 
+TMPVValue::TMPVValue(mpv_format format) : m_format(format) {}
+
+TMPVValue::TMPVValue(mpv_format format, const QVariant& value) : m_format(format)
+{
+    switch (format) {
+    case MPV_FORMAT_FLAG:
+        m_flag = value.toBool() ? 1 : 0;
+        break;
+    case MPV_FORMAT_INT64:
+        m_int64 = value.toLongLong();
+        break;
+    case MPV_FORMAT_DOUBLE:
+        m_double = value.toDouble();
+        break;
+    case MPV_FORMAT_STRING:
+    case MPV_FORMAT_OSD_STRING:
+        m_utf8 = value.toString().toUtf8();
+        m_text = m_utf8.constData();  // "" for an empty text, never null
+        break;
+    default:
+        break;
+    }
+}
+
+TMPVValue::~TMPVValue()
+{
+    if (m_text && m_text != m_utf8.constData())
+        mpv_free(const_cast<char*>(m_text));
+}
+
+void* TMPVValue::Data()
+{
+    switch (m_format) {
+    case MPV_FORMAT_FLAG:
+        return &m_flag;
+    case MPV_FORMAT_INT64:
+        return &m_int64;
+    case MPV_FORMAT_DOUBLE:
+        return &m_double;
+    case MPV_FORMAT_STRING:
+    case MPV_FORMAT_OSD_STRING:
+        return &m_text;
+    default:
+        return nullptr;
+    }
+}
+
+QVariant TMPVValue::Value()
+{
+    if ((m_format == MPV_FORMAT_STRING || m_format == MPV_FORMAT_OSD_STRING) && !m_text)
+        return {};
+    return MPVDataToVariant(m_format, Data());
+}
+
+const char* TMPVValue::FormatLabel(mpv_format format)
+{
+    switch (format) {
+    case MPV_FORMAT_FLAG:
+        return "bool";
+    case MPV_FORMAT_INT64:
+        return "i64";
+    case MPV_FORMAT_DOUBLE:
+        return "dbl";
+    case MPV_FORMAT_STRING:
+        return "str";
+    default:
+        return "?";
+    }
+}
+
 void TMPVTrackInfo::Clear()
 {
     *this = TMPVTrackInfo();

@@ -4,6 +4,7 @@
 
 #include <mpv/client.h>
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -91,6 +92,38 @@ private:
 // QString. Formats without a scalar view (none, arrays, maps, bytes) give an empty variant;
 // a node gives its Value().
 QVariant MPVDataToVariant(mpv_format nFmt, void* pData);
+
+// One value in libmpv's memory layout for a scalar format (flag, 64-bit integer, double or
+// text): the buffer libmpv's property calls read from or write into, and the one path
+// between it and a variant. A value made from a variant holds its own copy (a text as
+// UTF-8, an empty text as ""); a value libmpv has written into frees libmpv's text when it
+// goes. Other formats hold nothing (Data() is null).
+class TMPVValue {
+public:
+    // Empty, for libmpv to write into.
+    explicit TMPVValue(mpv_format format);
+    // `value` converted to `format`: a flag is 0 or 1, a number is converted, a text is
+    // the variant's text.
+    TMPVValue(mpv_format format, const QVariant& value);
+    ~TMPVValue();
+    TMPVValue(const TMPVValue&) = delete;
+    TMPVValue& operator=(const TMPVValue&) = delete;
+
+    mpv_format Format() const { return m_format; }
+    void* Data();
+    // The value as a variant (MPVDataToVariant); empty while it holds no text.
+    QVariant Value();
+    // A short name of the format for log lines: "bool", "i64", "dbl" or "str".
+    static const char* FormatLabel(mpv_format format);
+
+private:
+    const mpv_format m_format;
+    int m_flag = 0;
+    int64_t m_int64 = 0;
+    double m_double = 0;
+    QByteArray m_utf8;
+    const char* m_text = nullptr;  // into m_utf8, or a text libmpv handed over
+};
 
 enum class TMPVTrackType { trkUnknown = 0, trkVideo, trkAudio, trkSub };
 

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <new>
 
@@ -16,6 +17,7 @@
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcPlayer, "vantrelo.player")
 Q_LOGGING_CATEGORY(lcXlib, "vantrelo.player.xlib")
 
 // Xlib keeps one error handler for the whole process. libmpv's X11 video output installs its
@@ -51,6 +53,41 @@ constexpr MPVUInt64 kIdAudioDevice = 14;
 constexpr MPVUInt64 kIdSpeed = 15;
 constexpr MPVUInt64 kIdEofReached = 16;
 constexpr MPVUInt64 kIdAudioDeviceList = 36;
+
+// Runs a handler of the player's owner, or a step that may run out of memory, on the event
+// thread: what it throws must not end the thread, so it is reported here and dropped.
+template <class F> void Guarded(const char* what, F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        qCWarning(lcPlayer, "%s threw: %s", what, e.what());
+    } catch (...) {
+        qCWarning(lcPlayer, "%s threw an exception of unknown type", what);
+    }
+}
+
+// The properties every player observes, in the order they are asked for.
+struct ObservedProperty {
+    const char* name;
+    MPVUInt64 id;
+    mpv_format format;
+};
+constexpr ObservedProperty kObserved[] = {
+    {MPVProp::Pause, kIdPause, MPV_FORMAT_FLAG},
+    {MPVProp::Mute, kIdMute, MPV_FORMAT_FLAG},
+    {MPVProp::Sid, kIdSid, MPV_FORMAT_INT64},
+    {MPVProp::Aid, kIdAid, MPV_FORMAT_INT64},
+    {MPVProp::Vid, kIdVid, MPV_FORMAT_INT64},
+    {MPVProp::Duration, kIdDuration, MPV_FORMAT_DOUBLE},
+    {MPVProp::PlaybackTime, kIdPlaybackTime, MPV_FORMAT_DOUBLE},
+    {MPVProp::Speed, kIdSpeed, MPV_FORMAT_DOUBLE},
+    {MPVProp::Volume, kIdVolume, MPV_FORMAT_DOUBLE},
+    {MPVProp::TrackList, kIdTrackList, MPV_FORMAT_NODE},
+    {MPVProp::AudioDevice, kIdAudioDevice, MPV_FORMAT_STRING},
+    // With "keep-open" a file that plays to its end sends no end-file event; this flag says so.
+    {MPVProp::EofReached, kIdEofReached, MPV_FORMAT_FLAG},
+};
 
 QString FromUtf8(const char* text)
 {
@@ -185,6 +222,15 @@ std::vector<QByteArray> MPVCommandArgs(const QStringList& cCmds)
     return args;
 }
 
+bool TMPVHandle::Reset(mpv_handle* handle)
+{
+    mpv_handle* old = m_handle.exchange(handle);
+    if (!old)
+        return false;
+    mpv_terminate_destroy(old);
+    return true;
+}
+
 TMPVBasePlayer::TMPVBasePlayer() = default;
 
 TMPVBasePlayer::~TMPVBasePlayer()
@@ -222,23 +268,23 @@ int TMPVBasePlayer::InitPlayer(const QString& sWinHandle, const QString& sScrSho
         Log(QStringLiteral("mpv_create=%1").arg(MPV_ERROR_NOMEM), true);
         return MPV_ERROR_NOMEM;
     }
-    m_hMPV = h;
+    m_hMPV.Reset(h);
     mpv_request_log_messages(h, "terminal-default");
 
-    SetPropertyString(QStringLiteral("screenshot-directory"), sScrShotDir);
+    SetPropertyString(MPVProp::ScreenshotDirectory, sScrShotDir);
     if (!sLogFile.isEmpty())
-        SetPropertyString(QStringLiteral("log-file"), sLogFile);
-    SetPropertyString(QStringLiteral("wid"), sWinHandle);
-    SetPropertyString(QStringLiteral("osc"), QStringLiteral("yes"));
-    SetPropertyString(QStringLiteral("force-window"), QStringLiteral("yes"));
-    SetPropertyString(QStringLiteral("config-dir"), sConfigDir.isEmpty() ? DefaultConfigDir() : sConfigDir);
-    SetPropertyString(QStringLiteral("config"), QStringLiteral("yes"));
-    SetPropertyBool(QStringLiteral("keep-open"), true);
-    SetPropertyBool(QStringLiteral("keep-open-pause"), false);
-    SetPropertyBool(QStringLiteral("input-default-bindings"), true);
-    SetPropertyBool(QStringLiteral("input-builtin-bindings"), false);
-    SetPropertyString(QStringLiteral("input-vo-keyboard"), QStringLiteral("no"));
-    SetPropertyString(QStringLiteral("reset-on-next-file"),
+        SetPropertyString(MPVProp::LogFile, sLogFile);
+    SetPropertyString(MPVProp::Wid, sWinHandle);
+    SetPropertyString(MPVProp::Osc, QStringLiteral("yes"));
+    SetPropertyString(MPVProp::ForceWindow, QStringLiteral("yes"));
+    SetPropertyString(MPVProp::ConfigDir, sConfigDir.isEmpty() ? DefaultConfigDir() : sConfigDir);
+    SetPropertyString(MPVProp::Config, QStringLiteral("yes"));
+    SetPropertyBool(MPVProp::KeepOpen, true);
+    SetPropertyBool(MPVProp::KeepOpenPause, false);
+    SetPropertyBool(MPVProp::InputDefaultBindings, true);
+    SetPropertyBool(MPVProp::InputBuiltinBindings, false);
+    SetPropertyString(MPVProp::InputVoKeyboard, QStringLiteral("no"));
+    SetPropertyString(MPVProp::ResetOnNextFile,
                       QStringLiteral("speed,video-aspect-override,af,sub-visibility,audio-delay,pause"));
     // The program draws on X11 only. libmpv's own choice of GPU context turns down a software
     // renderer (virtual machines, remote desktops) and goes on to probe DRM and Wayland
@@ -246,8 +292,8 @@ int TMPVBasePlayer::InitPlayer(const QString& sWinHandle, const QString& sScrSho
     // connection by then. Keeping the GPU output on X11 and accepting a software renderer
     // lets the default output draw on every X display; where EGL cannot start at all,
     // libmpv falls back to its other outputs, which are X11 ones too.
-    SetPropertyString(QStringLiteral("gpu-context"), QLatin1String(kGpuContext));
-    SetPropertyString(QStringLiteral("gpu-sw"), QStringLiteral("yes"));
+    SetPropertyString(MPVProp::GpuContext, QLatin1String(kGpuContext));
+    SetPropertyString(MPVProp::GpuSw, QStringLiteral("yes"));
     // Outputs for displays without a GPU or sound card (tests); the work space's mpv.conf,
     // read when the player starts, comes on top of all of these.
     const QString extra = qEnvironmentVariable("VANTRELO_MPV_OPTIONS");
@@ -266,19 +312,8 @@ int TMPVBasePlayer::InitPlayer(const QString& sWinHandle, const QString& sScrSho
     m_cEventThrd = std::thread([this] { EventThreadMain(); });
     m_nEventThreadId = m_cEventThrd.get_id();
 
-    ObserveProperty(QStringLiteral("pause"), kIdPause, MPV_FORMAT_FLAG);
-    ObserveProperty(QStringLiteral("mute"), kIdMute, MPV_FORMAT_FLAG);
-    ObserveProperty(QStringLiteral("sid"), kIdSid, MPV_FORMAT_INT64);
-    ObserveProperty(QStringLiteral("aid"), kIdAid, MPV_FORMAT_INT64);
-    ObserveProperty(QStringLiteral("vid"), kIdVid, MPV_FORMAT_INT64);
-    ObserveProperty(QStringLiteral("duration"), kIdDuration, MPV_FORMAT_DOUBLE);
-    ObserveProperty(QStringLiteral("playback-time"), kIdPlaybackTime, MPV_FORMAT_DOUBLE);
-    ObserveProperty(QStringLiteral("speed"), kIdSpeed, MPV_FORMAT_DOUBLE);
-    ObserveProperty(QStringLiteral("volume"), kIdVolume, MPV_FORMAT_DOUBLE);
-    ObserveProperty(QStringLiteral("track-list"), kIdTrackList, MPV_FORMAT_NODE);
-    ObserveProperty(QStringLiteral("audio-device"), kIdAudioDevice, MPV_FORMAT_STRING);
-    // With "keep-open" a file that plays to its end sends no end-file event; this flag says so.
-    ObserveProperty(QStringLiteral("eof-reached"), kIdEofReached, MPV_FORMAT_FLAG);
+    for (const ObservedProperty& p : kObserved)
+        ObserveProperty(p.name, p.id, p.format);
     ProcessCmdLine(false);
     return 0;
 }
@@ -291,22 +326,20 @@ int TMPVBasePlayer::ClosePlayer()
     }
     if (m_cEventThrd.joinable()) {
         m_bTerminated = true;
-        if (mpv_handle* h = m_hMPV.load())
+        if (mpv_handle* h = m_hMPV.Get())
             mpv_wakeup(h);
         m_cEventThrd.join();
         m_nEventThreadId = std::thread::id();
     }
-    if (mpv_handle* h = m_hMPV.exchange(nullptr)) {
-        mpv_terminate_destroy(h);
+    if (m_hMPV.Reset())
         KeepXErrorsNonFatal();
-    }
     return 0;
 }
 
 void TMPVBasePlayer::NotifyFree()
 {
     m_bTerminated = true;
-    if (mpv_handle* h = m_hMPV.load())
+    if (mpv_handle* h = m_hMPV.Get())
         mpv_wakeup(h);
     std::lock_guard lock(m_cLock);
     m_eOnFileOpen = nullptr;
@@ -383,13 +416,13 @@ std::vector<TMPVTrackInfo> TMPVBasePlayer::CopyTrackInfoList() const
 void TMPVBasePlayer::SetPlaybackSpeed(double v)
 {
     if (v > 0 && v <= 100)
-        SetPropertyDouble(QStringLiteral("speed"), v);
+        SetPropertyDouble(MPVProp::Speed, v);
 }
 
 void TMPVBasePlayer::SetVolume(double v)
 {
     if (v >= 0 && v <= 1000)
-        SetPropertyDouble(QStringLiteral("volume"), v);
+        SetPropertyDouble(MPVProp::Volume, v);
 }
 
 QString TMPVBasePlayer::EventName(int nID)
@@ -459,13 +492,10 @@ void TMPVBasePlayer::DoStateChanged()
         state = m_eState;
     }
     double pos = m_fCurSec;
-    if (GetPropertyDouble(QStringLiteral("time-pos"), pos, false) == 0)
+    if (GetPropertyDouble(MPVProp::TimePos, pos, false) == 0)
         m_fCurSec = pos;
     if (cb) {
-        try {
-            cb(this, state);
-        } catch (...) {
-        }
+        Guarded("The state handler", [&] { cb(this, state); });
     }
 }
 
@@ -477,14 +507,14 @@ void TMPVBasePlayer::EventThreadMain()
     m_nEventThreadId = std::this_thread::get_id();
     while (!m_bTerminated.load()) {
         HandleEvents(&m_bTerminated);
-        if (!m_hMPV.load())
+        if (!m_hMPV.Get())
             break;
     }
 }
 
 void TMPVBasePlayer::HandleEvents(const std::atomic<bool>* pTerminated)
 {
-    mpv_handle* h = m_hMPV.load();
+    mpv_handle* h = m_hMPV.Get();
     if (!h)
         return;
     while (!pTerminated->load()) {
@@ -592,10 +622,7 @@ int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pDa
             cb = m_eOnProgress;
         }
         if (cb) {
-            try {
-                cb(this, m_fCurSec, m_fLenInSec);
-            } catch (...) {
-            }
+            Guarded("The progress handler", [&] { cb(this, m_fCurSec, m_fLenInSec); });
         }
         // Worked out from the state as it is now, not as it was before the callback: an
         // OpenFile of the owning thread in between must not be overwritten.
@@ -657,10 +684,7 @@ int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pDa
         TMPVNode node;
         node.LoadFromMPVNode(static_cast<mpv_node*>(pData->data), false);
         std::lock_guard lock(m_cLock);
-        try {
-            m_cTrackList.LoadFromNode(node);
-        } catch (...) {
-        }
+        Guarded("Reading the track list", [&] { m_cTrackList.LoadFromNode(node); });
         break;
     }
     case kIdAudioDevice:
@@ -685,10 +709,7 @@ int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pDa
     }
     TMPVPropertyChangedEvent cb = OnPropertyChanged();
     if (cb) {
-        try {
-            cb(this, nID, pData->format, pData->data);
-        } catch (...) {
-        }
+        Guarded("The property handler", [&] { cb(this, nID, pData->format, pData->data); });
     }
     return 0;
 }
@@ -698,7 +719,7 @@ int TMPVBasePlayer::DoEventFileLoaded()
     m_fSpeed = 1.0;
     m_fLenInSec = -1;
     double duration = -1;
-    if (GetPropertyDouble(QStringLiteral("duration"), duration) == 0)
+    if (GetPropertyDouble(MPVProp::Duration, duration) == 0)
         m_fLenInSec = duration;
     {
         // The end threshold follows the duration just read; with 0 the first position
@@ -707,23 +728,20 @@ int TMPVBasePlayer::DoEventFileLoaded()
         m_fLenMax = MPVState::EndThreshold(m_fLenInSec);
     }
     QString path;
-    GetPropertyString(QStringLiteral("path"), path);
+    GetPropertyString(MPVProp::Path, path);
     {
         std::lock_guard lock(m_cLock);
         m_sFileName = path;
     }
     int64_t w = m_nX, hgt = m_nY;
-    if (GetPropertyInt64(QStringLiteral("width"), w) == 0)
+    if (GetPropertyInt64(MPVProp::Width, w) == 0)
         m_nX = w;
-    if (GetPropertyInt64(QStringLiteral("height"), hgt) == 0)
+    if (GetPropertyInt64(MPVProp::Height, hgt) == 0)
         m_nY = hgt;
     DoVideoSizeChanged();
     TMPVFileOpen cb = OnFileOpen();
     if (cb) {
-        try {
-            cb(this, path);
-        } catch (...) {
-        }
+        Guarded("The file-open handler", [&] { cb(this, path); });
     }
     return 0;
 }
@@ -745,10 +763,7 @@ int TMPVBasePlayer::DoEventLogMsg(mpv_event_log_message* pData)
     if (level == QLatin1String("error")) {
         TMPVErrorMessage cb = OnErrorMessage();
         if (cb) {
-            try {
-                cb(this, prefix, int32_t(pData->log_level), text);
-            } catch (...) {
-            }
+            Guarded("The error-message handler", [&] { cb(this, prefix, int32_t(pData->log_level), text); });
         }
     }
     return 0;
@@ -766,10 +781,10 @@ int TMPVBasePlayer::DoEventClientMsg(mpv_event_client_message* pData)
 int TMPVBasePlayer::DoEventVideoReconfig()
 {
     int64_t w = 0, hgt = 0;
-    if (GetPropertyInt64(QStringLiteral("dwidth"), w, false) != 0)
+    if (GetPropertyInt64(MPVProp::DWidth, w, false) != 0)
         return 0;
     m_nX = w;
-    if (GetPropertyInt64(QStringLiteral("dheight"), hgt) != 0)
+    if (GetPropertyInt64(MPVProp::DHeight, hgt) != 0)
         return 0;
     m_nY = hgt;
     DoVideoSizeChanged();
@@ -780,7 +795,7 @@ int TMPVBasePlayer::DoEventVideoReconfig()
 
 int TMPVBasePlayer::RunCommand(const QStringList& cCmds, MPVUInt64 nID, int64_t* pEntryId)
 {
-    mpv_handle* h = m_hMPV.load();
+    mpv_handle* h = m_hMPV.Get();
     if (!h)
         return MPV_ERROR_UNINITIALIZED;
     if (cCmds.isEmpty())
@@ -825,110 +840,87 @@ int TMPVBasePlayer::Command(const QStringList& yCmds, MPVUInt64 nID)
 
 int TMPVBasePlayer::CommandStr(const QString& sCmd)
 {
-    mpv_handle* h = m_hMPV.load();
+    mpv_handle* h = m_hMPV.Get();
     if (!h)
         return MPV_ERROR_UNINITIALIZED;
     return CheckError(mpv_command_string(h, sCmd.toUtf8().constData()), QStringLiteral("mpv_command_string"));
 }
 
-int TMPVBasePlayer::GetPropertyDouble(const QString& sName, double& Value, bool bLogError)
+int TMPVBasePlayer::GetProperty(const QString& name, mpv_format format, QVariant& value, bool logError)
 {
-    mpv_handle* h = m_hMPV.load();
+    mpv_handle* h = m_hMPV.Get();
     if (!h)
         return MPV_ERROR_UNINITIALIZED;
-    double v = 0;
-    const int r = mpv_get_property(h, sName.toUtf8().constData(), MPV_FORMAT_DOUBLE, &v);
+    TMPVValue data(format);
+    const int r = mpv_get_property(h, name.toUtf8().constData(), format, data.Data());
     if (r == 0)
-        Value = v;
-    else if (bLogError)
-        CheckError(r, QStringLiteral("mpv_get_property(dbl):") + sName);
+        value = data.Value();
+    else if (logError)
+        CheckError(r, QStringLiteral("mpv_get_property(%1):").arg(QLatin1String(TMPVValue::FormatLabel(format))) + name);
     return r;
+}
+
+template <class T>
+int TMPVBasePlayer::GetPropertyAs(const QString& name, mpv_format format, T& out, bool logError)
+{
+    QVariant value;
+    const int r = GetProperty(name, format, value, logError);
+    if (r == 0 && value.isValid())
+        out = value.value<T>();
+    return r;
+}
+
+int TMPVBasePlayer::SetProperty(const QString& name, mpv_format format, const QVariant& value, MPVUInt64 id)
+{
+    mpv_handle* h = m_hMPV.Get();
+    if (!h)
+        return MPV_ERROR_UNINITIALIZED;
+    TMPVValue data(format, value);
+    const QByteArray utf8Name = name.toUtf8();
+    const int r = id == 0 ? mpv_set_property(h, utf8Name.constData(), format, data.Data())
+                          : mpv_set_property_async(h, id, utf8Name.constData(), format, data.Data());
+    return CheckError(r, QStringLiteral("%1(%2)").arg(id == 0 ? "mpv_set_property" : "mpv_set_property_async",
+                                                      TMPVValue::FormatLabel(format)));
+}
+
+int TMPVBasePlayer::GetPropertyDouble(const QString& sName, double& Value, bool bLogError)
+{
+    return GetPropertyAs(sName, MPV_FORMAT_DOUBLE, Value, bLogError);
 }
 
 int TMPVBasePlayer::GetPropertyInt64(const QString& sName, int64_t& Value, bool bLogError)
 {
-    mpv_handle* h = m_hMPV.load();
-    if (!h)
-        return MPV_ERROR_UNINITIALIZED;
-    int64_t v = 0;
-    const int r = mpv_get_property(h, sName.toUtf8().constData(), MPV_FORMAT_INT64, &v);
-    if (r == 0)
-        Value = v;
-    else if (bLogError)
-        CheckError(r, QStringLiteral("mpv_get_property(i64):") + sName);
-    return r;
+    return GetPropertyAs(sName, MPV_FORMAT_INT64, Value, bLogError);
 }
 
 int TMPVBasePlayer::GetPropertyString(const QString& sName, QString& Value, bool bLogError)
 {
-    mpv_handle* h = m_hMPV.load();
-    if (!h)
-        return MPV_ERROR_UNINITIALIZED;
-    char* text = nullptr;
-    const int r = mpv_get_property(h, sName.toUtf8().constData(), MPV_FORMAT_STRING, &text);
-    if (r == 0 && text)
-        Value = QString::fromUtf8(text);
-    if (text)
-        mpv_free(text);
-    if (r != 0 && bLogError)
-        CheckError(r, QStringLiteral("mpv_get_property(str):") + sName);
-    return r;
+    return GetPropertyAs(sName, MPV_FORMAT_STRING, Value, bLogError);
 }
-
-namespace {
-
-template <class T>
-int SetProp(mpv_handle* h, const QString& sName, mpv_format fmt, T value, MPVUInt64 nID)
-{
-    const QByteArray name = sName.toUtf8();
-    return nID == 0 ? mpv_set_property(h, name.constData(), fmt, &value)
-                    : mpv_set_property_async(h, nID, name.constData(), fmt, &value);
-}
-
-QString SetLabel(const char* kind, MPVUInt64 nID)
-{
-    return QStringLiteral("%1(%2)").arg(nID == 0 ? "mpv_set_property" : "mpv_set_property_async", kind);
-}
-
-}  // namespace
 
 int TMPVBasePlayer::SetPropertyBool(const QString& sName, bool Value, MPVUInt64 nID)
 {
-    mpv_handle* h = m_hMPV.load();
-    if (!h)
-        return MPV_ERROR_UNINITIALIZED;
-    return CheckError(SetProp<int>(h, sName, MPV_FORMAT_FLAG, Value ? 1 : 0, nID), SetLabel("bool", nID));
+    return SetProperty(sName, MPV_FORMAT_FLAG, Value, nID);
 }
 
 int TMPVBasePlayer::SetPropertyInt64(const QString& sName, int64_t Value, MPVUInt64 nID)
 {
-    mpv_handle* h = m_hMPV.load();
-    if (!h)
-        return MPV_ERROR_UNINITIALIZED;
-    return CheckError(SetProp<int64_t>(h, sName, MPV_FORMAT_INT64, Value, nID), SetLabel("i64", nID));
+    return SetProperty(sName, MPV_FORMAT_INT64, qint64(Value), nID);
 }
 
 int TMPVBasePlayer::SetPropertyDouble(const QString& sName, double Value, MPVUInt64 nID)
 {
-    mpv_handle* h = m_hMPV.load();
-    if (!h)
-        return MPV_ERROR_UNINITIALIZED;
-    return CheckError(SetProp<double>(h, sName, MPV_FORMAT_DOUBLE, Value, nID), SetLabel("dbl", nID));
+    return SetProperty(sName, MPV_FORMAT_DOUBLE, Value, nID);
 }
 
 int TMPVBasePlayer::SetPropertyString(const QString& sName, const QString& sValue, MPVUInt64 nID)
 {
-    mpv_handle* h = m_hMPV.load();
-    if (!h)
-        return MPV_ERROR_UNINITIALIZED;
-    const QByteArray value = sValue.toUtf8();
-    return CheckError(SetProp<const char*>(h, sName, MPV_FORMAT_STRING, value.constData(), nID),
-                      SetLabel("str", nID));
+    return SetProperty(sName, MPV_FORMAT_STRING, sValue, nID);
 }
 
 int TMPVBasePlayer::ObserveProperty(const QString& sName, MPVUInt64 nID, mpv_format nFmt)
 {
-    mpv_handle* h = m_hMPV.load();
+    mpv_handle* h = m_hMPV.Get();
     if (!h)
         return MPV_ERROR_UNINITIALIZED;
     return CheckError(mpv_observe_property(h, nID, sName.toUtf8().constData(), nFmt),
@@ -979,7 +971,7 @@ int TMPVBasePlayer::OpenFile(const QString& sFullName)
         return s;
     });
     if (r == 0)
-        SetPropertyBool(QStringLiteral("pause"), false);
+        SetPropertyBool(MPVProp::Pause, false);
     return r;
 }
 
@@ -990,7 +982,7 @@ int TMPVBasePlayer::Seek(double fPos, bool bRelative)
     const int r = Command({QStringLiteral("seek"), MPVFloatToStr(fPos),
                            bRelative ? QStringLiteral("relative") : QStringLiteral("absolute")});
     double pos = m_fCurSec;
-    if (GetPropertyDouble(QStringLiteral("time-pos"), pos, false) == 0)
+    if (GetPropertyDouble(MPVProp::TimePos, pos, false) == 0)
         m_fCurSec = pos;
     return r;
 }
@@ -1024,19 +1016,19 @@ int TMPVBasePlayer::SelectTrack(TMPVTrackType eType, const QString& sID, const Q
 
 int TMPVBasePlayer::SetVideoTrack(const QString& sID)
 {
-    return SelectTrack(TMPVTrackType::trkVideo, sID, QStringLiteral("vid"));
+    return SelectTrack(TMPVTrackType::trkVideo, sID, MPVProp::Vid);
 }
 
 int TMPVBasePlayer::SetAudioTrack(const QString& sID)
 {
-    return SelectTrack(TMPVTrackType::trkAudio, sID, QStringLiteral("aid"));
+    return SelectTrack(TMPVTrackType::trkAudio, sID, MPVProp::Aid);
 }
 
 int TMPVBasePlayer::SetSubTitle(const QString& sIDFile, bool bExternal, const QString& sFlags,
                                 const QString& sTitle, const QString& sLang)
 {
     if (!bExternal)
-        return SelectTrack(TMPVTrackType::trkSub, sIDFile, QStringLiteral("sid"));
+        return SelectTrack(TMPVTrackType::trkSub, sIDFile, MPVProp::Sid);
     if (!QFileInfo(sIDFile).isFile())
         return MPV_ERROR_INVALID_PARAMETER;
     QStringList cmd{QStringLiteral("sub-add"), sIDFile};
@@ -1053,5 +1045,5 @@ int TMPVBasePlayer::SetSubTitle(const QString& sIDFile, bool bExternal, const QS
 
 int TMPVBasePlayer::SetMute(bool bMute)
 {
-    return SetPropertyBool(QStringLiteral("mute"), bMute);
+    return SetPropertyBool(MPVProp::Mute, bMute);
 }

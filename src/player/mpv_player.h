@@ -30,6 +30,51 @@ enum class TMPVPlayerState {
     mpsErr        // the file asked for could not be loaded
 };
 
+// The libmpv properties the program uses, by name.
+namespace MPVProp {
+constexpr auto AudioDevice = "audio-device";
+constexpr auto AudioDeviceList = "audio-device-list";
+constexpr auto Aid = "aid";
+constexpr auto Config = "config";
+constexpr auto ConfigDir = "config-dir";
+constexpr auto DHeight = "dheight";
+constexpr auto Duration = "duration";
+constexpr auto DWidth = "dwidth";
+constexpr auto EofReached = "eof-reached";
+constexpr auto ForceWindow = "force-window";
+constexpr auto GpuContext = "gpu-context";
+constexpr auto GpuSw = "gpu-sw";
+constexpr auto Height = "height";
+constexpr auto InputBuiltinBindings = "input-builtin-bindings";
+constexpr auto InputDefaultBindings = "input-default-bindings";
+constexpr auto InputVoKeyboard = "input-vo-keyboard";
+constexpr auto KeepOpen = "keep-open";
+constexpr auto KeepOpenPause = "keep-open-pause";
+constexpr auto LogFile = "log-file";
+constexpr auto Mute = "mute";
+constexpr auto Osc = "osc";
+constexpr auto Path = "path";
+constexpr auto Pause = "pause";
+constexpr auto PlaybackTime = "playback-time";
+constexpr auto ResetOnNextFile = "reset-on-next-file";
+constexpr auto ScreenshotDirectory = "screenshot-directory";
+constexpr auto SecondarySubVisibility = "secondary-sub-visibility";
+constexpr auto Sid = "sid";
+constexpr auto Speed = "speed";
+constexpr auto SubVisibility = "sub-visibility";
+constexpr auto TimePos = "time-pos";
+constexpr auto TrackList = "track-list";
+constexpr auto FirstTrackCodec = "track-list/0/codec";
+constexpr auto Vid = "vid";
+constexpr auto VideoAspectName = "video-params/aspect-name";
+constexpr auto VideoParamsH = "video-params/h";
+constexpr auto VideoParamsW = "video-params/w";
+constexpr auto VideoRotate = "video-rotate";
+constexpr auto Volume = "volume";
+constexpr auto Wid = "wid";
+constexpr auto Width = "width";
+}  // namespace MPVProp
+
 class TMPVBasePlayer;
 
 using TMPVFileOpen = std::function<void(TMPVBasePlayer* cSender, const QString& sPath)>;
@@ -75,6 +120,24 @@ QString MPVFloatToStr(double v);
 // The UTF-8 arguments of one command: empty strings are left out without a gap.
 std::vector<QByteArray> MPVCommandArgs(const QStringList& cCmds);
 
+// Owns one libmpv handle: resetting or destroying the owner ends that player
+// (mpv_terminate_destroy). The pointer is read atomically, so the event thread and callers
+// on other threads may look at it while the owner changes it.
+class TMPVHandle {
+public:
+    TMPVHandle() = default;
+    ~TMPVHandle() { Reset(); }
+    TMPVHandle(const TMPVHandle&) = delete;
+    TMPVHandle& operator=(const TMPVHandle&) = delete;
+
+    mpv_handle* Get() const { return m_handle.load(); }
+    // Takes `handle` and destroys the one held before; true when there was one.
+    bool Reset(mpv_handle* handle = nullptr);
+
+private:
+    std::atomic<mpv_handle*> m_handle{nullptr};
+};
+
 // A derived class that overrides hooks calls ClosePlayer() in its own destructor, so that the
 // event thread has ended before the derived part is gone.
 class TMPVBasePlayer {
@@ -102,7 +165,7 @@ public:
     // Asks the event thread to end without waiting and clears every callback.
     void NotifyFree();
     TMPVPlayerState GetState() const;
-    bool HasHandle() const { return m_hMPV.load() != nullptr; }
+    bool HasHandle() const { return m_hMPV.Get() != nullptr; }
     bool EventThreadRunning() const { return m_cEventThrd.joinable(); }
 
     TMPVFileOpen OnFileOpen() const;
@@ -160,7 +223,7 @@ public:
     void SetVolume(double v);  // 0 <= v <= 1000, else ignored
     bool Mute() const { return m_bMute; }
     QString AudioDevice() const;
-    void SetAudioDevice(const QString& v) { SetPropertyString(QStringLiteral("audio-device"), v); }
+    void SetAudioDevice(const QString& v) { SetPropertyString(MPVProp::AudioDevice, v); }
     QString AudioDeviceList() const;
     std::vector<TMPVTrackInfo> CopyTrackInfoList() const;
 
@@ -199,6 +262,11 @@ private:
     // Applies `rule` to the state and stores the result under one hold of the lock.
     template <class Rule> void Transition(Rule rule);
     int RunCommand(const QStringList& cCmds, MPVUInt64 nID, int64_t* pEntryId);
+    // The typed reads and writes: `value` converted through TMPVValue to `format`.
+    int GetProperty(const QString& name, mpv_format format, QVariant& value, bool logError);
+    int SetProperty(const QString& name, mpv_format format, const QVariant& value, MPVUInt64 id);
+    // A read into `out`, which keeps what it held when the read fails.
+    template <class T> int GetPropertyAs(const QString& name, mpv_format format, T& out, bool logError);
     int ObserveProperty(const QString& sName, MPVUInt64 nID, mpv_format nFmt);
     int SelectTrack(TMPVTrackType eType, const QString& sID, const QString& sProp);
     template <class T> T Locked(const T& field) const;
@@ -213,7 +281,8 @@ private:
     TMPVPropertyChangedEvent m_eOnPropChged;
     TMPVErrorMessage m_eOnErrMsg;
     TMPVStateChanged m_eOnStateChged;
-    std::atomic<mpv_handle*> m_hMPV{nullptr};
+    // Destroyed by ClosePlayer once the event thread, which waits on it, has ended.
+    TMPVHandle m_hMPV;
     std::atomic<double> m_fLenInSec{0};
     std::atomic<double> m_fCurSec{0};
     double m_fLenMax = 0;  // under the lock

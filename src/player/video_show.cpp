@@ -74,14 +74,9 @@ void TfVideoShow::CreatePlayer()
 {
     if (FPlayer)
         return;
-    FPlayer = std::make_unique<TMPVBasePlayer>();
-    // An empty configuration folder: the binding puts the program's own in its place.
-    FPlayer->InitPlayer(QString::number(quintptr(PanelVideoMPV->winId())), QString(), QString(), QString(), 0.5);
-    FPlayer->SetOnProgress(
-        [this](TMPVBasePlayer* sender, double cur, double total) { PlayerProgress(sender, cur, total); });
-    FPlayer->SetPropertyString(QStringLiteral("osc"), QStringLiteral("no"));
-    FPlayer->SetPropertyBool(QStringLiteral("sub-visibility"), false);
-    FPlayer->SetPropertyBool(QStringLiteral("secondary-sub-visibility"), false);
+    FPlayer = CreateEmbeddedPlayer(*PanelVideoMPV, [this](TMPVBasePlayer* sender, double cur, double total) {
+        PlayerProgress(sender, cur, total);
+    });
 }
 
 void TfVideoShow::StartPlay()
@@ -146,10 +141,10 @@ void TfVideoShow::TimerStartPlayTimer()
     CreatePlayer();
     if (!FPlayer)
         return;
-    FPlayer->SetPropertyDouble(QStringLiteral("speed"), FSpeed);
-    FPlayer->SetPropertyInt64(QStringLiteral("video-rotate"), FRotate);
+    FPlayer->SetPropertyDouble(MPVProp::Speed, FSpeed);
+    FPlayer->SetPropertyInt64(MPVProp::VideoRotate, FRotate);
     if (!FAudioDevice.isEmpty())
-        FPlayer->SetPropertyString(QStringLiteral("audio-device"), FAudioDevice);
+        FPlayer->SetPropertyString(MPVProp::AudioDevice, FAudioDevice);
     FPlayer->SetMute(FMute);
     m_progressReceiver = ParentMonitorProject ? ParentMonitorProject->ProgressReceiver() : nullptr;
     m_bStartFailed = false;
@@ -170,8 +165,8 @@ void TfVideoShow::StartFinished(TPlayerStart::TOutcome outcome)
         // The player puts "speed" back to its value from the previous file's start when
         // that file ends, which undoes a speed chosen in between.
         double speed = FSpeed;
-        if (FPlayer->GetPropertyDouble(QStringLiteral("speed"), speed, false) == 0 && speed != FSpeed)
-            FPlayer->SetPropertyDouble(QStringLiteral("speed"), FSpeed);
+        if (FPlayer->GetPropertyDouble(MPVProp::Speed, speed, false) == 0 && speed != FSpeed)
+            FPlayer->SetPropertyDouble(MPVProp::Speed, FSpeed);
     } else if (FLoop) {
         // Still loading after the time limit (a file that never answers): a loop goes on
         // to the next file as after a failed start. A single video keeps waiting for it.
