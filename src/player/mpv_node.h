@@ -25,10 +25,10 @@ public:
     TMPVNode& operator=(const TMPVNode& other);
 
     void Clear();
-    void Assign(const TMPVNode& cNode);
-    // Copies libmpv's tree; false (and nothing changed) for a null pointer. With bFreeNode
+    void Assign(const TMPVNode& node);
+    // Copies libmpv's tree; false (and nothing changed) for a null pointer. With freeNode
     // the libmpv node's contents are released afterwards.
-    bool LoadFromMPVNode(mpv_node* pNode, bool bFreeNode);
+    bool LoadFromMPVNode(mpv_node* node, bool freeNode);
 
     int32_t Fmt() const { return m_nFmt; }
     // Each reader returns its own field whatever the format says.
@@ -48,7 +48,7 @@ public:
     // Never null: an empty child list is made on first use.
     TMPVNodeList& Nodes();
     // Becomes a node array (a map when any entry has a key); the copies are appended.
-    void SetNodes(const TMPVNodeList& cNodes);
+    void SetNodes(const TMPVNodeList& nodes);
     // Number of children, 0 without a child list (makes no list).
     int ChildCount() const;
     // The child list, or null while there is none.
@@ -76,7 +76,7 @@ public:
 
     // Appends the entry and returns its index; -1 when it cannot be added (the node is
     // then freed here).
-    int AddNode(const QString& sKey, std::unique_ptr<TMPVNode> cNode);
+    int AddNode(const QString& key, std::unique_ptr<TMPVNode> node);
     TMPVNode* GetNode(int index) const { return m_items.at(size_t(index)).second.get(); }
     const QString& Key(int index) const { return m_items.at(size_t(index)).first; }
     int Count() const { return int(m_items.size()); }
@@ -91,7 +91,7 @@ private:
 // Variant view of the data of one property change: empty, int (flag), qint64, double or
 // QString. Formats without a scalar view (none, arrays, maps, bytes) give an empty variant;
 // a node gives its Value().
-QVariant MPVDataToVariant(mpv_format nFmt, void* pData);
+QVariant MPVDataToVariant(mpv_format format, void* data);
 
 // One value in libmpv's memory layout for a scalar format (flag, 64-bit integer, double or
 // text): the buffer libmpv's property calls read from or write into, and the one path
@@ -132,7 +132,7 @@ class TMPVTrackInfo {
 public:
     void Clear();
     // Fills the entry from one map; false (entry unchanged) for anything but a map.
-    bool LoadFromNode(const TMPVNode& cNode);
+    bool LoadFromNode(const TMPVNode& node);
 
     int64_t SrcID() const { return m_nSrcID; }
     TMPVTrackType TrackType() const { return m_eTrkType; }
@@ -166,11 +166,11 @@ private:
 class TMPVTrackList {
 public:
     // Rebuilds the list from the "track-list" array; false (list unchanged) for a non-array.
-    bool LoadFromNode(const TMPVNode& cNode);
+    bool LoadFromNode(const TMPVNode& node);
     int Count() const { return int(m_items.size()); }
     // Throws std::out_of_range outside 0..Count()-1.
-    TMPVTrackInfo* GetItem(int Index) const { return m_items.at(size_t(Index)).get(); }
-    TMPVTrackInfo* Items(int Index) const { return GetItem(Index); }
+    TMPVTrackInfo* GetItem(int index) const { return m_items.at(size_t(index)).get(); }
+    TMPVTrackInfo* Items(int index) const { return GetItem(index); }
     void Clear() { m_items.clear(); }
 
 private:

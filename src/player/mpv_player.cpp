@@ -121,52 +121,52 @@ bool FlagOf(const mpv_event_property* p, bool& out)
 
 namespace MPVState {
 
-TMPVPlayerState OnPosition(TMPVPlayerState s, double fCurSec, double fLenMax)
+TMPVPlayerState OnPosition(TMPVPlayerState s, double curSec, double lenMax)
 {
-    if (!std::isfinite(fLenMax) || std::isnan(fCurSec))
+    if (!std::isfinite(lenMax) || std::isnan(curSec))
         return s;
-    if (s == TMPVPlayerState::mpsPlay && fCurSec >= fLenMax)
+    if (s == TMPVPlayerState::mpsPlay && curSec >= lenMax)
         return TMPVPlayerState::mpsEnd;
-    if (s == TMPVPlayerState::mpsEnd && fCurSec < fLenMax - 0.1)
+    if (s == TMPVPlayerState::mpsEnd && curSec < lenMax - 0.1)
         return TMPVPlayerState::mpsPlay;
     return s;
 }
 
-TMPVPlayerState OnPause(TMPVPlayerState s, bool bPaused)
+TMPVPlayerState OnPause(TMPVPlayerState s, bool paused)
 {
-    if (bPaused)
+    if (paused)
         return TMPVPlayerState::mpsPause;
     return s == TMPVPlayerState::mpsPause ? TMPVPlayerState::mpsPlay : s;
 }
 
-TMPVPlayerState OnEofReached(TMPVPlayerState s, bool bEof, double fCurSec, double fLenMax)
+TMPVPlayerState OnEofReached(TMPVPlayerState s, bool eof, double curSec, double lenMax)
 {
-    if (bEof)
+    if (eof)
         return s == TMPVPlayerState::mpsPlay ? TMPVPlayerState::mpsEnd : s;
-    if (s == TMPVPlayerState::mpsEnd && !(fCurSec >= fLenMax))
+    if (s == TMPVPlayerState::mpsEnd && !(curSec >= lenMax))
         return TMPVPlayerState::mpsPlay;
     return s;
 }
 
-TMPVPlayerState OnFileLoaded(TMPVPlayerState s, bool bCurrent)
+TMPVPlayerState OnFileLoaded(TMPVPlayerState s, bool current)
 {
-    return bCurrent ? TMPVPlayerState::mpsPlay : s;
+    return current ? TMPVPlayerState::mpsPlay : s;
 }
 
-TMPVPlayerState OnEndFile(TMPVPlayerState s, bool bCurrent, bool bFailed)
+TMPVPlayerState OnEndFile(TMPVPlayerState s, bool current, bool failed)
 {
-    if (!bCurrent)
+    if (!current)
         return s;
     if (s == TMPVPlayerState::mpsLoading)
-        return bFailed ? TMPVPlayerState::mpsErr : s;
+        return failed ? TMPVPlayerState::mpsErr : s;
     if (s == TMPVPlayerState::mpsEnd || s == TMPVPlayerState::mpsErr)
         return s;
     return TMPVPlayerState::mpsEnd;
 }
 
-double EndThreshold(double fDuration)
+double EndThreshold(double duration)
 {
-    return fDuration > 0 ? fDuration - 0.05 : std::numeric_limits<double>::infinity();
+    return duration > 0 ? duration - 0.05 : std::numeric_limits<double>::infinity();
 }
 
 }  // namespace MPVState
@@ -212,11 +212,11 @@ QString MPVFloatToStr(double v)
     return QString::fromLatin1(out.c_str());
 }
 
-std::vector<QByteArray> MPVCommandArgs(const QStringList& cCmds)
+std::vector<QByteArray> MPVCommandArgs(const QStringList& cmds)
 {
     std::vector<QByteArray> args;
-    args.reserve(size_t(cCmds.size()));
-    for (const QString& s : cCmds)
+    args.reserve(size_t(cmds.size()));
+    for (const QString& s : cmds)
         if (!s.isEmpty())
             args.push_back(s.toUtf8());
     return args;
@@ -249,8 +249,8 @@ QString TMPVBasePlayer::DefaultConfigDir()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/mpv");
 }
 
-int TMPVBasePlayer::InitPlayer(const QString& sWinHandle, const QString& sScrShotDir, const QString& sConfigDir,
-                               const QString& sLogFile, double fEventWait)
+int TMPVBasePlayer::InitPlayer(const QString& winHandle, const QString& screenshotDir, const QString& configDir,
+                               const QString& logFile, double eventWait)
 {
     if (!MPVLibraryLoaded())
         return MPV_ERROR_LOADING_FAILED;
@@ -271,13 +271,13 @@ int TMPVBasePlayer::InitPlayer(const QString& sWinHandle, const QString& sScrSho
     m_hMPV.Reset(h);
     mpv_request_log_messages(h, "terminal-default");
 
-    SetPropertyString(MPVProp::ScreenshotDirectory, sScrShotDir);
-    if (!sLogFile.isEmpty())
-        SetPropertyString(MPVProp::LogFile, sLogFile);
-    SetPropertyString(MPVProp::Wid, sWinHandle);
+    SetPropertyString(MPVProp::ScreenshotDirectory, screenshotDir);
+    if (!logFile.isEmpty())
+        SetPropertyString(MPVProp::LogFile, logFile);
+    SetPropertyString(MPVProp::Wid, winHandle);
     SetPropertyString(MPVProp::Osc, QStringLiteral("yes"));
     SetPropertyString(MPVProp::ForceWindow, QStringLiteral("yes"));
-    SetPropertyString(MPVProp::ConfigDir, sConfigDir.isEmpty() ? DefaultConfigDir() : sConfigDir);
+    SetPropertyString(MPVProp::ConfigDir, configDir.isEmpty() ? DefaultConfigDir() : configDir);
     SetPropertyString(MPVProp::Config, QStringLiteral("yes"));
     SetPropertyBool(MPVProp::KeepOpen, true);
     SetPropertyBool(MPVProp::KeepOpenPause, false);
@@ -307,7 +307,7 @@ int TMPVBasePlayer::InitPlayer(const QString& sWinHandle, const QString& sScrSho
     const int r = CheckError(mpv_initialize(h), QStringLiteral("mpv_initialize"));
     if (r != 0)
         return r;
-    m_fEventWait = fEventWait > 0 ? fEventWait : 0.5;
+    m_fEventWait = eventWait > 0 ? eventWait : 0.5;
     m_bTerminated = false;
     m_cEventThrd = std::thread([this] { EventThreadMain(); });
     m_nEventThreadId = m_cEventThrd.get_id();
@@ -425,9 +425,9 @@ void TMPVBasePlayer::SetVolume(double v)
         SetPropertyDouble(MPVProp::Volume, v);
 }
 
-QString TMPVBasePlayer::EventName(int nID)
+QString TMPVBasePlayer::EventName(int id)
 {
-    switch (nID) {
+    switch (id) {
     case MPV_EVENT_NONE: return QStringLiteral("None");
     case MPV_EVENT_SHUTDOWN: return QStringLiteral("Shutdown");
     case MPV_EVENT_LOG_MESSAGE: return QStringLiteral("LogMsg");
@@ -447,21 +447,21 @@ QString TMPVBasePlayer::EventName(int nID)
     case MPV_EVENT_PROPERTY_CHANGE: return QStringLiteral("PropChg");
     case MPV_EVENT_QUEUE_OVERFLOW: return QStringLiteral("QueOverflow");
     case MPV_EVENT_HOOK: return QStringLiteral("Hook");
-    default: return QString::number(nID);
+    default: return QString::number(id);
     }
 }
 
 void TMPVBasePlayer::Log(const QString&, bool) {}
 
-int TMPVBasePlayer::CheckError(int nResult, const QString& sLabel, bool bRaise)
+int TMPVBasePlayer::CheckError(int result, const QString& label, bool raise)
 {
-    if (nResult != 0) {
-        const QString text = QStringLiteral("%1=%2").arg(sLabel).arg(nResult);
+    if (result != 0) {
+        const QString text = QStringLiteral("%1=%2").arg(label).arg(result);
         Log(text, true);
-        if (bRaise)
+        if (raise)
             throw TMPVException(text.toStdString());
     }
-    return nResult;
+    return result;
 }
 
 template <class Rule> void TMPVBasePlayer::Transition(Rule rule)
@@ -477,9 +477,9 @@ template <class Rule> void TMPVBasePlayer::Transition(Rule rule)
         DoStateChanged();
 }
 
-void TMPVBasePlayer::SetState(TMPVPlayerState eState)
+void TMPVBasePlayer::SetState(TMPVPlayerState state)
 {
-    Transition([eState](TMPVPlayerState) { return eState; });
+    Transition([state](TMPVPlayerState) { return state; });
 }
 
 void TMPVBasePlayer::DoStateChanged()
@@ -512,12 +512,12 @@ void TMPVBasePlayer::EventThreadMain()
     }
 }
 
-void TMPVBasePlayer::HandleEvents(const std::atomic<bool>* pTerminated)
+void TMPVBasePlayer::HandleEvents(const std::atomic<bool>* terminated)
 {
     mpv_handle* h = m_hMPV.Get();
     if (!h)
         return;
-    while (!pTerminated->load()) {
+    while (!terminated->load()) {
         mpv_event* ev = mpv_wait_event(h, m_fEventWait);
         if (!ev || ev->event_id == MPV_EVENT_NONE)
             continue;
@@ -605,15 +605,15 @@ void TMPVBasePlayer::DispatchEvent(mpv_event* ev)
     }
 }
 
-int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pData)
+int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 id, mpv_event_property* data)
 {
-    if (!pData)
+    if (!data)
         return 0;
-    switch (nID) {
+    switch (id) {
     case kIdPlaybackTime: {
         double pos = m_fCurSec;
-        const bool stored = DoubleOf(pData, pos);
-        const bool isPosition = stored && pData->format == MPV_FORMAT_DOUBLE;
+        const bool stored = DoubleOf(data, pos);
+        const bool isPosition = stored && data->format == MPV_FORMAT_DOUBLE;
         TMPVProgressEvent cb;
         {
             std::lock_guard lock(m_cLock);
@@ -632,20 +632,20 @@ int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pDa
     }
     case kIdPause: {
         bool paused = false;
-        if (FlagOf(pData, paused))
+        if (FlagOf(data, paused))
             Transition([&](TMPVPlayerState s) { return MPVState::OnPause(s, paused); });
         break;
     }
     case kIdEofReached: {
         // A change without a value (no file, or the file is being replaced) changes nothing.
         bool eof = false;
-        if (FlagOf(pData, eof))
+        if (FlagOf(data, eof))
             Transition([&](TMPVPlayerState s) { return MPVState::OnEofReached(s, eof, m_fCurSec, m_fLenMax); });
         break;
     }
     case kIdVolume: {
         double v = 0;
-        if (DoubleOf(pData, v)) {
+        if (DoubleOf(data, v)) {
             std::lock_guard lock(m_cLock);
             m_fVol = v;
         }
@@ -653,7 +653,7 @@ int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pDa
     }
     case kIdMute: {
         bool muted = false;
-        if (FlagOf(pData, muted)) {
+        if (FlagOf(data, muted)) {
             std::lock_guard lock(m_cLock);
             m_bMute = muted;
         }
@@ -662,16 +662,16 @@ int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pDa
     case kIdAid:
     case kIdVid:
     case kIdSid: {
-        if (pData->format != MPV_FORMAT_NONE && pData->format != MPV_FORMAT_INT64)
+        if (data->format != MPV_FORMAT_NONE && data->format != MPV_FORMAT_INT64)
             break;
-        const QString text = MPVDataToVariant(pData->format, pData->data).toString();
+        const QString text = MPVDataToVariant(data->format, data->data).toString();
         std::lock_guard lock(m_cLock);
-        (nID == kIdAid ? m_sCurATrk : nID == kIdVid ? m_sCurVTrk : m_sCurSTrk) = text;
+        (id == kIdAid ? m_sCurATrk : id == kIdVid ? m_sCurVTrk : m_sCurSTrk) = text;
         break;
     }
     case kIdDuration: {
         double d = 0;
-        if (DoubleOf(pData, d)) {
+        if (DoubleOf(data, d)) {
             std::lock_guard lock(m_cLock);
             m_fLenInSec = d;
             m_fLenMax = MPVState::EndThreshold(d);
@@ -679,26 +679,26 @@ int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pDa
         break;
     }
     case kIdTrackList: {
-        if (pData->format != MPV_FORMAT_NODE || !pData->data)
+        if (data->format != MPV_FORMAT_NODE || !data->data)
             break;
         TMPVNode node;
-        node.LoadFromMPVNode(static_cast<mpv_node*>(pData->data), false);
+        node.LoadFromMPVNode(static_cast<mpv_node*>(data->data), false);
         std::lock_guard lock(m_cLock);
         Guarded("Reading the track list", [&] { m_cTrackList.LoadFromNode(node); });
         break;
     }
     case kIdAudioDevice:
     case kIdAudioDeviceList: {
-        if (pData->format != MPV_FORMAT_NONE && pData->format != MPV_FORMAT_STRING)
+        if (data->format != MPV_FORMAT_NONE && data->format != MPV_FORMAT_STRING)
             break;
-        const QString text = MPVDataToVariant(pData->format, pData->data).toString();
+        const QString text = MPVDataToVariant(data->format, data->data).toString();
         std::lock_guard lock(m_cLock);
-        (nID == kIdAudioDevice ? m_sAudioDev : m_sAudioDevList) = text;
+        (id == kIdAudioDevice ? m_sAudioDev : m_sAudioDevList) = text;
         break;
     }
     case kIdSpeed: {
         double v = 0;
-        if (DoubleOf(pData, v)) {
+        if (DoubleOf(data, v)) {
             std::lock_guard lock(m_cLock);
             m_fSpeed = v;
         }
@@ -709,7 +709,7 @@ int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pDa
     }
     TMPVPropertyChangedEvent cb = OnPropertyChanged();
     if (cb) {
-        Guarded("The property handler", [&] { cb(this, nID, pData->format, pData->data); });
+        Guarded("The property handler", [&] { cb(this, id, data->format, data->data); });
     }
     return 0;
 }
@@ -746,35 +746,35 @@ int TMPVBasePlayer::DoEventFileLoaded()
     return 0;
 }
 
-int TMPVBasePlayer::DoEventLogMsg(mpv_event_log_message* pData)
+int TMPVBasePlayer::DoEventLogMsg(mpv_event_log_message* data)
 {
-    if (!pData)
+    if (!data)
         return 0;
-    const QString text = FromUtf8(pData->text);
-    const QString level = FromUtf8(pData->level);
+    const QString text = FromUtf8(data->text);
+    const QString level = FromUtf8(data->level);
     if (text.size() <= 1 || level == QLatin1String("warn"))
         return 0;
-    const QString prefix = FromUtf8(pData->prefix);
+    const QString prefix = FromUtf8(data->prefix);
     Log(QStringLiteral("MPV: prefix=%1, loglevel=%2, level=%3, msg=%4")
             .arg(prefix)
-            .arg(int(pData->log_level))
+            .arg(int(data->log_level))
             .arg(level, text),
         false);
     if (level == QLatin1String("error")) {
         TMPVErrorMessage cb = OnErrorMessage();
         if (cb) {
-            Guarded("The error-message handler", [&] { cb(this, prefix, int32_t(pData->log_level), text); });
+            Guarded("The error-message handler", [&] { cb(this, prefix, int32_t(data->log_level), text); });
         }
     }
     return 0;
 }
 
-int TMPVBasePlayer::DoEventClientMsg(mpv_event_client_message* pData)
+int TMPVBasePlayer::DoEventClientMsg(mpv_event_client_message* data)
 {
-    if (!pData)
+    if (!data)
         return 0;
-    for (int i = 0; i < pData->num_args; ++i)
-        Log(QStringLiteral("MPV clientmsg[%1]=%2").arg(i).arg(FromUtf8(pData->args[i])), false);
+    for (int i = 0; i < data->num_args; ++i)
+        Log(QStringLiteral("MPV clientmsg[%1]=%2").arg(i).arg(FromUtf8(data->args[i])), false);
     return 0;
 }
 
@@ -793,17 +793,17 @@ int TMPVBasePlayer::DoEventVideoReconfig()
 
 // ---------------------------------------------------------------- commands and properties
 
-int TMPVBasePlayer::RunCommand(const QStringList& cCmds, MPVUInt64 nID, int64_t* pEntryId)
+int TMPVBasePlayer::RunCommand(const QStringList& cmds, MPVUInt64 id, int64_t* entryId)
 {
     mpv_handle* h = m_hMPV.Get();
     if (!h)
         return MPV_ERROR_UNINITIALIZED;
-    if (cCmds.isEmpty())
+    if (cmds.isEmpty())
         return MPV_ERROR_INVALID_PARAMETER;
     std::vector<QByteArray> args;
     std::vector<const char*> argv;
     try {
-        args = MPVCommandArgs(cCmds);
+        args = MPVCommandArgs(cmds);
         argv.reserve(args.size() + 1);
         for (const QByteArray& a : args)
             argv.push_back(a.constData());
@@ -811,9 +811,9 @@ int TMPVBasePlayer::RunCommand(const QStringList& cCmds, MPVUInt64 nID, int64_t*
     } catch (const std::bad_alloc&) {
         return MPV_ERROR_NOMEM;
     }
-    if (nID != 0)
-        return CheckError(mpv_command_async(h, nID, argv.data()), QStringLiteral("mpv_command_async"));
-    if (!pEntryId)
+    if (id != 0)
+        return CheckError(mpv_command_async(h, id, argv.data()), QStringLiteral("mpv_command_async"));
+    if (!entryId)
         return CheckError(mpv_command(h, argv.data()), QStringLiteral("mpv_command"));
     mpv_node result{};
     const int r = CheckError(mpv_command_ret(h, argv.data(), &result), QStringLiteral("mpv_command"));
@@ -822,28 +822,28 @@ int TMPVBasePlayer::RunCommand(const QStringList& cCmds, MPVUInt64 nID, int64_t*
             for (int i = 0; i < result.u.list->num; ++i)
                 if (std::strcmp(result.u.list->keys[i], "playlist_entry_id") == 0
                     && result.u.list->values[i].format == MPV_FORMAT_INT64)
-                    *pEntryId = result.u.list->values[i].u.int64;
+                    *entryId = result.u.list->values[i].u.int64;
         mpv_free_node_contents(&result);
     }
     return r;
 }
 
-int TMPVBasePlayer::CommandList(const QStringList& cCmds, MPVUInt64 nID)
+int TMPVBasePlayer::CommandList(const QStringList& cmds, MPVUInt64 id)
 {
-    return RunCommand(cCmds, nID, nullptr);
+    return RunCommand(cmds, id, nullptr);
 }
 
-int TMPVBasePlayer::Command(const QStringList& yCmds, MPVUInt64 nID)
+int TMPVBasePlayer::Command(const QStringList& cmds, MPVUInt64 id)
 {
-    return CommandList(yCmds, nID);
+    return CommandList(cmds, id);
 }
 
-int TMPVBasePlayer::CommandStr(const QString& sCmd)
+int TMPVBasePlayer::CommandStr(const QString& cmd)
 {
     mpv_handle* h = m_hMPV.Get();
     if (!h)
         return MPV_ERROR_UNINITIALIZED;
-    return CheckError(mpv_command_string(h, sCmd.toUtf8().constData()), QStringLiteral("mpv_command_string"));
+    return CheckError(mpv_command_string(h, cmd.toUtf8().constData()), QStringLiteral("mpv_command_string"));
 }
 
 int TMPVBasePlayer::GetProperty(const QString& name, mpv_format format, QVariant& value, bool logError)
@@ -883,78 +883,78 @@ int TMPVBasePlayer::SetProperty(const QString& name, mpv_format format, const QV
                                                       TMPVValue::FormatLabel(format)));
 }
 
-int TMPVBasePlayer::GetPropertyDouble(const QString& sName, double& Value, bool bLogError)
+int TMPVBasePlayer::GetPropertyDouble(const QString& name, double& value, bool logError)
 {
-    return GetPropertyAs(sName, MPV_FORMAT_DOUBLE, Value, bLogError);
+    return GetPropertyAs(name, MPV_FORMAT_DOUBLE, value, logError);
 }
 
-int TMPVBasePlayer::GetPropertyInt64(const QString& sName, int64_t& Value, bool bLogError)
+int TMPVBasePlayer::GetPropertyInt64(const QString& name, int64_t& value, bool logError)
 {
-    return GetPropertyAs(sName, MPV_FORMAT_INT64, Value, bLogError);
+    return GetPropertyAs(name, MPV_FORMAT_INT64, value, logError);
 }
 
-int TMPVBasePlayer::GetPropertyString(const QString& sName, QString& Value, bool bLogError)
+int TMPVBasePlayer::GetPropertyString(const QString& name, QString& value, bool logError)
 {
-    return GetPropertyAs(sName, MPV_FORMAT_STRING, Value, bLogError);
+    return GetPropertyAs(name, MPV_FORMAT_STRING, value, logError);
 }
 
-int TMPVBasePlayer::SetPropertyBool(const QString& sName, bool Value, MPVUInt64 nID)
+int TMPVBasePlayer::SetPropertyBool(const QString& name, bool value, MPVUInt64 id)
 {
-    return SetProperty(sName, MPV_FORMAT_FLAG, Value, nID);
+    return SetProperty(name, MPV_FORMAT_FLAG, value, id);
 }
 
-int TMPVBasePlayer::SetPropertyInt64(const QString& sName, int64_t Value, MPVUInt64 nID)
+int TMPVBasePlayer::SetPropertyInt64(const QString& name, int64_t value, MPVUInt64 id)
 {
-    return SetProperty(sName, MPV_FORMAT_INT64, qint64(Value), nID);
+    return SetProperty(name, MPV_FORMAT_INT64, qint64(value), id);
 }
 
-int TMPVBasePlayer::SetPropertyDouble(const QString& sName, double Value, MPVUInt64 nID)
+int TMPVBasePlayer::SetPropertyDouble(const QString& name, double value, MPVUInt64 id)
 {
-    return SetProperty(sName, MPV_FORMAT_DOUBLE, Value, nID);
+    return SetProperty(name, MPV_FORMAT_DOUBLE, value, id);
 }
 
-int TMPVBasePlayer::SetPropertyString(const QString& sName, const QString& sValue, MPVUInt64 nID)
+int TMPVBasePlayer::SetPropertyString(const QString& name, const QString& value, MPVUInt64 id)
 {
-    return SetProperty(sName, MPV_FORMAT_STRING, sValue, nID);
+    return SetProperty(name, MPV_FORMAT_STRING, value, id);
 }
 
-int TMPVBasePlayer::ObserveProperty(const QString& sName, MPVUInt64 nID, mpv_format nFmt)
+int TMPVBasePlayer::ObserveProperty(const QString& name, MPVUInt64 id, mpv_format format)
 {
     mpv_handle* h = m_hMPV.Get();
     if (!h)
         return MPV_ERROR_UNINITIALIZED;
-    return CheckError(mpv_observe_property(h, nID, sName.toUtf8().constData(), nFmt),
+    return CheckError(mpv_observe_property(h, id, name.toUtf8().constData(), format),
                       QStringLiteral("mpv_observe_property"));
 }
 
-int TMPVBasePlayer::ObservePropertyBool(const QString& sName, MPVUInt64 nID)
+int TMPVBasePlayer::ObservePropertyBool(const QString& name, MPVUInt64 id)
 {
-    return ObserveProperty(sName, nID, MPV_FORMAT_FLAG);
+    return ObserveProperty(name, id, MPV_FORMAT_FLAG);
 }
 
-int TMPVBasePlayer::ObservePropertyInt64(const QString& sName, MPVUInt64 nID)
+int TMPVBasePlayer::ObservePropertyInt64(const QString& name, MPVUInt64 id)
 {
-    return ObserveProperty(sName, nID, MPV_FORMAT_INT64);
+    return ObserveProperty(name, id, MPV_FORMAT_INT64);
 }
 
-int TMPVBasePlayer::ObservePropertyDouble(const QString& sName, MPVUInt64 nID)
+int TMPVBasePlayer::ObservePropertyDouble(const QString& name, MPVUInt64 id)
 {
-    return ObserveProperty(sName, nID, MPV_FORMAT_DOUBLE);
+    return ObserveProperty(name, id, MPV_FORMAT_DOUBLE);
 }
 
-int TMPVBasePlayer::ObservePropertyString(const QString& sName, MPVUInt64 nID)
+int TMPVBasePlayer::ObservePropertyString(const QString& name, MPVUInt64 id)
 {
-    return ObserveProperty(sName, nID, MPV_FORMAT_STRING);
+    return ObserveProperty(name, id, MPV_FORMAT_STRING);
 }
 
-int TMPVBasePlayer::OpenFile(const QString& sFullName)
+int TMPVBasePlayer::OpenFile(const QString& fullName)
 {
     Transition([this](TMPVPlayerState) {
         m_nWantedEntry = -1;  // known once the command returns
         return TMPVPlayerState::mpsLoading;
     });
     int64_t entry = 0;
-    const int r = RunCommand({QStringLiteral("loadfile"), sFullName}, 0, &entry);
+    const int r = RunCommand({QStringLiteral("loadfile"), fullName}, 0, &entry);
     Transition([&](TMPVPlayerState s) {
         if (m_nWantedEntry != -1 || s != TMPVPlayerState::mpsLoading)
             return s;  // a later OpenFile (from a callback) took over
@@ -975,12 +975,12 @@ int TMPVBasePlayer::OpenFile(const QString& sFullName)
     return r;
 }
 
-int TMPVBasePlayer::Seek(double fPos, bool bRelative)
+int TMPVBasePlayer::Seek(double position, bool relative)
 {
-    if (!bRelative && !(fPos >= 0))
-        fPos = 0;  // libmpv counts a negative absolute position from the end
-    const int r = Command({QStringLiteral("seek"), MPVFloatToStr(fPos),
-                           bRelative ? QStringLiteral("relative") : QStringLiteral("absolute")});
+    if (!relative && !(position >= 0))
+        position = 0;  // libmpv counts a negative absolute position from the end
+    const int r = Command({QStringLiteral("seek"), MPVFloatToStr(position),
+                           relative ? QStringLiteral("relative") : QStringLiteral("absolute")});
     double pos = m_fCurSec;
     if (GetPropertyDouble(MPVProp::TimePos, pos, false) == 0)
         m_fCurSec = pos;
@@ -992,10 +992,10 @@ int TMPVBasePlayer::Stop()
     return CommandStr(QStringLiteral("stop"));
 }
 
-int TMPVBasePlayer::SelectTrack(TMPVTrackType eType, const QString& sID, const QString& sProp)
+int TMPVBasePlayer::SelectTrack(TMPVTrackType type, const QString& track, const QString& property)
 {
     bool isNumber = false;
-    int n = sID.toInt(&isNumber);
+    int n = track.toInt(&isNumber);
     if (!isNumber)
         n = -2;
     int64_t found = -1;
@@ -1003,47 +1003,47 @@ int TMPVBasePlayer::SelectTrack(TMPVTrackType eType, const QString& sID, const Q
         std::lock_guard lock(m_cLock);
         for (int i = 0; i < m_cTrackList.Count(); ++i) {
             const TMPVTrackInfo* t = m_cTrackList.GetItem(i);
-            if (t->TrackType() == eType && (t->Title() == sID || t->TrackID() == n)) {
+            if (t->TrackType() == type && (t->Title() == track || t->TrackID() == n)) {
                 found = t->TrackID();
                 break;
             }
         }
     }
     if (found >= 0)
-        return SetPropertyInt64(sProp, found);
-    return SetPropertyString(sProp, sID);
+        return SetPropertyInt64(property, found);
+    return SetPropertyString(property, track);
 }
 
-int TMPVBasePlayer::SetVideoTrack(const QString& sID)
+int TMPVBasePlayer::SetVideoTrack(const QString& track)
 {
-    return SelectTrack(TMPVTrackType::trkVideo, sID, MPVProp::Vid);
+    return SelectTrack(TMPVTrackType::trkVideo, track, MPVProp::Vid);
 }
 
-int TMPVBasePlayer::SetAudioTrack(const QString& sID)
+int TMPVBasePlayer::SetAudioTrack(const QString& track)
 {
-    return SelectTrack(TMPVTrackType::trkAudio, sID, MPVProp::Aid);
+    return SelectTrack(TMPVTrackType::trkAudio, track, MPVProp::Aid);
 }
 
-int TMPVBasePlayer::SetSubTitle(const QString& sIDFile, bool bExternal, const QString& sFlags,
-                                const QString& sTitle, const QString& sLang)
+int TMPVBasePlayer::SetSubTitle(const QString& trackOrFile, bool external, const QString& flags,
+                                const QString& title, const QString& lang)
 {
-    if (!bExternal)
-        return SelectTrack(TMPVTrackType::trkSub, sIDFile, MPVProp::Sid);
-    if (!QFileInfo(sIDFile).isFile())
+    if (!external)
+        return SelectTrack(TMPVTrackType::trkSub, trackOrFile, MPVProp::Sid);
+    if (!QFileInfo(trackOrFile).isFile())
         return MPV_ERROR_INVALID_PARAMETER;
-    QStringList cmd{QStringLiteral("sub-add"), sIDFile};
-    if (!sFlags.isEmpty()) {
-        cmd << sFlags;
-        if (!sTitle.isEmpty()) {
-            cmd << sTitle;
-            if (!sLang.isEmpty())
-                cmd << sLang;
+    QStringList cmd{QStringLiteral("sub-add"), trackOrFile};
+    if (!flags.isEmpty()) {
+        cmd << flags;
+        if (!title.isEmpty()) {
+            cmd << title;
+            if (!lang.isEmpty())
+                cmd << lang;
         }
     }
     return CommandList(cmd);
 }
 
-int TMPVBasePlayer::SetMute(bool bMute)
+int TMPVBasePlayer::SetMute(bool mute)
 {
-    return SetPropertyBool(MPVProp::Mute, bMute);
+    return SetPropertyBool(MPVProp::Mute, mute);
 }

@@ -88,14 +88,14 @@ void TfVideoShow::StartPlay()
     m_start->Request();
 }
 
-void TfVideoShow::PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec)
+void TfVideoShow::PlayerProgress(TMPVBasePlayer* sender, double curSec, double totalSec)
 {
     // Event thread. Reports of a file being replaced (or that failed) are not the current
     // file's; the ticket drops one that raced with a new start.
     const TVideoProgress::Ticket ticket = m_progress.Current();
-    if (!TPlayerStart::ReportsCurrentFile(cSender->GetState()))
+    if (!TPlayerStart::ReportsCurrentFile(sender->GetState()))
         return;
-    if (!m_progress.Report(ticket, fCurSec, fTotalSec))
+    if (!m_progress.Report(ticket, curSec, totalSec))
         return;
     QObject* receiver = m_progressReceiver.load();
     if (receiver && !m_progressPending->exchange(true))
