@@ -1,5 +1,6 @@
-// Player figures: open-to-play time (1080p H.264, cold and warm), ClosePlayer time, and
-// progress events and CPU per second of playback at 25 and 60 frames per second.
+// Player figures: open-to-play time (1080p H.264, cold and warm), ClosePlayer time,
+// progress events and CPU per second of playback at 25 and 60 frames per second, and the
+// time of one typed property read or write beside the same call made on libmpv directly.
 // Runs with vo "null" and ao "null" unless VANTRELO_MPV_OPTIONS says otherwise.
 #include "player/mpv_player.h"
 #include "support/clips.h"
@@ -53,6 +54,54 @@ int main(int argc, char** argv)
                 testsupport::median(cold), testsupport::median(warm), runs);
     std::printf("ClosePlayer while playing: median %.2f ms, max %.2f ms\n", testsupport::median(closeMs),
                 *std::max_element(closeMs.begin(), closeMs.end()));
+
+    {
+        // The binding's typed calls against libmpv's own, on idle players of the same options.
+        TMPVBasePlayer p;
+        p.InitPlayer({}, {}, {}, {}, 0.5);
+        mpv_handle* raw = mpv_create();
+        mpv_set_option_string(raw, "vo", "null");
+        mpv_set_option_string(raw, "ao", "null");
+        mpv_initialize(raw);
+        const int calls = 2000;
+        // Median of 9 batches, in microseconds per call.
+        auto perCall = [&](auto&& call) {
+            std::vector<double> batches;
+            for (int b = 0; b < 9; ++b) {
+                QElapsedTimer t;
+                t.start();
+                for (int i = 0; i < calls; ++i)
+                    call(i);
+                batches.push_back(t.nsecsElapsed() / 1e3 / calls);
+            }
+            return testsupport::median(batches);
+        };
+        double d = 0;
+        QString text;
+        const double getDouble = perCall([&](int) { p.GetPropertyDouble("volume", d); });
+        const double getDoubleRaw = perCall([&](int) { mpv_get_property(raw, "volume", MPV_FORMAT_DOUBLE, &d); });
+        const double setDouble = perCall([&](int i) { p.SetPropertyDouble("volume", i % 100); });
+        const double setDoubleRaw = perCall([&](int i) {
+            double v = i % 100;
+            mpv_set_property(raw, "volume", MPV_FORMAT_DOUBLE, &v);
+        });
+        const double getText = perCall([&](int) { p.GetPropertyString("screenshot-directory", text); });
+        const double getTextRaw = perCall([&](int) {
+            char* s = nullptr;
+            if (mpv_get_property(raw, "screenshot-directory", MPV_FORMAT_STRING, &s) == 0)
+                text = QString::fromUtf8(s);
+            mpv_free(s);
+        });
+        const double setText = perCall([&](int) { p.SetPropertyString("screenshot-directory", "/tmp/shots"); });
+        const double setTextRaw = perCall([&](int) {
+            const char* s = "/tmp/shots";
+            mpv_set_property(raw, "screenshot-directory", MPV_FORMAT_STRING, &s);
+        });
+        std::printf("property calls, us per call (binding / libmpv direct): get double %.2f / %.2f, set double "
+                    "%.2f / %.2f, get text %.2f / %.2f, set text %.2f / %.2f\n",
+                    getDouble, getDoubleRaw, setDouble, setDoubleRaw, getText, getTextRaw, setText, setTextRaw);
+        mpv_terminate_destroy(raw);
+    }
 
     for (const auto& [name, file] : {std::pair{"25 fps", f25}, std::pair{"60 fps", f60}}) {
         TMPVBasePlayer p;

@@ -45,53 +45,53 @@ void TMPVNode::Clear()
     m_pBytes.reset();
 }
 
-void TMPVNode::Assign(const TMPVNode& cNode)
+void TMPVNode::Assign(const TMPVNode& node)
 {
-    if (&cNode == this)
+    if (&node == this)
         return;
     Clear();
-    m_nFmt = cNode.m_nFmt;
-    m_sVal = cNode.m_sVal;
-    m_fVal = cNode.m_fVal;
-    m_nVal = cNode.m_nVal;
-    m_nVal64 = cNode.m_nVal64;
-    if (cNode.m_cNodes) {
+    m_nFmt = node.m_nFmt;
+    m_sVal = node.m_sVal;
+    m_fVal = node.m_fVal;
+    m_nVal = node.m_nVal;
+    m_nVal64 = node.m_nVal64;
+    if (node.m_cNodes) {
         m_cNodes = std::make_unique<TMPVNodeList>();
-        m_cNodes->Assign(*cNode.m_cNodes);
+        m_cNodes->Assign(*node.m_cNodes);
     }
-    m_nBytesLen = cNode.m_nBytesLen;
-    if (cNode.m_pBytes && cNode.m_nBytesLen > 0) {
-        m_pBytes = std::make_unique<uint8_t[]>(size_t(cNode.m_nBytesLen));
-        std::memcpy(m_pBytes.get(), cNode.m_pBytes.get(), size_t(cNode.m_nBytesLen));
+    m_nBytesLen = node.m_nBytesLen;
+    if (node.m_pBytes && node.m_nBytesLen > 0) {
+        m_pBytes = std::make_unique<uint8_t[]>(size_t(node.m_nBytesLen));
+        std::memcpy(m_pBytes.get(), node.m_pBytes.get(), size_t(node.m_nBytesLen));
     }
 }
 
-bool TMPVNode::LoadFromMPVNode(mpv_node* pNode, bool bFreeNode)
+bool TMPVNode::LoadFromMPVNode(mpv_node* node, bool freeNode)
 {
-    if (!pNode)
+    if (!node)
         return false;
     Clear();
     // Read as a plain number: libmpv may hand formats this program does not know.
-    static_assert(sizeof(pNode->format) == sizeof(int32_t));
-    std::memcpy(&m_nFmt, &pNode->format, sizeof m_nFmt);
+    static_assert(sizeof(node->format) == sizeof(int32_t));
+    std::memcpy(&m_nFmt, &node->format, sizeof m_nFmt);
     switch (m_nFmt) {
     case MPV_FORMAT_STRING:
     case MPV_FORMAT_OSD_STRING:
-        m_sVal = FromUtf8(pNode->u.string);
+        m_sVal = FromUtf8(node->u.string);
         break;
     case MPV_FORMAT_FLAG:
-        m_nVal = pNode->u.flag;
+        m_nVal = node->u.flag;
         break;
     case MPV_FORMAT_INT64:
-        m_nVal64 = pNode->u.int64;
+        m_nVal64 = node->u.int64;
         break;
     case MPV_FORMAT_DOUBLE:
-        m_fVal = pNode->u.double_;
+        m_fVal = node->u.double_;
         break;
     case MPV_FORMAT_NODE_ARRAY:
     case MPV_FORMAT_NODE_MAP: {
         m_cNodes = std::make_unique<TMPVNodeList>();
-        const mpv_node_list* list = pNode->u.list;
+        const mpv_node_list* list = node->u.list;
         if (!list || !list->values)
             break;
         for (int i = 0; i < list->num; ++i) {
@@ -103,7 +103,7 @@ bool TMPVNode::LoadFromMPVNode(mpv_node* pNode, bool bFreeNode)
         break;
     }
     case MPV_FORMAT_BYTE_ARRAY: {
-        const mpv_byte_array* ba = pNode->u.ba;
+        const mpv_byte_array* ba = node->u.ba;
         if (ba) {
             m_nBytesLen = ba->size;
             if (ba->size > 0 && ba->data) {
@@ -116,8 +116,8 @@ bool TMPVNode::LoadFromMPVNode(mpv_node* pNode, bool bFreeNode)
     default:
         break;
     }
-    if (bFreeNode)
-        mpv_free_node_contents(pNode);
+    if (freeNode)
+        mpv_free_node_contents(node);
     return true;
 }
 
@@ -152,16 +152,16 @@ TMPVNodeList& TMPVNode::Nodes()
     return *m_cNodes;
 }
 
-void TMPVNode::SetNodes(const TMPVNodeList& cNodes)
+void TMPVNode::SetNodes(const TMPVNodeList& nodes)
 {
     m_nFmt = MPV_FORMAT_NODE_ARRAY;
-    for (int i = 0; i < cNodes.Count(); ++i)
-        if (!cNodes.Key(i).isEmpty()) {
+    for (int i = 0; i < nodes.Count(); ++i)
+        if (!nodes.Key(i).isEmpty()) {
             m_nFmt = MPV_FORMAT_NODE_MAP;
             break;
         }
-    if (&cNodes != m_cNodes.get())
-        Nodes().Assign(cNodes);
+    if (&nodes != m_cNodes.get())
+        Nodes().Assign(nodes);
 }
 
 int TMPVNode::ChildCount() const
@@ -189,12 +189,12 @@ QVariant TMPVNode::Value() const
     }
 }
 
-int TMPVNodeList::AddNode(const QString& sKey, std::unique_ptr<TMPVNode> cNode)
+int TMPVNodeList::AddNode(const QString& key, std::unique_ptr<TMPVNode> node)
 {
-    if (!cNode)
+    if (!node)
         return -1;
     try {
-        m_items.emplace_back(sKey, std::move(cNode));
+        m_items.emplace_back(key, std::move(node));
     } catch (const std::bad_alloc&) {
         return -1;
     }
@@ -214,27 +214,97 @@ void TMPVNodeList::Assign(const TMPVNodeList& source)
         AddNode(source.Key(i), std::make_unique<TMPVNode>(*source.GetNode(i)));
 }
 
-QVariant MPVDataToVariant(mpv_format nFmt, void* pData)
+QVariant MPVDataToVariant(mpv_format format, void* data)
 {
-    if (!pData)
+    if (!data)
         return {};
-    switch (nFmt) {
+    switch (format) {
     case MPV_FORMAT_STRING:
     case MPV_FORMAT_OSD_STRING:
-        return QVariant(FromUtf8(*static_cast<char**>(pData)));
+        return QVariant(FromUtf8(*static_cast<char**>(data)));
     case MPV_FORMAT_FLAG:
-        return QVariant(int(*static_cast<int*>(pData)));
+        return QVariant(int(*static_cast<int*>(data)));
     case MPV_FORMAT_INT64:
-        return QVariant(qint64(*static_cast<int64_t*>(pData)));
+        return QVariant(qint64(*static_cast<int64_t*>(data)));
     case MPV_FORMAT_DOUBLE:
-        return QVariant(*static_cast<double*>(pData));
+        return QVariant(*static_cast<double*>(data));
     case MPV_FORMAT_NODE: {
         TMPVNode node;
-        node.LoadFromMPVNode(static_cast<mpv_node*>(pData), false);
+        node.LoadFromMPVNode(static_cast<mpv_node*>(data), false);
         return node.Value();
     }
     default:
         return {};
+    }
+}
+
+TMPVValue::TMPVValue(mpv_format format) : m_format(format) {}
+
+TMPVValue::TMPVValue(mpv_format format, const QVariant& value) : m_format(format)
+{
+    switch (format) {
+    case MPV_FORMAT_FLAG:
+        m_flag = value.toBool() ? 1 : 0;
+        break;
+    case MPV_FORMAT_INT64:
+        m_int64 = value.toLongLong();
+        break;
+    case MPV_FORMAT_DOUBLE:
+        m_double = value.toDouble();
+        break;
+    case MPV_FORMAT_STRING:
+    case MPV_FORMAT_OSD_STRING:
+        m_utf8 = value.toString().toUtf8();
+        m_text = m_utf8.constData();  // "" for an empty text, never null
+        break;
+    default:
+        break;
+    }
+}
+
+TMPVValue::~TMPVValue()
+{
+    if (m_text && m_text != m_utf8.constData())
+        mpv_free(const_cast<char*>(m_text));
+}
+
+void* TMPVValue::Data()
+{
+    switch (m_format) {
+    case MPV_FORMAT_FLAG:
+        return &m_flag;
+    case MPV_FORMAT_INT64:
+        return &m_int64;
+    case MPV_FORMAT_DOUBLE:
+        return &m_double;
+    case MPV_FORMAT_STRING:
+    case MPV_FORMAT_OSD_STRING:
+        return &m_text;
+    default:
+        return nullptr;
+    }
+}
+
+QVariant TMPVValue::Value()
+{
+    if ((m_format == MPV_FORMAT_STRING || m_format == MPV_FORMAT_OSD_STRING) && !m_text)
+        return {};
+    return MPVDataToVariant(m_format, Data());
+}
+
+const char* TMPVValue::FormatLabel(mpv_format format)
+{
+    switch (format) {
+    case MPV_FORMAT_FLAG:
+        return "bool";
+    case MPV_FORMAT_INT64:
+        return "i64";
+    case MPV_FORMAT_DOUBLE:
+        return "dbl";
+    case MPV_FORMAT_STRING:
+        return "str";
+    default:
+        return "?";
     }
 }
 
@@ -243,12 +313,12 @@ void TMPVTrackInfo::Clear()
     *this = TMPVTrackInfo();
 }
 
-bool TMPVTrackInfo::LoadFromNode(const TMPVNode& cNode)
+bool TMPVTrackInfo::LoadFromNode(const TMPVNode& node)
 {
-    if (cNode.Fmt() != MPV_FORMAT_NODE_MAP)
+    if (node.Fmt() != MPV_FORMAT_NODE_MAP)
         return false;
     Clear();
-    const TMPVNodeList* children = cNode.NodeList();
+    const TMPVNodeList* children = node.NodeList();
     for (int i = 0; children && i < children->Count(); ++i) {
         const QString& key = children->Key(i);
         const TMPVNode& v = *children->GetNode(i);
@@ -283,12 +353,12 @@ bool TMPVTrackInfo::LoadFromNode(const TMPVNode& cNode)
     return true;
 }
 
-bool TMPVTrackList::LoadFromNode(const TMPVNode& cNode)
+bool TMPVTrackList::LoadFromNode(const TMPVNode& node)
 {
-    if (cNode.Fmt() != MPV_FORMAT_NODE_ARRAY)
+    if (node.Fmt() != MPV_FORMAT_NODE_ARRAY)
         return false;
     m_items.clear();
-    const TMPVNodeList* children = cNode.NodeList();
+    const TMPVNodeList* children = node.NodeList();
     for (int i = 0; children && i < children->Count(); ++i) {
         auto info = std::make_unique<TMPVTrackInfo>();
         if (info->LoadFromNode(*children->GetNode(i)))

@@ -4,6 +4,7 @@
 
 #include <mpv/client.h>
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -24,10 +25,10 @@ public:
     TMPVNode& operator=(const TMPVNode& other);
 
     void Clear();
-    void Assign(const TMPVNode& cNode);
-    // Copies libmpv's tree; false (and nothing changed) for a null pointer. With bFreeNode
+    void Assign(const TMPVNode& node);
+    // Copies libmpv's tree; false (and nothing changed) for a null pointer. With freeNode
     // the libmpv node's contents are released afterwards.
-    bool LoadFromMPVNode(mpv_node* pNode, bool bFreeNode);
+    bool LoadFromMPVNode(mpv_node* node, bool freeNode);
 
     int32_t Fmt() const { return m_nFmt; }
     // Each reader returns its own field whatever the format says.
@@ -47,7 +48,7 @@ public:
     // Never null: an empty child list is made on first use.
     TMPVNodeList& Nodes();
     // Becomes a node array (a map when any entry has a key); the copies are appended.
-    void SetNodes(const TMPVNodeList& cNodes);
+    void SetNodes(const TMPVNodeList& nodes);
     // Number of children, 0 without a child list (makes no list).
     int ChildCount() const;
     // The child list, or null while there is none.
@@ -75,7 +76,7 @@ public:
 
     // Appends the entry and returns its index; -1 when it cannot be added (the node is
     // then freed here).
-    int AddNode(const QString& sKey, std::unique_ptr<TMPVNode> cNode);
+    int AddNode(const QString& key, std::unique_ptr<TMPVNode> node);
     TMPVNode* GetNode(int index) const { return m_items.at(size_t(index)).second.get(); }
     const QString& Key(int index) const { return m_items.at(size_t(index)).first; }
     int Count() const { return int(m_items.size()); }
@@ -90,7 +91,39 @@ private:
 // Variant view of the data of one property change: empty, int (flag), qint64, double or
 // QString. Formats without a scalar view (none, arrays, maps, bytes) give an empty variant;
 // a node gives its Value().
-QVariant MPVDataToVariant(mpv_format nFmt, void* pData);
+QVariant MPVDataToVariant(mpv_format format, void* data);
+
+// One value in libmpv's memory layout for a scalar format (flag, 64-bit integer, double or
+// text): the buffer libmpv's property calls read from or write into, and the one path
+// between it and a variant. A value made from a variant holds its own copy (a text as
+// UTF-8, an empty text as ""); a value libmpv has written into frees libmpv's text when it
+// goes. Other formats hold nothing (Data() is null).
+class TMPVValue {
+public:
+    // Empty, for libmpv to write into.
+    explicit TMPVValue(mpv_format format);
+    // `value` converted to `format`: a flag is 0 or 1, a number is converted, a text is
+    // the variant's text.
+    TMPVValue(mpv_format format, const QVariant& value);
+    ~TMPVValue();
+    TMPVValue(const TMPVValue&) = delete;
+    TMPVValue& operator=(const TMPVValue&) = delete;
+
+    mpv_format Format() const { return m_format; }
+    void* Data();
+    // The value as a variant (MPVDataToVariant); empty while it holds no text.
+    QVariant Value();
+    // A short name of the format for log lines: "bool", "i64", "dbl" or "str".
+    static const char* FormatLabel(mpv_format format);
+
+private:
+    const mpv_format m_format;
+    int m_flag = 0;
+    int64_t m_int64 = 0;
+    double m_double = 0;
+    QByteArray m_utf8;
+    const char* m_text = nullptr;  // into m_utf8, or a text libmpv handed over
+};
 
 enum class TMPVTrackType { trkUnknown = 0, trkVideo, trkAudio, trkSub };
 
@@ -99,7 +132,7 @@ class TMPVTrackInfo {
 public:
     void Clear();
     // Fills the entry from one map; false (entry unchanged) for anything but a map.
-    bool LoadFromNode(const TMPVNode& cNode);
+    bool LoadFromNode(const TMPVNode& node);
 
     int64_t SrcID() const { return m_nSrcID; }
     TMPVTrackType TrackType() const { return m_eTrkType; }
@@ -133,11 +166,11 @@ private:
 class TMPVTrackList {
 public:
     // Rebuilds the list from the "track-list" array; false (list unchanged) for a non-array.
-    bool LoadFromNode(const TMPVNode& cNode);
+    bool LoadFromNode(const TMPVNode& node);
     int Count() const { return int(m_items.size()); }
     // Throws std::out_of_range outside 0..Count()-1.
-    TMPVTrackInfo* GetItem(int Index) const { return m_items.at(size_t(Index)).get(); }
-    TMPVTrackInfo* Items(int Index) const { return GetItem(Index); }
+    TMPVTrackInfo* GetItem(int index) const { return m_items.at(size_t(index)).get(); }
+    TMPVTrackInfo* Items(int index) const { return GetItem(index); }
     void Clear() { m_items.clear(); }
 
 private:

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <new>
 
@@ -16,6 +17,7 @@
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcPlayer, "vantrelo.player")
 Q_LOGGING_CATEGORY(lcXlib, "vantrelo.player.xlib")
 
 // Xlib keeps one error handler for the whole process. libmpv's X11 video output installs its
@@ -52,6 +54,41 @@ constexpr MPVUInt64 kIdSpeed = 15;
 constexpr MPVUInt64 kIdEofReached = 16;
 constexpr MPVUInt64 kIdAudioDeviceList = 36;
 
+// Runs a handler of the player's owner, or a step that may run out of memory, on the event
+// thread: what it throws must not end the thread, so it is reported here and dropped.
+template <class F> void Guarded(const char* what, F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        qCWarning(lcPlayer, "%s threw: %s", what, e.what());
+    } catch (...) {
+        qCWarning(lcPlayer, "%s threw an exception of unknown type", what);
+    }
+}
+
+// The properties every player observes, in the order they are asked for.
+struct ObservedProperty {
+    const char* name;
+    MPVUInt64 id;
+    mpv_format format;
+};
+constexpr ObservedProperty kObserved[] = {
+    {MPVProp::Pause, kIdPause, MPV_FORMAT_FLAG},
+    {MPVProp::Mute, kIdMute, MPV_FORMAT_FLAG},
+    {MPVProp::Sid, kIdSid, MPV_FORMAT_INT64},
+    {MPVProp::Aid, kIdAid, MPV_FORMAT_INT64},
+    {MPVProp::Vid, kIdVid, MPV_FORMAT_INT64},
+    {MPVProp::Duration, kIdDuration, MPV_FORMAT_DOUBLE},
+    {MPVProp::PlaybackTime, kIdPlaybackTime, MPV_FORMAT_DOUBLE},
+    {MPVProp::Speed, kIdSpeed, MPV_FORMAT_DOUBLE},
+    {MPVProp::Volume, kIdVolume, MPV_FORMAT_DOUBLE},
+    {MPVProp::TrackList, kIdTrackList, MPV_FORMAT_NODE},
+    {MPVProp::AudioDevice, kIdAudioDevice, MPV_FORMAT_STRING},
+    // With "keep-open" a file that plays to its end sends no end-file event; this flag says so.
+    {MPVProp::EofReached, kIdEofReached, MPV_FORMAT_FLAG},
+};
+
 QString FromUtf8(const char* text)
 {
     return text ? QString::fromUtf8(text) : QString();
@@ -84,52 +121,52 @@ bool FlagOf(const mpv_event_property* p, bool& out)
 
 namespace MPVState {
 
-TMPVPlayerState OnPosition(TMPVPlayerState s, double fCurSec, double fLenMax)
+TMPVPlayerState OnPosition(TMPVPlayerState s, double curSec, double lenMax)
 {
-    if (!std::isfinite(fLenMax) || std::isnan(fCurSec))
+    if (!std::isfinite(lenMax) || std::isnan(curSec))
         return s;
-    if (s == TMPVPlayerState::mpsPlay && fCurSec >= fLenMax)
+    if (s == TMPVPlayerState::mpsPlay && curSec >= lenMax)
         return TMPVPlayerState::mpsEnd;
-    if (s == TMPVPlayerState::mpsEnd && fCurSec < fLenMax - 0.1)
+    if (s == TMPVPlayerState::mpsEnd && curSec < lenMax - 0.1)
         return TMPVPlayerState::mpsPlay;
     return s;
 }
 
-TMPVPlayerState OnPause(TMPVPlayerState s, bool bPaused)
+TMPVPlayerState OnPause(TMPVPlayerState s, bool paused)
 {
-    if (bPaused)
+    if (paused)
         return TMPVPlayerState::mpsPause;
     return s == TMPVPlayerState::mpsPause ? TMPVPlayerState::mpsPlay : s;
 }
 
-TMPVPlayerState OnEofReached(TMPVPlayerState s, bool bEof, double fCurSec, double fLenMax)
+TMPVPlayerState OnEofReached(TMPVPlayerState s, bool eof, double curSec, double lenMax)
 {
-    if (bEof)
+    if (eof)
         return s == TMPVPlayerState::mpsPlay ? TMPVPlayerState::mpsEnd : s;
-    if (s == TMPVPlayerState::mpsEnd && !(fCurSec >= fLenMax))
+    if (s == TMPVPlayerState::mpsEnd && !(curSec >= lenMax))
         return TMPVPlayerState::mpsPlay;
     return s;
 }
 
-TMPVPlayerState OnFileLoaded(TMPVPlayerState s, bool bCurrent)
+TMPVPlayerState OnFileLoaded(TMPVPlayerState s, bool current)
 {
-    return bCurrent ? TMPVPlayerState::mpsPlay : s;
+    return current ? TMPVPlayerState::mpsPlay : s;
 }
 
-TMPVPlayerState OnEndFile(TMPVPlayerState s, bool bCurrent, bool bFailed)
+TMPVPlayerState OnEndFile(TMPVPlayerState s, bool current, bool failed)
 {
-    if (!bCurrent)
+    if (!current)
         return s;
     if (s == TMPVPlayerState::mpsLoading)
-        return bFailed ? TMPVPlayerState::mpsErr : s;
+        return failed ? TMPVPlayerState::mpsErr : s;
     if (s == TMPVPlayerState::mpsEnd || s == TMPVPlayerState::mpsErr)
         return s;
     return TMPVPlayerState::mpsEnd;
 }
 
-double EndThreshold(double fDuration)
+double EndThreshold(double duration)
 {
-    return fDuration > 0 ? fDuration - 0.05 : std::numeric_limits<double>::infinity();
+    return duration > 0 ? duration - 0.05 : std::numeric_limits<double>::infinity();
 }
 
 }  // namespace MPVState
@@ -175,14 +212,23 @@ QString MPVFloatToStr(double v)
     return QString::fromLatin1(out.c_str());
 }
 
-std::vector<QByteArray> MPVCommandArgs(const QStringList& cCmds)
+std::vector<QByteArray> MPVCommandArgs(const QStringList& cmds)
 {
     std::vector<QByteArray> args;
-    args.reserve(size_t(cCmds.size()));
-    for (const QString& s : cCmds)
+    args.reserve(size_t(cmds.size()));
+    for (const QString& s : cmds)
         if (!s.isEmpty())
             args.push_back(s.toUtf8());
     return args;
+}
+
+bool TMPVHandle::Reset(mpv_handle* handle)
+{
+    mpv_handle* old = m_handle.exchange(handle);
+    if (!old)
+        return false;
+    mpv_terminate_destroy(old);
+    return true;
 }
 
 TMPVBasePlayer::TMPVBasePlayer() = default;
@@ -203,8 +249,8 @@ QString TMPVBasePlayer::DefaultConfigDir()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/mpv");
 }
 
-int TMPVBasePlayer::InitPlayer(const QString& sWinHandle, const QString& sScrShotDir, const QString& sConfigDir,
-                               const QString& sLogFile, double fEventWait)
+int TMPVBasePlayer::InitPlayer(const QString& winHandle, const QString& screenshotDir, const QString& configDir,
+                               const QString& logFile, double eventWait)
 {
     if (!MPVLibraryLoaded())
         return MPV_ERROR_LOADING_FAILED;
@@ -222,23 +268,23 @@ int TMPVBasePlayer::InitPlayer(const QString& sWinHandle, const QString& sScrSho
         Log(QStringLiteral("mpv_create=%1").arg(MPV_ERROR_NOMEM), true);
         return MPV_ERROR_NOMEM;
     }
-    m_hMPV = h;
+    m_hMPV.Reset(h);
     mpv_request_log_messages(h, "terminal-default");
 
-    SetPropertyString(QStringLiteral("screenshot-directory"), sScrShotDir);
-    if (!sLogFile.isEmpty())
-        SetPropertyString(QStringLiteral("log-file"), sLogFile);
-    SetPropertyString(QStringLiteral("wid"), sWinHandle);
-    SetPropertyString(QStringLiteral("osc"), QStringLiteral("yes"));
-    SetPropertyString(QStringLiteral("force-window"), QStringLiteral("yes"));
-    SetPropertyString(QStringLiteral("config-dir"), sConfigDir.isEmpty() ? DefaultConfigDir() : sConfigDir);
-    SetPropertyString(QStringLiteral("config"), QStringLiteral("yes"));
-    SetPropertyBool(QStringLiteral("keep-open"), true);
-    SetPropertyBool(QStringLiteral("keep-open-pause"), false);
-    SetPropertyBool(QStringLiteral("input-default-bindings"), true);
-    SetPropertyBool(QStringLiteral("input-builtin-bindings"), false);
-    SetPropertyString(QStringLiteral("input-vo-keyboard"), QStringLiteral("no"));
-    SetPropertyString(QStringLiteral("reset-on-next-file"),
+    SetPropertyString(MPVProp::ScreenshotDirectory, screenshotDir);
+    if (!logFile.isEmpty())
+        SetPropertyString(MPVProp::LogFile, logFile);
+    SetPropertyString(MPVProp::Wid, winHandle);
+    SetPropertyString(MPVProp::Osc, QStringLiteral("yes"));
+    SetPropertyString(MPVProp::ForceWindow, QStringLiteral("yes"));
+    SetPropertyString(MPVProp::ConfigDir, configDir.isEmpty() ? DefaultConfigDir() : configDir);
+    SetPropertyString(MPVProp::Config, QStringLiteral("yes"));
+    SetPropertyBool(MPVProp::KeepOpen, true);
+    SetPropertyBool(MPVProp::KeepOpenPause, false);
+    SetPropertyBool(MPVProp::InputDefaultBindings, true);
+    SetPropertyBool(MPVProp::InputBuiltinBindings, false);
+    SetPropertyString(MPVProp::InputVoKeyboard, QStringLiteral("no"));
+    SetPropertyString(MPVProp::ResetOnNextFile,
                       QStringLiteral("speed,video-aspect-override,af,sub-visibility,audio-delay,pause"));
     // The program draws on X11 only. libmpv's own choice of GPU context turns down a software
     // renderer (virtual machines, remote desktops) and goes on to probe DRM and Wayland
@@ -246,8 +292,8 @@ int TMPVBasePlayer::InitPlayer(const QString& sWinHandle, const QString& sScrSho
     // connection by then. Keeping the GPU output on X11 and accepting a software renderer
     // lets the default output draw on every X display; where EGL cannot start at all,
     // libmpv falls back to its other outputs, which are X11 ones too.
-    SetPropertyString(QStringLiteral("gpu-context"), QLatin1String(kGpuContext));
-    SetPropertyString(QStringLiteral("gpu-sw"), QStringLiteral("yes"));
+    SetPropertyString(MPVProp::GpuContext, QLatin1String(kGpuContext));
+    SetPropertyString(MPVProp::GpuSw, QStringLiteral("yes"));
     // Outputs for displays without a GPU or sound card (tests); the work space's mpv.conf,
     // read when the player starts, comes on top of all of these.
     const QString extra = qEnvironmentVariable("VANTRELO_MPV_OPTIONS");
@@ -261,24 +307,13 @@ int TMPVBasePlayer::InitPlayer(const QString& sWinHandle, const QString& sScrSho
     const int r = CheckError(mpv_initialize(h), QStringLiteral("mpv_initialize"));
     if (r != 0)
         return r;
-    m_fEventWait = fEventWait > 0 ? fEventWait : 0.5;
+    m_fEventWait = eventWait > 0 ? eventWait : 0.5;
     m_bTerminated = false;
     m_cEventThrd = std::thread([this] { EventThreadMain(); });
     m_nEventThreadId = m_cEventThrd.get_id();
 
-    ObserveProperty(QStringLiteral("pause"), kIdPause, MPV_FORMAT_FLAG);
-    ObserveProperty(QStringLiteral("mute"), kIdMute, MPV_FORMAT_FLAG);
-    ObserveProperty(QStringLiteral("sid"), kIdSid, MPV_FORMAT_INT64);
-    ObserveProperty(QStringLiteral("aid"), kIdAid, MPV_FORMAT_INT64);
-    ObserveProperty(QStringLiteral("vid"), kIdVid, MPV_FORMAT_INT64);
-    ObserveProperty(QStringLiteral("duration"), kIdDuration, MPV_FORMAT_DOUBLE);
-    ObserveProperty(QStringLiteral("playback-time"), kIdPlaybackTime, MPV_FORMAT_DOUBLE);
-    ObserveProperty(QStringLiteral("speed"), kIdSpeed, MPV_FORMAT_DOUBLE);
-    ObserveProperty(QStringLiteral("volume"), kIdVolume, MPV_FORMAT_DOUBLE);
-    ObserveProperty(QStringLiteral("track-list"), kIdTrackList, MPV_FORMAT_NODE);
-    ObserveProperty(QStringLiteral("audio-device"), kIdAudioDevice, MPV_FORMAT_STRING);
-    // With "keep-open" a file that plays to its end sends no end-file event; this flag says so.
-    ObserveProperty(QStringLiteral("eof-reached"), kIdEofReached, MPV_FORMAT_FLAG);
+    for (const ObservedProperty& p : kObserved)
+        ObserveProperty(p.name, p.id, p.format);
     ProcessCmdLine(false);
     return 0;
 }
@@ -291,22 +326,20 @@ int TMPVBasePlayer::ClosePlayer()
     }
     if (m_cEventThrd.joinable()) {
         m_bTerminated = true;
-        if (mpv_handle* h = m_hMPV.load())
+        if (mpv_handle* h = m_hMPV.Get())
             mpv_wakeup(h);
         m_cEventThrd.join();
         m_nEventThreadId = std::thread::id();
     }
-    if (mpv_handle* h = m_hMPV.exchange(nullptr)) {
-        mpv_terminate_destroy(h);
+    if (m_hMPV.Reset())
         KeepXErrorsNonFatal();
-    }
     return 0;
 }
 
 void TMPVBasePlayer::NotifyFree()
 {
     m_bTerminated = true;
-    if (mpv_handle* h = m_hMPV.load())
+    if (mpv_handle* h = m_hMPV.Get())
         mpv_wakeup(h);
     std::lock_guard lock(m_cLock);
     m_eOnFileOpen = nullptr;
@@ -383,18 +416,18 @@ std::vector<TMPVTrackInfo> TMPVBasePlayer::CopyTrackInfoList() const
 void TMPVBasePlayer::SetPlaybackSpeed(double v)
 {
     if (v > 0 && v <= 100)
-        SetPropertyDouble(QStringLiteral("speed"), v);
+        SetPropertyDouble(MPVProp::Speed, v);
 }
 
 void TMPVBasePlayer::SetVolume(double v)
 {
     if (v >= 0 && v <= 1000)
-        SetPropertyDouble(QStringLiteral("volume"), v);
+        SetPropertyDouble(MPVProp::Volume, v);
 }
 
-QString TMPVBasePlayer::EventName(int nID)
+QString TMPVBasePlayer::EventName(int id)
 {
-    switch (nID) {
+    switch (id) {
     case MPV_EVENT_NONE: return QStringLiteral("None");
     case MPV_EVENT_SHUTDOWN: return QStringLiteral("Shutdown");
     case MPV_EVENT_LOG_MESSAGE: return QStringLiteral("LogMsg");
@@ -414,21 +447,21 @@ QString TMPVBasePlayer::EventName(int nID)
     case MPV_EVENT_PROPERTY_CHANGE: return QStringLiteral("PropChg");
     case MPV_EVENT_QUEUE_OVERFLOW: return QStringLiteral("QueOverflow");
     case MPV_EVENT_HOOK: return QStringLiteral("Hook");
-    default: return QString::number(nID);
+    default: return QString::number(id);
     }
 }
 
 void TMPVBasePlayer::Log(const QString&, bool) {}
 
-int TMPVBasePlayer::CheckError(int nResult, const QString& sLabel, bool bRaise)
+int TMPVBasePlayer::CheckError(int result, const QString& label, bool raise)
 {
-    if (nResult != 0) {
-        const QString text = QStringLiteral("%1=%2").arg(sLabel).arg(nResult);
+    if (result != 0) {
+        const QString text = QStringLiteral("%1=%2").arg(label).arg(result);
         Log(text, true);
-        if (bRaise)
+        if (raise)
             throw TMPVException(text.toStdString());
     }
-    return nResult;
+    return result;
 }
 
 template <class Rule> void TMPVBasePlayer::Transition(Rule rule)
@@ -444,9 +477,9 @@ template <class Rule> void TMPVBasePlayer::Transition(Rule rule)
         DoStateChanged();
 }
 
-void TMPVBasePlayer::SetState(TMPVPlayerState eState)
+void TMPVBasePlayer::SetState(TMPVPlayerState state)
 {
-    Transition([eState](TMPVPlayerState) { return eState; });
+    Transition([state](TMPVPlayerState) { return state; });
 }
 
 void TMPVBasePlayer::DoStateChanged()
@@ -459,13 +492,10 @@ void TMPVBasePlayer::DoStateChanged()
         state = m_eState;
     }
     double pos = m_fCurSec;
-    if (GetPropertyDouble(QStringLiteral("time-pos"), pos, false) == 0)
+    if (GetPropertyDouble(MPVProp::TimePos, pos, false) == 0)
         m_fCurSec = pos;
     if (cb) {
-        try {
-            cb(this, state);
-        } catch (...) {
-        }
+        Guarded("The state handler", [&] { cb(this, state); });
     }
 }
 
@@ -477,17 +507,17 @@ void TMPVBasePlayer::EventThreadMain()
     m_nEventThreadId = std::this_thread::get_id();
     while (!m_bTerminated.load()) {
         HandleEvents(&m_bTerminated);
-        if (!m_hMPV.load())
+        if (!m_hMPV.Get())
             break;
     }
 }
 
-void TMPVBasePlayer::HandleEvents(const std::atomic<bool>* pTerminated)
+void TMPVBasePlayer::HandleEvents(const std::atomic<bool>* terminated)
 {
-    mpv_handle* h = m_hMPV.load();
+    mpv_handle* h = m_hMPV.Get();
     if (!h)
         return;
-    while (!pTerminated->load()) {
+    while (!terminated->load()) {
         mpv_event* ev = mpv_wait_event(h, m_fEventWait);
         if (!ev || ev->event_id == MPV_EVENT_NONE)
             continue;
@@ -575,15 +605,15 @@ void TMPVBasePlayer::DispatchEvent(mpv_event* ev)
     }
 }
 
-int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pData)
+int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 id, mpv_event_property* data)
 {
-    if (!pData)
+    if (!data)
         return 0;
-    switch (nID) {
+    switch (id) {
     case kIdPlaybackTime: {
         double pos = m_fCurSec;
-        const bool stored = DoubleOf(pData, pos);
-        const bool isPosition = stored && pData->format == MPV_FORMAT_DOUBLE;
+        const bool stored = DoubleOf(data, pos);
+        const bool isPosition = stored && data->format == MPV_FORMAT_DOUBLE;
         TMPVProgressEvent cb;
         {
             std::lock_guard lock(m_cLock);
@@ -592,10 +622,7 @@ int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pDa
             cb = m_eOnProgress;
         }
         if (cb) {
-            try {
-                cb(this, m_fCurSec, m_fLenInSec);
-            } catch (...) {
-            }
+            Guarded("The progress handler", [&] { cb(this, m_fCurSec, m_fLenInSec); });
         }
         // Worked out from the state as it is now, not as it was before the callback: an
         // OpenFile of the owning thread in between must not be overwritten.
@@ -605,20 +632,20 @@ int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pDa
     }
     case kIdPause: {
         bool paused = false;
-        if (FlagOf(pData, paused))
+        if (FlagOf(data, paused))
             Transition([&](TMPVPlayerState s) { return MPVState::OnPause(s, paused); });
         break;
     }
     case kIdEofReached: {
         // A change without a value (no file, or the file is being replaced) changes nothing.
         bool eof = false;
-        if (FlagOf(pData, eof))
+        if (FlagOf(data, eof))
             Transition([&](TMPVPlayerState s) { return MPVState::OnEofReached(s, eof, m_fCurSec, m_fLenMax); });
         break;
     }
     case kIdVolume: {
         double v = 0;
-        if (DoubleOf(pData, v)) {
+        if (DoubleOf(data, v)) {
             std::lock_guard lock(m_cLock);
             m_fVol = v;
         }
@@ -626,7 +653,7 @@ int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pDa
     }
     case kIdMute: {
         bool muted = false;
-        if (FlagOf(pData, muted)) {
+        if (FlagOf(data, muted)) {
             std::lock_guard lock(m_cLock);
             m_bMute = muted;
         }
@@ -635,16 +662,16 @@ int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pDa
     case kIdAid:
     case kIdVid:
     case kIdSid: {
-        if (pData->format != MPV_FORMAT_NONE && pData->format != MPV_FORMAT_INT64)
+        if (data->format != MPV_FORMAT_NONE && data->format != MPV_FORMAT_INT64)
             break;
-        const QString text = MPVDataToVariant(pData->format, pData->data).toString();
+        const QString text = MPVDataToVariant(data->format, data->data).toString();
         std::lock_guard lock(m_cLock);
-        (nID == kIdAid ? m_sCurATrk : nID == kIdVid ? m_sCurVTrk : m_sCurSTrk) = text;
+        (id == kIdAid ? m_sCurATrk : id == kIdVid ? m_sCurVTrk : m_sCurSTrk) = text;
         break;
     }
     case kIdDuration: {
         double d = 0;
-        if (DoubleOf(pData, d)) {
+        if (DoubleOf(data, d)) {
             std::lock_guard lock(m_cLock);
             m_fLenInSec = d;
             m_fLenMax = MPVState::EndThreshold(d);
@@ -652,29 +679,26 @@ int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pDa
         break;
     }
     case kIdTrackList: {
-        if (pData->format != MPV_FORMAT_NODE || !pData->data)
+        if (data->format != MPV_FORMAT_NODE || !data->data)
             break;
         TMPVNode node;
-        node.LoadFromMPVNode(static_cast<mpv_node*>(pData->data), false);
+        node.LoadFromMPVNode(static_cast<mpv_node*>(data->data), false);
         std::lock_guard lock(m_cLock);
-        try {
-            m_cTrackList.LoadFromNode(node);
-        } catch (...) {
-        }
+        Guarded("Reading the track list", [&] { m_cTrackList.LoadFromNode(node); });
         break;
     }
     case kIdAudioDevice:
     case kIdAudioDeviceList: {
-        if (pData->format != MPV_FORMAT_NONE && pData->format != MPV_FORMAT_STRING)
+        if (data->format != MPV_FORMAT_NONE && data->format != MPV_FORMAT_STRING)
             break;
-        const QString text = MPVDataToVariant(pData->format, pData->data).toString();
+        const QString text = MPVDataToVariant(data->format, data->data).toString();
         std::lock_guard lock(m_cLock);
-        (nID == kIdAudioDevice ? m_sAudioDev : m_sAudioDevList) = text;
+        (id == kIdAudioDevice ? m_sAudioDev : m_sAudioDevList) = text;
         break;
     }
     case kIdSpeed: {
         double v = 0;
-        if (DoubleOf(pData, v)) {
+        if (DoubleOf(data, v)) {
             std::lock_guard lock(m_cLock);
             m_fSpeed = v;
         }
@@ -685,10 +709,7 @@ int TMPVBasePlayer::DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pDa
     }
     TMPVPropertyChangedEvent cb = OnPropertyChanged();
     if (cb) {
-        try {
-            cb(this, nID, pData->format, pData->data);
-        } catch (...) {
-        }
+        Guarded("The property handler", [&] { cb(this, id, data->format, data->data); });
     }
     return 0;
 }
@@ -698,7 +719,7 @@ int TMPVBasePlayer::DoEventFileLoaded()
     m_fSpeed = 1.0;
     m_fLenInSec = -1;
     double duration = -1;
-    if (GetPropertyDouble(QStringLiteral("duration"), duration) == 0)
+    if (GetPropertyDouble(MPVProp::Duration, duration) == 0)
         m_fLenInSec = duration;
     {
         // The end threshold follows the duration just read; with 0 the first position
@@ -707,69 +728,63 @@ int TMPVBasePlayer::DoEventFileLoaded()
         m_fLenMax = MPVState::EndThreshold(m_fLenInSec);
     }
     QString path;
-    GetPropertyString(QStringLiteral("path"), path);
+    GetPropertyString(MPVProp::Path, path);
     {
         std::lock_guard lock(m_cLock);
         m_sFileName = path;
     }
     int64_t w = m_nX, hgt = m_nY;
-    if (GetPropertyInt64(QStringLiteral("width"), w) == 0)
+    if (GetPropertyInt64(MPVProp::Width, w) == 0)
         m_nX = w;
-    if (GetPropertyInt64(QStringLiteral("height"), hgt) == 0)
+    if (GetPropertyInt64(MPVProp::Height, hgt) == 0)
         m_nY = hgt;
     DoVideoSizeChanged();
     TMPVFileOpen cb = OnFileOpen();
     if (cb) {
-        try {
-            cb(this, path);
-        } catch (...) {
-        }
+        Guarded("The file-open handler", [&] { cb(this, path); });
     }
     return 0;
 }
 
-int TMPVBasePlayer::DoEventLogMsg(mpv_event_log_message* pData)
+int TMPVBasePlayer::DoEventLogMsg(mpv_event_log_message* data)
 {
-    if (!pData)
+    if (!data)
         return 0;
-    const QString text = FromUtf8(pData->text);
-    const QString level = FromUtf8(pData->level);
+    const QString text = FromUtf8(data->text);
+    const QString level = FromUtf8(data->level);
     if (text.size() <= 1 || level == QLatin1String("warn"))
         return 0;
-    const QString prefix = FromUtf8(pData->prefix);
+    const QString prefix = FromUtf8(data->prefix);
     Log(QStringLiteral("MPV: prefix=%1, loglevel=%2, level=%3, msg=%4")
             .arg(prefix)
-            .arg(int(pData->log_level))
+            .arg(int(data->log_level))
             .arg(level, text),
         false);
     if (level == QLatin1String("error")) {
         TMPVErrorMessage cb = OnErrorMessage();
         if (cb) {
-            try {
-                cb(this, prefix, int32_t(pData->log_level), text);
-            } catch (...) {
-            }
+            Guarded("The error-message handler", [&] { cb(this, prefix, int32_t(data->log_level), text); });
         }
     }
     return 0;
 }
 
-int TMPVBasePlayer::DoEventClientMsg(mpv_event_client_message* pData)
+int TMPVBasePlayer::DoEventClientMsg(mpv_event_client_message* data)
 {
-    if (!pData)
+    if (!data)
         return 0;
-    for (int i = 0; i < pData->num_args; ++i)
-        Log(QStringLiteral("MPV clientmsg[%1]=%2").arg(i).arg(FromUtf8(pData->args[i])), false);
+    for (int i = 0; i < data->num_args; ++i)
+        Log(QStringLiteral("MPV clientmsg[%1]=%2").arg(i).arg(FromUtf8(data->args[i])), false);
     return 0;
 }
 
 int TMPVBasePlayer::DoEventVideoReconfig()
 {
     int64_t w = 0, hgt = 0;
-    if (GetPropertyInt64(QStringLiteral("dwidth"), w, false) != 0)
+    if (GetPropertyInt64(MPVProp::DWidth, w, false) != 0)
         return 0;
     m_nX = w;
-    if (GetPropertyInt64(QStringLiteral("dheight"), hgt) != 0)
+    if (GetPropertyInt64(MPVProp::DHeight, hgt) != 0)
         return 0;
     m_nY = hgt;
     DoVideoSizeChanged();
@@ -778,17 +793,17 @@ int TMPVBasePlayer::DoEventVideoReconfig()
 
 // ---------------------------------------------------------------- commands and properties
 
-int TMPVBasePlayer::RunCommand(const QStringList& cCmds, MPVUInt64 nID, int64_t* pEntryId)
+int TMPVBasePlayer::RunCommand(const QStringList& cmds, MPVUInt64 id, int64_t* entryId)
 {
-    mpv_handle* h = m_hMPV.load();
+    mpv_handle* h = m_hMPV.Get();
     if (!h)
         return MPV_ERROR_UNINITIALIZED;
-    if (cCmds.isEmpty())
+    if (cmds.isEmpty())
         return MPV_ERROR_INVALID_PARAMETER;
     std::vector<QByteArray> args;
     std::vector<const char*> argv;
     try {
-        args = MPVCommandArgs(cCmds);
+        args = MPVCommandArgs(cmds);
         argv.reserve(args.size() + 1);
         for (const QByteArray& a : args)
             argv.push_back(a.constData());
@@ -796,9 +811,9 @@ int TMPVBasePlayer::RunCommand(const QStringList& cCmds, MPVUInt64 nID, int64_t*
     } catch (const std::bad_alloc&) {
         return MPV_ERROR_NOMEM;
     }
-    if (nID != 0)
-        return CheckError(mpv_command_async(h, nID, argv.data()), QStringLiteral("mpv_command_async"));
-    if (!pEntryId)
+    if (id != 0)
+        return CheckError(mpv_command_async(h, id, argv.data()), QStringLiteral("mpv_command_async"));
+    if (!entryId)
         return CheckError(mpv_command(h, argv.data()), QStringLiteral("mpv_command"));
     mpv_node result{};
     const int r = CheckError(mpv_command_ret(h, argv.data(), &result), QStringLiteral("mpv_command"));
@@ -807,162 +822,139 @@ int TMPVBasePlayer::RunCommand(const QStringList& cCmds, MPVUInt64 nID, int64_t*
             for (int i = 0; i < result.u.list->num; ++i)
                 if (std::strcmp(result.u.list->keys[i], "playlist_entry_id") == 0
                     && result.u.list->values[i].format == MPV_FORMAT_INT64)
-                    *pEntryId = result.u.list->values[i].u.int64;
+                    *entryId = result.u.list->values[i].u.int64;
         mpv_free_node_contents(&result);
     }
     return r;
 }
 
-int TMPVBasePlayer::CommandList(const QStringList& cCmds, MPVUInt64 nID)
+int TMPVBasePlayer::CommandList(const QStringList& cmds, MPVUInt64 id)
 {
-    return RunCommand(cCmds, nID, nullptr);
+    return RunCommand(cmds, id, nullptr);
 }
 
-int TMPVBasePlayer::Command(const QStringList& yCmds, MPVUInt64 nID)
+int TMPVBasePlayer::Command(const QStringList& cmds, MPVUInt64 id)
 {
-    return CommandList(yCmds, nID);
+    return CommandList(cmds, id);
 }
 
-int TMPVBasePlayer::CommandStr(const QString& sCmd)
+int TMPVBasePlayer::CommandStr(const QString& cmd)
 {
-    mpv_handle* h = m_hMPV.load();
+    mpv_handle* h = m_hMPV.Get();
     if (!h)
         return MPV_ERROR_UNINITIALIZED;
-    return CheckError(mpv_command_string(h, sCmd.toUtf8().constData()), QStringLiteral("mpv_command_string"));
+    return CheckError(mpv_command_string(h, cmd.toUtf8().constData()), QStringLiteral("mpv_command_string"));
 }
 
-int TMPVBasePlayer::GetPropertyDouble(const QString& sName, double& Value, bool bLogError)
+int TMPVBasePlayer::GetProperty(const QString& name, mpv_format format, QVariant& value, bool logError)
 {
-    mpv_handle* h = m_hMPV.load();
+    mpv_handle* h = m_hMPV.Get();
     if (!h)
         return MPV_ERROR_UNINITIALIZED;
-    double v = 0;
-    const int r = mpv_get_property(h, sName.toUtf8().constData(), MPV_FORMAT_DOUBLE, &v);
+    TMPVValue data(format);
+    const int r = mpv_get_property(h, name.toUtf8().constData(), format, data.Data());
     if (r == 0)
-        Value = v;
-    else if (bLogError)
-        CheckError(r, QStringLiteral("mpv_get_property(dbl):") + sName);
+        value = data.Value();
+    else if (logError)
+        CheckError(r, QStringLiteral("mpv_get_property(%1):").arg(QLatin1String(TMPVValue::FormatLabel(format))) + name);
     return r;
 }
-
-int TMPVBasePlayer::GetPropertyInt64(const QString& sName, int64_t& Value, bool bLogError)
-{
-    mpv_handle* h = m_hMPV.load();
-    if (!h)
-        return MPV_ERROR_UNINITIALIZED;
-    int64_t v = 0;
-    const int r = mpv_get_property(h, sName.toUtf8().constData(), MPV_FORMAT_INT64, &v);
-    if (r == 0)
-        Value = v;
-    else if (bLogError)
-        CheckError(r, QStringLiteral("mpv_get_property(i64):") + sName);
-    return r;
-}
-
-int TMPVBasePlayer::GetPropertyString(const QString& sName, QString& Value, bool bLogError)
-{
-    mpv_handle* h = m_hMPV.load();
-    if (!h)
-        return MPV_ERROR_UNINITIALIZED;
-    char* text = nullptr;
-    const int r = mpv_get_property(h, sName.toUtf8().constData(), MPV_FORMAT_STRING, &text);
-    if (r == 0 && text)
-        Value = QString::fromUtf8(text);
-    if (text)
-        mpv_free(text);
-    if (r != 0 && bLogError)
-        CheckError(r, QStringLiteral("mpv_get_property(str):") + sName);
-    return r;
-}
-
-namespace {
 
 template <class T>
-int SetProp(mpv_handle* h, const QString& sName, mpv_format fmt, T value, MPVUInt64 nID)
+int TMPVBasePlayer::GetPropertyAs(const QString& name, mpv_format format, T& out, bool logError)
 {
-    const QByteArray name = sName.toUtf8();
-    return nID == 0 ? mpv_set_property(h, name.constData(), fmt, &value)
-                    : mpv_set_property_async(h, nID, name.constData(), fmt, &value);
+    QVariant value;
+    const int r = GetProperty(name, format, value, logError);
+    if (r == 0 && value.isValid())
+        out = value.value<T>();
+    return r;
 }
 
-QString SetLabel(const char* kind, MPVUInt64 nID)
+int TMPVBasePlayer::SetProperty(const QString& name, mpv_format format, const QVariant& value, MPVUInt64 id)
 {
-    return QStringLiteral("%1(%2)").arg(nID == 0 ? "mpv_set_property" : "mpv_set_property_async", kind);
-}
-
-}  // namespace
-
-int TMPVBasePlayer::SetPropertyBool(const QString& sName, bool Value, MPVUInt64 nID)
-{
-    mpv_handle* h = m_hMPV.load();
+    mpv_handle* h = m_hMPV.Get();
     if (!h)
         return MPV_ERROR_UNINITIALIZED;
-    return CheckError(SetProp<int>(h, sName, MPV_FORMAT_FLAG, Value ? 1 : 0, nID), SetLabel("bool", nID));
+    TMPVValue data(format, value);
+    const QByteArray utf8Name = name.toUtf8();
+    const int r = id == 0 ? mpv_set_property(h, utf8Name.constData(), format, data.Data())
+                          : mpv_set_property_async(h, id, utf8Name.constData(), format, data.Data());
+    return CheckError(r, QStringLiteral("%1(%2)").arg(id == 0 ? "mpv_set_property" : "mpv_set_property_async",
+                                                      TMPVValue::FormatLabel(format)));
 }
 
-int TMPVBasePlayer::SetPropertyInt64(const QString& sName, int64_t Value, MPVUInt64 nID)
+int TMPVBasePlayer::GetPropertyDouble(const QString& name, double& value, bool logError)
 {
-    mpv_handle* h = m_hMPV.load();
-    if (!h)
-        return MPV_ERROR_UNINITIALIZED;
-    return CheckError(SetProp<int64_t>(h, sName, MPV_FORMAT_INT64, Value, nID), SetLabel("i64", nID));
+    return GetPropertyAs(name, MPV_FORMAT_DOUBLE, value, logError);
 }
 
-int TMPVBasePlayer::SetPropertyDouble(const QString& sName, double Value, MPVUInt64 nID)
+int TMPVBasePlayer::GetPropertyInt64(const QString& name, int64_t& value, bool logError)
 {
-    mpv_handle* h = m_hMPV.load();
-    if (!h)
-        return MPV_ERROR_UNINITIALIZED;
-    return CheckError(SetProp<double>(h, sName, MPV_FORMAT_DOUBLE, Value, nID), SetLabel("dbl", nID));
+    return GetPropertyAs(name, MPV_FORMAT_INT64, value, logError);
 }
 
-int TMPVBasePlayer::SetPropertyString(const QString& sName, const QString& sValue, MPVUInt64 nID)
+int TMPVBasePlayer::GetPropertyString(const QString& name, QString& value, bool logError)
 {
-    mpv_handle* h = m_hMPV.load();
-    if (!h)
-        return MPV_ERROR_UNINITIALIZED;
-    const QByteArray value = sValue.toUtf8();
-    return CheckError(SetProp<const char*>(h, sName, MPV_FORMAT_STRING, value.constData(), nID),
-                      SetLabel("str", nID));
+    return GetPropertyAs(name, MPV_FORMAT_STRING, value, logError);
 }
 
-int TMPVBasePlayer::ObserveProperty(const QString& sName, MPVUInt64 nID, mpv_format nFmt)
+int TMPVBasePlayer::SetPropertyBool(const QString& name, bool value, MPVUInt64 id)
 {
-    mpv_handle* h = m_hMPV.load();
+    return SetProperty(name, MPV_FORMAT_FLAG, value, id);
+}
+
+int TMPVBasePlayer::SetPropertyInt64(const QString& name, int64_t value, MPVUInt64 id)
+{
+    return SetProperty(name, MPV_FORMAT_INT64, qint64(value), id);
+}
+
+int TMPVBasePlayer::SetPropertyDouble(const QString& name, double value, MPVUInt64 id)
+{
+    return SetProperty(name, MPV_FORMAT_DOUBLE, value, id);
+}
+
+int TMPVBasePlayer::SetPropertyString(const QString& name, const QString& value, MPVUInt64 id)
+{
+    return SetProperty(name, MPV_FORMAT_STRING, value, id);
+}
+
+int TMPVBasePlayer::ObserveProperty(const QString& name, MPVUInt64 id, mpv_format format)
+{
+    mpv_handle* h = m_hMPV.Get();
     if (!h)
         return MPV_ERROR_UNINITIALIZED;
-    return CheckError(mpv_observe_property(h, nID, sName.toUtf8().constData(), nFmt),
+    return CheckError(mpv_observe_property(h, id, name.toUtf8().constData(), format),
                       QStringLiteral("mpv_observe_property"));
 }
 
-int TMPVBasePlayer::ObservePropertyBool(const QString& sName, MPVUInt64 nID)
+int TMPVBasePlayer::ObservePropertyBool(const QString& name, MPVUInt64 id)
 {
-    return ObserveProperty(sName, nID, MPV_FORMAT_FLAG);
+    return ObserveProperty(name, id, MPV_FORMAT_FLAG);
 }
 
-int TMPVBasePlayer::ObservePropertyInt64(const QString& sName, MPVUInt64 nID)
+int TMPVBasePlayer::ObservePropertyInt64(const QString& name, MPVUInt64 id)
 {
-    return ObserveProperty(sName, nID, MPV_FORMAT_INT64);
+    return ObserveProperty(name, id, MPV_FORMAT_INT64);
 }
 
-int TMPVBasePlayer::ObservePropertyDouble(const QString& sName, MPVUInt64 nID)
+int TMPVBasePlayer::ObservePropertyDouble(const QString& name, MPVUInt64 id)
 {
-    return ObserveProperty(sName, nID, MPV_FORMAT_DOUBLE);
+    return ObserveProperty(name, id, MPV_FORMAT_DOUBLE);
 }
 
-int TMPVBasePlayer::ObservePropertyString(const QString& sName, MPVUInt64 nID)
+int TMPVBasePlayer::ObservePropertyString(const QString& name, MPVUInt64 id)
 {
-    return ObserveProperty(sName, nID, MPV_FORMAT_STRING);
+    return ObserveProperty(name, id, MPV_FORMAT_STRING);
 }
 
-int TMPVBasePlayer::OpenFile(const QString& sFullName)
+int TMPVBasePlayer::OpenFile(const QString& fullName)
 {
     Transition([this](TMPVPlayerState) {
         m_nWantedEntry = -1;  // known once the command returns
         return TMPVPlayerState::mpsLoading;
     });
     int64_t entry = 0;
-    const int r = RunCommand({QStringLiteral("loadfile"), sFullName}, 0, &entry);
+    const int r = RunCommand({QStringLiteral("loadfile"), fullName}, 0, &entry);
     Transition([&](TMPVPlayerState s) {
         if (m_nWantedEntry != -1 || s != TMPVPlayerState::mpsLoading)
             return s;  // a later OpenFile (from a callback) took over
@@ -979,18 +971,18 @@ int TMPVBasePlayer::OpenFile(const QString& sFullName)
         return s;
     });
     if (r == 0)
-        SetPropertyBool(QStringLiteral("pause"), false);
+        SetPropertyBool(MPVProp::Pause, false);
     return r;
 }
 
-int TMPVBasePlayer::Seek(double fPos, bool bRelative)
+int TMPVBasePlayer::Seek(double position, bool relative)
 {
-    if (!bRelative && !(fPos >= 0))
-        fPos = 0;  // libmpv counts a negative absolute position from the end
-    const int r = Command({QStringLiteral("seek"), MPVFloatToStr(fPos),
-                           bRelative ? QStringLiteral("relative") : QStringLiteral("absolute")});
+    if (!relative && !(position >= 0))
+        position = 0;  // libmpv counts a negative absolute position from the end
+    const int r = Command({QStringLiteral("seek"), MPVFloatToStr(position),
+                           relative ? QStringLiteral("relative") : QStringLiteral("absolute")});
     double pos = m_fCurSec;
-    if (GetPropertyDouble(QStringLiteral("time-pos"), pos, false) == 0)
+    if (GetPropertyDouble(MPVProp::TimePos, pos, false) == 0)
         m_fCurSec = pos;
     return r;
 }
@@ -1000,10 +992,10 @@ int TMPVBasePlayer::Stop()
     return CommandStr(QStringLiteral("stop"));
 }
 
-int TMPVBasePlayer::SelectTrack(TMPVTrackType eType, const QString& sID, const QString& sProp)
+int TMPVBasePlayer::SelectTrack(TMPVTrackType type, const QString& track, const QString& property)
 {
     bool isNumber = false;
-    int n = sID.toInt(&isNumber);
+    int n = track.toInt(&isNumber);
     if (!isNumber)
         n = -2;
     int64_t found = -1;
@@ -1011,47 +1003,47 @@ int TMPVBasePlayer::SelectTrack(TMPVTrackType eType, const QString& sID, const Q
         std::lock_guard lock(m_cLock);
         for (int i = 0; i < m_cTrackList.Count(); ++i) {
             const TMPVTrackInfo* t = m_cTrackList.GetItem(i);
-            if (t->TrackType() == eType && (t->Title() == sID || t->TrackID() == n)) {
+            if (t->TrackType() == type && (t->Title() == track || t->TrackID() == n)) {
                 found = t->TrackID();
                 break;
             }
         }
     }
     if (found >= 0)
-        return SetPropertyInt64(sProp, found);
-    return SetPropertyString(sProp, sID);
+        return SetPropertyInt64(property, found);
+    return SetPropertyString(property, track);
 }
 
-int TMPVBasePlayer::SetVideoTrack(const QString& sID)
+int TMPVBasePlayer::SetVideoTrack(const QString& track)
 {
-    return SelectTrack(TMPVTrackType::trkVideo, sID, QStringLiteral("vid"));
+    return SelectTrack(TMPVTrackType::trkVideo, track, MPVProp::Vid);
 }
 
-int TMPVBasePlayer::SetAudioTrack(const QString& sID)
+int TMPVBasePlayer::SetAudioTrack(const QString& track)
 {
-    return SelectTrack(TMPVTrackType::trkAudio, sID, QStringLiteral("aid"));
+    return SelectTrack(TMPVTrackType::trkAudio, track, MPVProp::Aid);
 }
 
-int TMPVBasePlayer::SetSubTitle(const QString& sIDFile, bool bExternal, const QString& sFlags,
-                                const QString& sTitle, const QString& sLang)
+int TMPVBasePlayer::SetSubTitle(const QString& trackOrFile, bool external, const QString& flags,
+                                const QString& title, const QString& lang)
 {
-    if (!bExternal)
-        return SelectTrack(TMPVTrackType::trkSub, sIDFile, QStringLiteral("sid"));
-    if (!QFileInfo(sIDFile).isFile())
+    if (!external)
+        return SelectTrack(TMPVTrackType::trkSub, trackOrFile, MPVProp::Sid);
+    if (!QFileInfo(trackOrFile).isFile())
         return MPV_ERROR_INVALID_PARAMETER;
-    QStringList cmd{QStringLiteral("sub-add"), sIDFile};
-    if (!sFlags.isEmpty()) {
-        cmd << sFlags;
-        if (!sTitle.isEmpty()) {
-            cmd << sTitle;
-            if (!sLang.isEmpty())
-                cmd << sLang;
+    QStringList cmd{QStringLiteral("sub-add"), trackOrFile};
+    if (!flags.isEmpty()) {
+        cmd << flags;
+        if (!title.isEmpty()) {
+            cmd << title;
+            if (!lang.isEmpty())
+                cmd << lang;
         }
     }
     return CommandList(cmd);
 }
 
-int TMPVBasePlayer::SetMute(bool bMute)
+int TMPVBasePlayer::SetMute(bool mute)
 {
-    return SetPropertyBool(QStringLiteral("mute"), bMute);
+    return SetPropertyBool(MPVProp::Mute, mute);
 }

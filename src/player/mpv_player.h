@@ -30,15 +30,60 @@ enum class TMPVPlayerState {
     mpsErr        // the file asked for could not be loaded
 };
 
+// The libmpv properties the program uses, by name.
+namespace MPVProp {
+constexpr auto AudioDevice = "audio-device";
+constexpr auto AudioDeviceList = "audio-device-list";
+constexpr auto Aid = "aid";
+constexpr auto Config = "config";
+constexpr auto ConfigDir = "config-dir";
+constexpr auto DHeight = "dheight";
+constexpr auto Duration = "duration";
+constexpr auto DWidth = "dwidth";
+constexpr auto EofReached = "eof-reached";
+constexpr auto ForceWindow = "force-window";
+constexpr auto GpuContext = "gpu-context";
+constexpr auto GpuSw = "gpu-sw";
+constexpr auto Height = "height";
+constexpr auto InputBuiltinBindings = "input-builtin-bindings";
+constexpr auto InputDefaultBindings = "input-default-bindings";
+constexpr auto InputVoKeyboard = "input-vo-keyboard";
+constexpr auto KeepOpen = "keep-open";
+constexpr auto KeepOpenPause = "keep-open-pause";
+constexpr auto LogFile = "log-file";
+constexpr auto Mute = "mute";
+constexpr auto Osc = "osc";
+constexpr auto Path = "path";
+constexpr auto Pause = "pause";
+constexpr auto PlaybackTime = "playback-time";
+constexpr auto ResetOnNextFile = "reset-on-next-file";
+constexpr auto ScreenshotDirectory = "screenshot-directory";
+constexpr auto SecondarySubVisibility = "secondary-sub-visibility";
+constexpr auto Sid = "sid";
+constexpr auto Speed = "speed";
+constexpr auto SubVisibility = "sub-visibility";
+constexpr auto TimePos = "time-pos";
+constexpr auto TrackList = "track-list";
+constexpr auto FirstTrackCodec = "track-list/0/codec";
+constexpr auto Vid = "vid";
+constexpr auto VideoAspectName = "video-params/aspect-name";
+constexpr auto VideoParamsH = "video-params/h";
+constexpr auto VideoParamsW = "video-params/w";
+constexpr auto VideoRotate = "video-rotate";
+constexpr auto Volume = "volume";
+constexpr auto Wid = "wid";
+constexpr auto Width = "width";
+}  // namespace MPVProp
+
 class TMPVBasePlayer;
 
-using TMPVFileOpen = std::function<void(TMPVBasePlayer* cSender, const QString& sPath)>;
-using TMPVProgressEvent = std::function<void(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec)>;
+using TMPVFileOpen = std::function<void(TMPVBasePlayer* sender, const QString& path)>;
+using TMPVProgressEvent = std::function<void(TMPVBasePlayer* sender, double curSec, double totalSec)>;
 using TMPVPropertyChangedEvent =
-    std::function<void(TMPVBasePlayer* cSender, MPVUInt64 nID, mpv_format nFmt, void* pData)>;
+    std::function<void(TMPVBasePlayer* sender, MPVUInt64 id, mpv_format format, void* data)>;
 using TMPVErrorMessage =
-    std::function<void(TMPVBasePlayer* cSender, const QString& sPrefix, int32_t nLevel, const QString& sMsg)>;
-using TMPVStateChanged = std::function<void(TMPVBasePlayer* cSender, TMPVPlayerState eState)>;
+    std::function<void(TMPVBasePlayer* sender, const QString& prefix, int32_t level, const QString& message)>;
+using TMPVStateChanged = std::function<void(TMPVBasePlayer* sender, TMPVPlayerState state)>;
 
 class TMPVException : public std::runtime_error {
 public:
@@ -48,21 +93,21 @@ public:
 // The playback state machine as pure rules; the player applies each one under its lock.
 namespace MPVState {
 // A new position: play -> end at or past the threshold, end -> play well before it.
-TMPVPlayerState OnPosition(TMPVPlayerState s, double fCurSec, double fLenMax);
+TMPVPlayerState OnPosition(TMPVPlayerState s, double curSec, double lenMax);
 // A change of "pause" to the given flag.
-TMPVPlayerState OnPause(TMPVPlayerState s, bool bPaused);
+TMPVPlayerState OnPause(TMPVPlayerState s, bool paused);
 // A change of libmpv's "eof-reached": the file has played to its end (play -> end), or was
 // sought back from there (end -> play, unless the position is at the end threshold). Short
 // clips whose last frame lies before the threshold, and streams without a duration, end
 // only this way.
-TMPVPlayerState OnEofReached(TMPVPlayerState s, bool bEof, double fCurSec, double fLenMax);
-// A file finished loading; bCurrent: it is the file the last OpenFile asked for.
-TMPVPlayerState OnFileLoaded(TMPVPlayerState s, bool bCurrent);
-// A file ended; bFailed: it could not be loaded or played.
-TMPVPlayerState OnEndFile(TMPVPlayerState s, bool bCurrent, bool bFailed);
+TMPVPlayerState OnEofReached(TMPVPlayerState s, bool eof, double curSec, double lenMax);
+// A file finished loading; current: it is the file the last OpenFile asked for.
+TMPVPlayerState OnFileLoaded(TMPVPlayerState s, bool current);
+// A file ended; failed: it could not be loaded or played.
+TMPVPlayerState OnEndFile(TMPVPlayerState s, bool current, bool failed);
 // End threshold of the position for a duration: duration - 0.05; none (infinity) while
 // the duration is unknown (0 or less), so such a file never counts as ended by position.
-double EndThreshold(double fDuration);
+double EndThreshold(double duration);
 
 // Puts a logging Xlib error handler in place of the fatal default (libmpv's X11 output restores
 // the default when it closes). Called at start and whenever a player has been destroyed.
@@ -73,7 +118,25 @@ void KeepXErrorsNonFatal();
 // digits, no trailing zeros, exponent form only below 0.00001 and from 1E15 on.
 QString MPVFloatToStr(double v);
 // The UTF-8 arguments of one command: empty strings are left out without a gap.
-std::vector<QByteArray> MPVCommandArgs(const QStringList& cCmds);
+std::vector<QByteArray> MPVCommandArgs(const QStringList& cmds);
+
+// Owns one libmpv handle: resetting or destroying the owner ends that player
+// (mpv_terminate_destroy). The pointer is read atomically, so the event thread and callers
+// on other threads may look at it while the owner changes it.
+class TMPVHandle {
+public:
+    TMPVHandle() = default;
+    ~TMPVHandle() { Reset(); }
+    TMPVHandle(const TMPVHandle&) = delete;
+    TMPVHandle& operator=(const TMPVHandle&) = delete;
+
+    mpv_handle* Get() const { return m_handle.load(); }
+    // Takes `handle` and destroys the one held before; true when there was one.
+    bool Reset(mpv_handle* handle = nullptr);
+
+private:
+    std::atomic<mpv_handle*> m_handle{nullptr};
+};
 
 // A derived class that overrides hooks calls ClosePlayer() in its own destructor, so that the
 // event thread has ended before the derived part is gone.
@@ -89,20 +152,20 @@ public:
     TMPVBasePlayer& operator=(const TMPVBasePlayer&) = delete;
 
     // Creates, configures and starts the player drawing into the native window given as a
-    // decimal handle. An empty sConfigDir means DefaultConfigDir(), never the user's mpv
+    // decimal handle. An empty configDir means DefaultConfigDir(), never the user's mpv
     // configuration. libmpv's outputs are its defaults, with the GPU context kept to X11
     // (kGpuContext) and a software renderer accepted. Extra options for test displays
     // come from VANTRELO_MPV_OPTIONS ("vo=null,ao=null"); the configuration folder's
     // mpv.conf overrides both.
-    virtual int InitPlayer(const QString& sWinHandle, const QString& sScrShotDir, const QString& sConfigDir,
-                           const QString& sLogFile, double fEventWait);
+    virtual int InitPlayer(const QString& winHandle, const QString& screenshotDir, const QString& configDir,
+                           const QString& logFile, double eventWait);
     // Ends the event thread at once and destroys the handle; safe to call again. Refused
     // (MPV_ERROR_INVALID_PARAMETER) on the player's own event thread, i.e. from a callback.
     virtual int ClosePlayer();
     // Asks the event thread to end without waiting and clears every callback.
     void NotifyFree();
     TMPVPlayerState GetState() const;
-    bool HasHandle() const { return m_hMPV.load() != nullptr; }
+    bool HasHandle() const { return m_hMPV.Get() != nullptr; }
     bool EventThreadRunning() const { return m_cEventThrd.joinable(); }
 
     TMPVFileOpen OnFileOpen() const;
@@ -116,33 +179,33 @@ public:
     TMPVStateChanged OnStateChged() const;
     void SetOnStateChged(TMPVStateChanged e);
 
-    // Commands and properties; nID 0 is a synchronous call, any other id an asynchronous one.
-    int CommandList(const QStringList& cCmds, MPVUInt64 nID = 0);
-    int Command(const QStringList& yCmds, MPVUInt64 nID = 0);
-    int CommandStr(const QString& sCmd);
-    int GetPropertyDouble(const QString& sName, double& Value, bool bLogError = true);
-    int GetPropertyInt64(const QString& sName, int64_t& Value, bool bLogError = true);
-    int GetPropertyString(const QString& sName, QString& Value, bool bLogError = true);
-    int SetPropertyBool(const QString& sName, bool Value, MPVUInt64 nID = 0);
-    int SetPropertyInt64(const QString& sName, int64_t Value, MPVUInt64 nID = 0);
-    int SetPropertyDouble(const QString& sName, double Value, MPVUInt64 nID = 0);
-    int SetPropertyString(const QString& sName, const QString& sValue, MPVUInt64 nID = 0);
-    int ObservePropertyBool(const QString& sName, MPVUInt64 nID);
-    int ObservePropertyInt64(const QString& sName, MPVUInt64 nID);
-    int ObservePropertyDouble(const QString& sName, MPVUInt64 nID);
-    int ObservePropertyString(const QString& sName, MPVUInt64 nID);
+    // Commands and properties; id 0 is a synchronous call, any other id an asynchronous one.
+    int CommandList(const QStringList& cmds, MPVUInt64 id = 0);
+    int Command(const QStringList& cmds, MPVUInt64 id = 0);
+    int CommandStr(const QString& cmd);
+    int GetPropertyDouble(const QString& name, double& value, bool logError = true);
+    int GetPropertyInt64(const QString& name, int64_t& value, bool logError = true);
+    int GetPropertyString(const QString& name, QString& value, bool logError = true);
+    int SetPropertyBool(const QString& name, bool value, MPVUInt64 id = 0);
+    int SetPropertyInt64(const QString& name, int64_t value, MPVUInt64 id = 0);
+    int SetPropertyDouble(const QString& name, double value, MPVUInt64 id = 0);
+    int SetPropertyString(const QString& name, const QString& value, MPVUInt64 id = 0);
+    int ObservePropertyBool(const QString& name, MPVUInt64 id);
+    int ObservePropertyInt64(const QString& name, MPVUInt64 id);
+    int ObservePropertyDouble(const QString& name, MPVUInt64 id);
+    int ObservePropertyString(const QString& name, MPVUInt64 id);
 
     // The state becomes mpsLoading at once; a file that cannot be loaded, or a load that
     // cannot be asked for, ends in mpsErr.
-    int OpenFile(const QString& sFullName);
+    int OpenFile(const QString& fullName);
     // An absolute position below 0 seeks to the start.
-    int Seek(double fPos, bool bRelative);
+    int Seek(double position, bool relative);
     int Stop();
-    int SetVideoTrack(const QString& sID);
-    int SetAudioTrack(const QString& sID);
-    int SetSubTitle(const QString& sIDFile, bool bExternal, const QString& sFlags = {},
-                    const QString& sTitle = {}, const QString& sLang = {});
-    int SetMute(bool bMute);
+    int SetVideoTrack(const QString& track);
+    int SetAudioTrack(const QString& track);
+    int SetSubTitle(const QString& trackOrFile, bool external, const QString& flags = {},
+                    const QString& title = {}, const QString& lang = {});
+    int SetMute(bool mute);
 
     // Stored values, as the event thread last saw them.
     QString FileName() const;
@@ -160,21 +223,21 @@ public:
     void SetVolume(double v);  // 0 <= v <= 1000, else ignored
     bool Mute() const { return m_bMute; }
     QString AudioDevice() const;
-    void SetAudioDevice(const QString& v) { SetPropertyString(QStringLiteral("audio-device"), v); }
+    void SetAudioDevice(const QString& v) { SetPropertyString(MPVProp::AudioDevice, v); }
     QString AudioDeviceList() const;
     std::vector<TMPVTrackInfo> CopyTrackInfoList() const;
 
     static bool MPVLibraryLoaded() { return true; }
-    static QString EventName(int nID);
+    static QString EventName(int id);
     // The player's own configuration folder (it need not exist).
     static QString DefaultConfigDir();
 
 protected:
-    virtual void HandleEvents(const std::atomic<bool>* pTerminated);
-    virtual int DoEventPropertyChange(MPVUInt64 nID, mpv_event_property* pData);
+    virtual void HandleEvents(const std::atomic<bool>* terminated);
+    virtual int DoEventPropertyChange(MPVUInt64 id, mpv_event_property* data);
     virtual int DoEventFileLoaded();
-    virtual int DoEventLogMsg(mpv_event_log_message* pData);
-    virtual int DoEventClientMsg(mpv_event_client_message* pData);
+    virtual int DoEventLogMsg(mpv_event_log_message* data);
+    virtual int DoEventClientMsg(mpv_event_client_message* data);
     virtual int DoEventVideoReconfig();
     virtual int DoEventSeek() { return 0; }
     virtual int DoEventRestart() { return 0; }
@@ -187,10 +250,10 @@ protected:
     virtual void DoVideoSizeChanged() {}
     virtual void ProcessCmdLine(bool) {}
     // Every log line of the player; the base class drops them all.
-    virtual void Log(const QString& sMsg, bool bError);
+    virtual void Log(const QString& message, bool error);
 
-    int CheckError(int nResult, const QString& sLabel, bool bRaise = false);
-    void SetState(TMPVPlayerState eState);
+    int CheckError(int result, const QString& label, bool raise = false);
+    void SetState(TMPVPlayerState state);
     void DoStateChanged();
 
 private:
@@ -198,9 +261,14 @@ private:
     void DispatchEvent(mpv_event* ev);
     // Applies `rule` to the state and stores the result under one hold of the lock.
     template <class Rule> void Transition(Rule rule);
-    int RunCommand(const QStringList& cCmds, MPVUInt64 nID, int64_t* pEntryId);
-    int ObserveProperty(const QString& sName, MPVUInt64 nID, mpv_format nFmt);
-    int SelectTrack(TMPVTrackType eType, const QString& sID, const QString& sProp);
+    int RunCommand(const QStringList& cmds, MPVUInt64 id, int64_t* entryId);
+    // The typed reads and writes: `value` converted through TMPVValue to `format`.
+    int GetProperty(const QString& name, mpv_format format, QVariant& value, bool logError);
+    int SetProperty(const QString& name, mpv_format format, const QVariant& value, MPVUInt64 id);
+    // A read into `out`, which keeps what it held when the read fails.
+    template <class T> int GetPropertyAs(const QString& name, mpv_format format, T& out, bool logError);
+    int ObserveProperty(const QString& name, MPVUInt64 id, mpv_format format);
+    int SelectTrack(TMPVTrackType type, const QString& track, const QString& property);
     template <class T> T Locked(const T& field) const;
 
     mutable std::mutex m_cLock;
@@ -213,7 +281,8 @@ private:
     TMPVPropertyChangedEvent m_eOnPropChged;
     TMPVErrorMessage m_eOnErrMsg;
     TMPVStateChanged m_eOnStateChged;
-    std::atomic<mpv_handle*> m_hMPV{nullptr};
+    // Destroyed by ClosePlayer once the event thread, which waits on it, has ended.
+    TMPVHandle m_hMPV;
     std::atomic<double> m_fLenInSec{0};
     std::atomic<double> m_fCurSec{0};
     double m_fLenMax = 0;  // under the lock

@@ -1,6 +1,19 @@
 #include "player/player_start.h"
 
 #include <QTimer>
+#include <QWidget>
+
+std::unique_ptr<TMPVBasePlayer> CreateEmbeddedPlayer(QWidget& panel, TMPVProgressEvent onProgress)
+{
+    auto player = std::make_unique<TMPVBasePlayer>();
+    // An empty configuration folder: the binding puts the program's own in its place.
+    player->InitPlayer(QString::number(quintptr(panel.winId())), QString(), QString(), QString(), 0.5);
+    player->SetOnProgress(std::move(onProgress));
+    player->SetPropertyString(MPVProp::Osc, QStringLiteral("no"));
+    player->SetPropertyBool(MPVProp::SubVisibility, false);
+    player->SetPropertyBool(MPVProp::SecondarySubVisibility, false);
+    return player;
+}
 
 TPlayerStart::TPlayerStart(QObject* parent, PlayerOf player, OpenStep open, Finished finished)
     : QObject(parent),

@@ -29,11 +29,11 @@ void TVideoProgress::Reset()
     }
 }
 
-bool TVideoProgress::Report(Ticket t, double fCurSec, double fTotalSec)
+bool TVideoProgress::Report(Ticket t, double curSec, double totalSec)
 {
     const uint64_t gen = t >> kGenShift;
-    const uint64_t total = fTotalSec > 0 ? Centis(fTotalSec) + 1 : 0;
-    const uint64_t word = (gen << kGenShift) | (total << kTotalShift) | Centis(fCurSec);
+    const uint64_t total = totalSec > 0 ? Centis(totalSec) + 1 : 0;
+    const uint64_t word = (gen << kGenShift) | (total << kTotalShift) | Centis(curSec);
     uint64_t expected = m_word.load();
     while ((expected >> kGenShift) == gen) {
         if (m_word.compare_exchange_weak(expected, word))
@@ -53,11 +53,11 @@ double TVideoProgress::TotalSec() const
     return total == 0 ? 0.0 : double(total - 1) / 100.0;
 }
 
-bool TVideoProgress::FileEnded(double fCurSec, double fTotalSec, bool bPlayerAtEnd)
+bool TVideoProgress::FileEnded(double curSec, double totalSec, bool playerAtEnd)
 {
-    if (bPlayerAtEnd)
+    if (playerAtEnd)
         return true;
-    return fTotalSec > 2 && fTotalSec - fCurSec <= 1 + 1e-9;
+    return totalSec > 2 && totalSec - curSec <= 1 + 1e-9;
 }
 
 TVideoProgressEvent::TVideoProgressEvent(std::shared_ptr<std::atomic<bool>> pending)

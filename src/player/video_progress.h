@@ -17,13 +17,13 @@ public:
     void Reset();
     Ticket Current() const { return m_word.load(); }
     // Stores the pair unless a Reset() came after `t` was taken; false when dropped.
-    bool Report(Ticket t, double fCurSec, double fTotalSec);
+    bool Report(Ticket t, double curSec, double totalSec);
     double CurSec() const;
     double TotalSec() const;  // 0 while unknown
     // A file counts as ended when the player says so, or when at most one second of it is
     // left and its duration is known and longer than 2 seconds. Shorter clips play to
     // their end.
-    static bool FileEnded(double fCurSec, double fTotalSec, bool bPlayerAtEnd);
+    static bool FileEnded(double curSec, double totalSec, bool playerAtEnd);
 
 private:
     std::atomic<uint64_t> m_word{0};

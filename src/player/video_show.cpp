@@ -74,14 +74,9 @@ void TfVideoShow::CreatePlayer()
 {
     if (FPlayer)
         return;
-    FPlayer = std::make_unique<TMPVBasePlayer>();
-    // An empty configuration folder: the binding puts the program's own in its place.
-    FPlayer->InitPlayer(QString::number(quintptr(PanelVideoMPV->winId())), QString(), QString(), QString(), 0.5);
-    FPlayer->SetOnProgress(
-        [this](TMPVBasePlayer* sender, double cur, double total) { PlayerProgress(sender, cur, total); });
-    FPlayer->SetPropertyString(QStringLiteral("osc"), QStringLiteral("no"));
-    FPlayer->SetPropertyBool(QStringLiteral("sub-visibility"), false);
-    FPlayer->SetPropertyBool(QStringLiteral("secondary-sub-visibility"), false);
+    FPlayer = CreateEmbeddedPlayer(*PanelVideoMPV, [this](TMPVBasePlayer* sender, double cur, double total) {
+        PlayerProgress(sender, cur, total);
+    });
 }
 
 void TfVideoShow::StartPlay()
@@ -93,14 +88,14 @@ void TfVideoShow::StartPlay()
     m_start->Request();
 }
 
-void TfVideoShow::PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec)
+void TfVideoShow::PlayerProgress(TMPVBasePlayer* sender, double curSec, double totalSec)
 {
     // Event thread. Reports of a file being replaced (or that failed) are not the current
     // file's; the ticket drops one that raced with a new start.
     const TVideoProgress::Ticket ticket = m_progress.Current();
-    if (!TPlayerStart::ReportsCurrentFile(cSender->GetState()))
+    if (!TPlayerStart::ReportsCurrentFile(sender->GetState()))
         return;
-    if (!m_progress.Report(ticket, fCurSec, fTotalSec))
+    if (!m_progress.Report(ticket, curSec, totalSec))
         return;
     QObject* receiver = m_progressReceiver.load();
     if (receiver && !m_progressPending->exchange(true))
@@ -146,10 +141,10 @@ void TfVideoShow::TimerStartPlayTimer()
     CreatePlayer();
     if (!FPlayer)
         return;
-    FPlayer->SetPropertyDouble(QStringLiteral("speed"), FSpeed);
-    FPlayer->SetPropertyInt64(QStringLiteral("video-rotate"), FRotate);
+    FPlayer->SetPropertyDouble(MPVProp::Speed, FSpeed);
+    FPlayer->SetPropertyInt64(MPVProp::VideoRotate, FRotate);
     if (!FAudioDevice.isEmpty())
-        FPlayer->SetPropertyString(QStringLiteral("audio-device"), FAudioDevice);
+        FPlayer->SetPropertyString(MPVProp::AudioDevice, FAudioDevice);
     FPlayer->SetMute(FMute);
     m_progressReceiver = ParentMonitorProject ? ParentMonitorProject->ProgressReceiver() : nullptr;
     m_bStartFailed = false;
@@ -170,8 +165,8 @@ void TfVideoShow::StartFinished(TPlayerStart::TOutcome outcome)
         // The player puts "speed" back to its value from the previous file's start when
         // that file ends, which undoes a speed chosen in between.
         double speed = FSpeed;
-        if (FPlayer->GetPropertyDouble(QStringLiteral("speed"), speed, false) == 0 && speed != FSpeed)
-            FPlayer->SetPropertyDouble(QStringLiteral("speed"), FSpeed);
+        if (FPlayer->GetPropertyDouble(MPVProp::Speed, speed, false) == 0 && speed != FSpeed)
+            FPlayer->SetPropertyDouble(MPVProp::Speed, FSpeed);
     } else if (FLoop) {
         // Still loading after the time limit (a file that never answers): a loop goes on
         // to the next file as after a failed start. A single video keeps waiting for it.

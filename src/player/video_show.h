@@ -47,7 +47,7 @@ public:
 
     void CreatePlayer();
     void StartPlay();
-    void PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec);
+    void PlayerProgress(TMPVBasePlayer* sender, double curSec, double totalSec);
 
     QWidget* PanelVideoMPV = nullptr;
     QTimer* TimerStartPlay = nullptr;

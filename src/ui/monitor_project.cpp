@@ -413,7 +413,7 @@ void TfMonitorProject::FillAudioDevicesOut(TMPVBasePlayer* player)
     if (!player)
         return;
     QString text;
-    if (player->GetPropertyString(QStringLiteral("audio-device-list"), text, true) < 0 || text.isEmpty())
+    if (player->GetPropertyString(MPVProp::AudioDeviceList, text, true) < 0 || text.isEmpty())
         return;
     const nlohmann::json list = nlohmann::json::parse(text.toStdString(), nullptr, false);
     if (!list.is_array())

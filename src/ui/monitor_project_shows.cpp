@@ -366,10 +366,10 @@ void TfMonitorProject::btnVideoPlayPauseClick()
         return;
     if (player->GetState() == TMPVPlayerState::mpsPause) {
         setPlayIcon(TDM::kPause);
-        player->SetPropertyBool(QStringLiteral("pause"), false);
+        player->SetPropertyBool(MPVProp::Pause, false);
     } else {
         setPlayIcon(TDM::kPlay);
-        player->SetPropertyBool(QStringLiteral("pause"), true);
+        player->SetPropertyBool(MPVProp::Pause, true);
     }
 }
 
@@ -396,7 +396,7 @@ void TfMonitorProject::btnRotate0Click(QToolButton* sender)
     }
     if (FVideoShow && FVideoShow->FPlayer && FVideoShow->isVisible()) {
         FVideoShow->FRotate = angle;  // also for the next file and the next start
-        FVideoShow->FPlayer->SetPropertyInt64(QStringLiteral("video-rotate"), angle);
+        FVideoShow->FPlayer->SetPropertyInt64(MPVProp::VideoRotate, angle);
     }
 }
 
@@ -406,7 +406,7 @@ void TfMonitorProject::btnVideoSpeed_10Click(QToolButton* sender)
         return;
     FVideoShow->FSpeed = tagOf(sender) / 10.0;  // also for the next file and the next start
     if (FVideoShow->FPlayer)
-        FVideoShow->FPlayer->SetPropertyDouble(QStringLiteral("speed"), FVideoShow->FSpeed);
+        FVideoShow->FPlayer->SetPropertyDouble(MPVProp::Speed, FVideoShow->FSpeed);
 }
 
 int TfMonitorProject::ProgressFillWidth(int width, double totalSec, double curSec)

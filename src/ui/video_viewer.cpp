@@ -235,16 +235,10 @@ void TfVideoViewer::CreatePlayer()
 {
     if (FPlayer)
         return;
-    FPlayer = std::make_unique<TMPVBasePlayer>();
-    // An empty configuration folder: the binding puts the program's own in its place.
-    FPlayer->InitPlayer(QString::number(quintptr(PanelVideoMPV->winId())), QString(), QString(), QString(), 0.5);
+    FPlayer = CreateEmbeddedPlayer(*PanelVideoMPV, [this](TMPVBasePlayer* sender, double cur, double total) {
+        PlayerProgress(sender, cur, total);
+    });
     KeepNativeWindowOnClose(this);  // a close only hides: the player keeps its window
-    FPlayer->SetOnProgress(
-        [this](TMPVBasePlayer* sender, double cur, double total) { PlayerProgress(sender, cur, total); });
-    // The player's own controller goes before any file: switching it off later waits for it.
-    FPlayer->SetPropertyString(QStringLiteral("osc"), QStringLiteral("no"));
-    FPlayer->SetPropertyBool(QStringLiteral("sub-visibility"), false);
-    FPlayer->SetPropertyBool(QStringLiteral("secondary-sub-visibility"), false);
 }
 
 void TfVideoViewer::StartPlay()
@@ -262,10 +256,10 @@ void TfVideoViewer::TimerStartPlayTimer()
     if (!FPlayer)
         return;
     // Switched off since CreatePlayer: asked again without waiting for the player.
-    FPlayer->SetPropertyString(QStringLiteral("osc"), QStringLiteral("no"), kNoWait);
+    FPlayer->SetPropertyString(MPVProp::Osc, QStringLiteral("no"), kNoWait);
     // Waited for: they must hold before the file opens.
-    FPlayer->SetPropertyDouble(QStringLiteral("speed"), FSpeed);
-    FPlayer->SetPropertyInt64(QStringLiteral("video-rotate"), FRotate);
+    FPlayer->SetPropertyDouble(MPVProp::Speed, FSpeed);
+    FPlayer->SetPropertyInt64(MPVProp::VideoRotate, FRotate);
     SetPlayPauseImage(TDM::kPause);
     ++m_startGen;
     const int r = FPlayer->OpenFile(FFileName);
@@ -315,13 +309,13 @@ void TfVideoViewer::ReadInfo(TMPVBasePlayer& player)
     int64_t h = 0;
     QString aspect;
     QString codec;
-    if (player.GetPropertyInt64(QStringLiteral("video-params/w"), w) != 0)
+    if (player.GetPropertyInt64(MPVProp::VideoParamsW, w) != 0)
         w = 0;
-    if (player.GetPropertyInt64(QStringLiteral("video-params/h"), h) != 0)
+    if (player.GetPropertyInt64(MPVProp::VideoParamsH, h) != 0)
         h = 0;
-    if (player.GetPropertyString(QStringLiteral("video-params/aspect-name"), aspect) != 0)
+    if (player.GetPropertyString(MPVProp::VideoAspectName, aspect) != 0)
         aspect.clear();
-    if (player.GetPropertyString(QStringLiteral("track-list/0/codec"), codec) != 0)
+    if (player.GetPropertyString(MPVProp::FirstTrackCodec, codec) != 0)
         codec.clear();
     std::lock_guard lock(m_infoLock);
     m_info = {QStringLiteral("%1 x %2  (%3)  Codec: %4").arg(w).arg(h).arg(aspect, codec), gen, w > 0 && h > 0};
@@ -354,7 +348,7 @@ void TfVideoViewer::WMVideoProgress()
     if (state == TMPVPlayerState::mpsEnd
         || (state == TMPVPlayerState::mpsPlay
             && FPlayer->CurrentSeconds() >= MPVState::EndThreshold(FPlayer->TotalSeconds())))
-        FPlayer->SetPropertyBool(QStringLiteral("pause"), true, kNoWait);
+        FPlayer->SetPropertyBool(MPVProp::Pause, true, kNoWait);
     QString info;
     {
         std::lock_guard lock(m_infoLock);
@@ -449,7 +443,7 @@ void TfVideoViewer::keyPressEvent(QKeyEvent* e)
     case Qt::Key_R:
         if (FPlayer) {
             FRotate = (FRotate + 90) % 360;
-            FPlayer->SetPropertyInt64(QStringLiteral("video-rotate"), FRotate, kNoWait);
+            FPlayer->SetPropertyInt64(MPVProp::VideoRotate, FRotate, kNoWait);
         }
         return;
     default:
@@ -463,10 +457,10 @@ void TfVideoViewer::btnVideoPlayPauseClick()
         return;
     if (FPlayer->GetState() == TMPVPlayerState::mpsPause) {
         SetPlayPauseImage(TDM::kPause);
-        FPlayer->SetPropertyBool(QStringLiteral("pause"), false, kNoWait);
+        FPlayer->SetPropertyBool(MPVProp::Pause, false, kNoWait);
     } else {
         SetPlayPauseImage(TDM::kPlay);
-        FPlayer->SetPropertyBool(QStringLiteral("pause"), true, kNoWait);
+        FPlayer->SetPropertyBool(MPVProp::Pause, true, kNoWait);
     }
 }
 
@@ -485,7 +479,7 @@ void TfVideoViewer::TrackBar_VolumeChange(int value)
 {
     // Not waiting for the player: dragging the bar sends many values.
     if (FPlayer && value >= 0)
-        FPlayer->SetPropertyDouble(QStringLiteral("volume"), value, kNoWait);
+        FPlayer->SetPropertyDouble(MPVProp::Volume, value, kNoWait);
 }
 
 void TfVideoViewer::btnExplorerClick()

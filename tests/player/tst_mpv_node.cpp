@@ -87,6 +87,9 @@ private Q_SLOTS:
     void typedWritersSetTheirFormat();
     void nodesWriterPicksArrayOrMap();
     void dataToVariant();
+    void valueInLibmpvLayout_data();
+    void valueInLibmpvLayout();
+    void valueWithoutScalarLayout();
     void trackListFromHandBuiltNodes();
     void stateRules_data();
     void stateRules();
@@ -304,6 +307,65 @@ void TestMpvNode::dataToVariant()
     QVERIFY(!MPVDataToVariant(MPV_FORMAT_NONE, nullptr).isValid());
     QVERIFY(!MPVDataToVariant(MPV_FORMAT_NONE, &flag).isValid());
     QVERIFY(!MPVDataToVariant(MPV_FORMAT_NODE_MAP, &arr.node).isValid());
+}
+
+void TestMpvNode::valueInLibmpvLayout_data()
+{
+    QTest::addColumn<int>("fmt");
+    QTest::addColumn<QVariant>("in");
+    QTest::addColumn<QVariant>("out");
+    QTest::newRow("flag true") << int(MPV_FORMAT_FLAG) << QVariant(true) << QVariant(1);
+    QTest::newRow("flag false") << int(MPV_FORMAT_FLAG) << QVariant(false) << QVariant(0);
+    QTest::newRow("flag from 7") << int(MPV_FORMAT_FLAG) << QVariant(7) << QVariant(1);
+    QTest::newRow("int64 large") << int(MPV_FORMAT_INT64) << QVariant(qint64(-9000000000LL))
+                                 << QVariant(qint64(-9000000000LL));
+    QTest::newRow("int64 from int") << int(MPV_FORMAT_INT64) << QVariant(270) << QVariant(qint64(270));
+    QTest::newRow("double") << int(MPV_FORMAT_DOUBLE) << QVariant(12.5) << QVariant(12.5);
+    QTest::newRow("double from int") << int(MPV_FORMAT_DOUBLE) << QVariant(3) << QVariant(3.0);
+    QTest::newRow("text") << int(MPV_FORMAT_STRING) << QVariant(QString::fromUtf8("Grüße/видео"))
+                          << QVariant(QString::fromUtf8("Grüße/видео"));
+    QTest::newRow("empty text") << int(MPV_FORMAT_STRING) << QVariant(QString()) << QVariant(QString(""));
+}
+
+void TestMpvNode::valueInLibmpvLayout()
+{
+    QFETCH(int, fmt);
+    QFETCH(QVariant, in);
+    QFETCH(QVariant, out);
+    TMPVValue value(mpv_format(fmt), in);
+    void* data = value.Data();
+    QVERIFY(data);
+    // Read as libmpv reads the buffer of a property write.
+    switch (fmt) {
+    case MPV_FORMAT_FLAG:
+        QCOMPARE(*static_cast<int*>(data), out.toInt());
+        break;
+    case MPV_FORMAT_INT64:
+        QCOMPARE(*static_cast<int64_t*>(data), out.toLongLong());
+        break;
+    case MPV_FORMAT_DOUBLE:
+        QCOMPARE(*static_cast<double*>(data), out.toDouble());
+        break;
+    default: {
+        const char* text = *static_cast<const char**>(data);
+        QVERIFY(text);  // an empty text is written as "", never as no text
+        QCOMPARE(QString::fromUtf8(text), out.toString());
+        break;
+    }
+    }
+    const QVariant back = value.Value();
+    QCOMPARE(back.typeId(), out.typeId());
+    QCOMPARE(back, out);
+}
+
+void TestMpvNode::valueWithoutScalarLayout()
+{
+    // Nothing written into a text buffer: no value, so a read keeps what its caller held.
+    TMPVValue empty(MPV_FORMAT_STRING);
+    QVERIFY(!empty.Value().isValid());
+    TMPVValue node(MPV_FORMAT_NODE, QVariant(5));
+    QVERIFY(!node.Data());
+    QVERIFY(!node.Value().isValid());
 }
 
 void TestMpvNode::trackListFromHandBuiltNodes()

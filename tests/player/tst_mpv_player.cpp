@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <mutex>
+#include <thread>
 
 using testsupport::waitUntil;
 using S = TMPVPlayerState;
@@ -91,6 +93,44 @@ protected:
     }
 };
 
+// The warnings of the player's logging category, from any thread, while it lives.
+class PlayerWarnings {
+public:
+    PlayerWarnings()
+    {
+        s_self = this;
+        m_previous = qInstallMessageHandler(&Handler);
+    }
+    ~PlayerWarnings()
+    {
+        qInstallMessageHandler(m_previous);
+        s_self = nullptr;
+    }
+    QStringList Lines() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_lines;
+    }
+
+private:
+    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        PlayerWarnings* self = s_self;
+        if (self && type == QtWarningMsg && context.category && QByteArray(context.category) == "vantrelo.player") {
+            std::lock_guard lock(self->m_lock);
+            self->m_lines << text;
+            return;
+        }
+        if (self && self->m_previous)
+            self->m_previous(type, context, text);
+    }
+
+    static inline std::atomic<PlayerWarnings*> s_self{nullptr};
+    QtMessageHandler m_previous = nullptr;
+    mutable std::mutex m_lock;
+    QStringList m_lines;
+};
+
 bool reaches(const TMPVBasePlayer& p, S s, int ms = 10000)
 {
     return waitUntil([&] { return p.GetState() == s; }, ms);
@@ -117,6 +157,10 @@ private Q_SLOTS:
     void propertyFiltersAndFailures();
     void tracksAndSubtitles();
     void openCloseCycles();
+    void typedPropertiesReachLibmpv_data();
+    void typedPropertiesReachLibmpv();
+    void failedTypedCallsNameTheirFormat();
+    void handleOwnerEndsThePlayer();
 
 private:
     QTemporaryDir m_dir;
@@ -471,6 +515,7 @@ void TestMpvPlayer::newOpenIsNotOverwrittenByTheOldFile()
 
 void TestMpvPlayer::throwingCallbackDoesNotStopLaterOnes()
 {
+    PlayerWarnings warnings;
     RecordingPlayer p;
     std::atomic<int> progress{0}, props{0};
     p.SetOnProgress([&](TMPVBasePlayer*, double, double) {
@@ -487,6 +532,10 @@ void TestMpvPlayer::throwingCallbackDoesNotStopLaterOnes()
     QVERIFY(reaches(p, S::mpsEnd, 5000));  // the state still follows the positions
     QVERIFY(progress > 5);
     QVERIFY(props > progress);
+    // Each exception is said on the player's logging category, with what it said when it can.
+    const QStringList lines = warnings.Lines();
+    QVERIFY2(lines.contains("The progress handler threw: progress handler failed"), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains("The property handler threw an exception of unknown type"), qPrintable(lines.join('\n')));
 }
 
 void TestMpvPlayer::closeIsQuickSafeTwiceAndRefusedInsideCallback()
@@ -637,6 +686,119 @@ void TestMpvPlayer::openCloseCycles()
     QCOMPARE(p.Start(), 0);
     p.OpenFile(m_clip1);
     QVERIFY(reaches(p, S::mpsPlay, 5000));
+}
+
+void TestMpvPlayer::typedPropertiesReachLibmpv_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<quint64>("id");
+    QTest::addColumn<QString>("text");  // as libmpv gives it back as text
+    QTest::newRow("flag") << "pause" << QVariant(true) << quint64(0) << "yes";
+    QTest::newRow("flag, no wait") << "mute" << QVariant(true) << quint64(7) << "yes";
+    QTest::newRow("int64") << "video-rotate" << QVariant(qint64(270)) << quint64(0) << "270";
+    QTest::newRow("int64, no wait") << "video-rotate" << QVariant(qint64(90)) << quint64(3) << "90";
+    QTest::newRow("double") << "speed" << QVariant(1.25) << quint64(0) << "1.250000";
+    QTest::newRow("double, no wait") << "volume" << QVariant(37.5) << quint64(9) << "37.500000";
+    QTest::newRow("text") << "screenshot-directory" << QVariant(QString::fromUtf8("/tmp/Grüße видео")) << quint64(0)
+                          << QString::fromUtf8("/tmp/Grüße видео");
+    QTest::newRow("empty text") << "screenshot-directory" << QVariant(QString()) << quint64(0) << "";
+    QTest::newRow("text, no wait") << "screenshot-directory" << QVariant(QString("/tmp/shots")) << quint64(4)
+                                   << "/tmp/shots";
+}
+
+void TestMpvPlayer::typedPropertiesReachLibmpv()
+{
+    QFETCH(QString, name);
+    QFETCH(QVariant, value);
+    QFETCH(quint64, id);
+    QFETCH(QString, text);
+    RecordingPlayer p;
+    QCOMPARE(p.Start(), 0);
+    QCOMPARE(p.SetPropertyString("screenshot-directory", "/before"), 0);  // not the value of any row
+    p.ClearRecords();
+    int r = -1;
+    switch (value.typeId()) {
+    case QMetaType::Bool: r = p.SetPropertyBool(name, value.toBool(), id); break;
+    case QMetaType::LongLong: r = p.SetPropertyInt64(name, value.toLongLong(), id); break;
+    case QMetaType::Double: r = p.SetPropertyDouble(name, value.toDouble(), id); break;
+    default: r = p.SetPropertyString(name, value.toString(), id); break;
+    }
+    QCOMPARE(r, 0);
+    QString read;
+    QVERIFY(waitUntil([&] { return p.GetPropertyString(name, read) == 0 && read == text; }, 2000));
+    if (value.typeId() == QMetaType::Double) {
+        double d = -1;
+        QCOMPARE(p.GetPropertyDouble(name, d), 0);
+        QCOMPARE(d, value.toDouble());
+    } else if (value.typeId() == QMetaType::LongLong) {
+        int64_t i = -1;
+        QCOMPARE(p.GetPropertyInt64(name, i), 0);
+        QCOMPARE(i, value.toLongLong());
+    }
+    QVERIFY2(p.Lines().filter(QRegularExpression("^E ")).isEmpty(), qPrintable(p.Lines().join('\n')));
+}
+
+void TestMpvPlayer::failedTypedCallsNameTheirFormat()
+{
+    RecordingPlayer p;
+    QCOMPARE(p.Start(), 0);
+    const QString name = "no-such-property";
+    double d = 4;
+    int64_t i = 4;
+    QString s = "keep";
+    const QList<std::pair<QString, std::function<int()>>> calls = {
+        {"mpv_get_property(dbl):no-such-property", [&] { return p.GetPropertyDouble(name, d); }},
+        {"mpv_get_property(i64):no-such-property", [&] { return p.GetPropertyInt64(name, i); }},
+        {"mpv_get_property(str):no-such-property", [&] { return p.GetPropertyString(name, s); }},
+        {"mpv_set_property(bool)", [&] { return p.SetPropertyBool(name, true); }},
+        {"mpv_set_property(i64)", [&] { return p.SetPropertyInt64(name, 1); }},
+        {"mpv_set_property(dbl)", [&] { return p.SetPropertyDouble(name, 1); }},
+        {"mpv_set_property(str)", [&] { return p.SetPropertyString(name, "x"); }},
+    };
+    for (const auto& [label, call] : calls) {
+        p.ClearRecords();
+        const int r = call();
+        QVERIFY2(r < 0, qPrintable(label));
+        QCOMPARE(p.Lines(), QStringList{QString("E %1=%2").arg(label).arg(r)});
+    }
+    QCOMPARE(d, 4.0);
+    QCOMPARE(i, 4);
+    QCOMPARE(s, QString("keep"));
+}
+
+void TestMpvPlayer::handleOwnerEndsThePlayer()
+{
+    // A second client of the same player sees it shut down when the owner lets it go.
+    mpv_handle* h = mpv_create();
+    QVERIFY(h);
+    mpv_set_option_string(h, "vo", "null");
+    mpv_set_option_string(h, "ao", "null");
+    QCOMPARE(mpv_initialize(h), 0);
+    mpv_handle* watcher = mpv_create_client(h, "watcher");
+    QVERIFY(watcher);
+    // libmpv ends a player only once its other clients have gone: the watcher goes when
+    // it sees the shutdown (or after 10 s, so that a failure cannot hang the test).
+    std::atomic<bool> sawShutdown{false};
+    std::thread watching([&] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000 && !sawShutdown)
+            sawShutdown = mpv_wait_event(watcher, 0.05)->event_id == MPV_EVENT_SHUTDOWN;
+        mpv_destroy(watcher);
+    });
+    bool heldNothingBefore = false, holds = false, endedEarly = true;
+    {
+        TMPVHandle owner;
+        heldNothingBefore = !owner.Reset(h);
+        holds = owner.Get() == h;
+        QTest::qWait(300);
+        endedEarly = sawShutdown;
+    }
+    watching.join();
+    QVERIFY(heldNothingBefore && holds);
+    QVERIFY(!endedEarly);
+    QVERIFY(sawShutdown);
 }
 
 QTEST_GUILESS_MAIN(TestMpvPlayer)

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 using testsupport::waitUntil;
 using S = TMPVPlayerState;
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void cancelDropsTheStart();
     void clipBeginsWithoutBlocking_data();
     void clipBeginsWithoutBlocking();
+    void embeddedPlayerDrawsIntoItsPanel();
 
 private:
     QTemporaryDir m_dir;
@@ -154,6 +156,29 @@ void TestPlayerStart::clipBeginsWithoutBlocking()
     QVERIFY(!start.Busy());
     if (good)
         QVERIFY(player.GetState() == S::mpsPlay || player.GetState() == S::mpsEnd);
+}
+
+void TestPlayerStart::embeddedPlayerDrawsIntoItsPanel()
+{
+    QWidget panel;  // outlives the player, as in the windows
+    panel.setAttribute(Qt::WA_NativeWindow);
+    std::atomic<int> reports{0};
+    std::unique_ptr<TMPVBasePlayer> player =
+        CreateEmbeddedPlayer(panel, [&](TMPVBasePlayer*, double, double) { ++reports; });
+    QVERIFY(player && player->HasHandle() && player->EventThreadRunning());
+    const auto text = [&](const char* name) {
+        QString v = QStringLiteral("unread");
+        player->GetPropertyString(QString::fromLatin1(name), v);
+        return v;
+    };
+    QCOMPARE(text("wid"), QString::number(quintptr(panel.winId())));
+    QCOMPARE(text("config-dir"), TMPVBasePlayer::DefaultConfigDir());
+    QCOMPARE(text("osc"), QString("no"));
+    QCOMPARE(text("sub-visibility"), QString("no"));
+    QCOMPARE(text("secondary-sub-visibility"), QString("no"));
+    QCOMPARE(player->OpenFile(m_clip), 0);
+    QVERIFY(waitUntil([&] { return reports.load() > 0; }, 5000));  // the handler was handed over
+    player.reset();
 }
 
 QTEST_MAIN(TestPlayerStart)
