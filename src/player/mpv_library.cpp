@@ -125,4 +125,23 @@ void mpv_wakeup(mpv_handle* ctx)
         f(ctx);
 }
 
+mpv_handle* mpv_create_client(mpv_handle* ctx, const char* name)
+{
+    static auto* const f = mpvFunction<decltype(mpv_create_client)>("mpv_create_client");
+    return f ? f(ctx, name) : nullptr;
+}
+
+void mpv_destroy(mpv_handle* ctx)
+{
+    static auto* const f = mpvFunction<decltype(mpv_destroy)>("mpv_destroy");
+    if (f)
+        f(ctx);
+}
+
+int mpv_set_option_string(mpv_handle* ctx, const char* name, const char* data)
+{
+    static auto* const f = mpvFunction<decltype(mpv_set_option_string)>("mpv_set_option_string");
+    return f ? f(ctx, name, data) : MPV_ERROR_UNINITIALIZED;
+}
+
 }  // extern "C"
