@@ -1,5 +1,7 @@
 #include "core/task_loop.h"
 
+#include "core/caught.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -10,6 +12,8 @@
 #include <mutex>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcTasks, "vantrelo.tasks")
 
 constexpr int kMaxPoolThreads = 80;
 
@@ -93,6 +97,7 @@ struct TaskLoop::Shared final : TaskLoop::Context {
                 step->fn();
             } catch (...) {
                 // A failing step must not take the event loop down; the loop goes on.
+                WarnCaught(lcTasks(), "a step on the main thread");
             }
             {
                 std::lock_guard lock(s->mutex);
@@ -191,6 +196,7 @@ void TaskLoop::start(Body body)
             body(*run);
         } catch (...) {
             // The loop ends; nothing may escape into the pool.
+            WarnCaught(lcTasks(), "a task loop");
         }
         {
             std::lock_guard lock(run->mutex);

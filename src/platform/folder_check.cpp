@@ -1,5 +1,7 @@
 #include "platform/folder_check.h"
 
+#include "core/caught.h"
+
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
@@ -56,6 +58,7 @@ void TFolderCheck::Shared::run(std::shared_ptr<Shared> self)
         try {
             isDir = probe(look.folder);
         } catch (...) {
+            WarnCaught(lcFolderCheck(), "looking at a folder");
             isDir = false;
         }
         lock.lock();

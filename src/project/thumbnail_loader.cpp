@@ -1,5 +1,6 @@
 #include "project/thumbnail_loader.h"
 
+#include "core/caught.h"
 #include "core/common.h"
 #include "core/events.h"
 
@@ -13,6 +14,8 @@
 #include <algorithm>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcThumbnails, "vantrelo.thumbnails")
 
 QEvent::Type jobDoneType()
 {
@@ -145,6 +148,7 @@ public:
             image = paintable(m_fileType == 1 ? MakeVideoThumbnail(m_fileName, m_box)
                                               : MakeImageThumbnail(m_fileName, m_box));
         } catch (...) {
+            WarnCaught(lcThumbnails(), "making a thumbnail");
             image = {};  // out of memory or a decoder's exception: no thumbnail
         }
         QCoreApplication::postEvent(m_loader,

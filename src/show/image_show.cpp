@@ -1,5 +1,6 @@
 #include "show/image_show.h"
 
+#include "core/caught.h"
 #include "core/common.h"
 #include "core/image_io.h"
 #include "core/monitor_project.h"
@@ -17,6 +18,8 @@
 #include <mutex>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcImageShow, "vantrelo.show.image")
 
 int64_t counterNow()
 {
@@ -88,6 +91,7 @@ void TfImageShow::ReadPicture(Decoded& job)
         }
         job.picture = picture;
     } catch (...) {
+        WarnCaught(lcImageShow(), "reading a picture");
         job.picture = QImage();  // unreadable: the last picture stays up
     }
 }
@@ -240,6 +244,7 @@ void TfImageShow::RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec)
                     }
                 } catch (...) {
                     // The editor failed: go on with what `next` held.
+                    WarnCaught(lcImageShow(), "choosing the next picture");
                 }
                 if (next.isEmpty())
                     return;
@@ -305,6 +310,7 @@ void TfImageShow::ShowLoopPicture(const std::shared_ptr<LoopRun>& run, const Dec
                 ParentMonitorProject->RepaintFileList();
         } catch (...) {
             // The loop goes on with the next image at the next pause.
+            WarnCaught(lcImageShow(), "showing the next picture");
         }
     }
     std::lock_guard lock(run->mutex);

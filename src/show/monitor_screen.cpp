@@ -1,5 +1,6 @@
 #include "show/monitor_screen.h"
 
+#include "core/caught.h"
 #include "core/common.h"
 #include "core/lang.h"
 #include "platform/screen_capture.h"
@@ -16,6 +17,8 @@
 #include <QPainter>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLiveView, "vantrelo.liveview")
 
 constexpr QColor kSilver(192, 192, 192);
 constexpr QColor kGreen(0, 128, 0);
@@ -365,6 +368,7 @@ void TfMonitorScreen::CaptureLoop(TaskLoop::Context& ctx, const GrabberFactory& 
         grabber = factory ? factory() : CreateX11Grabber();
     } catch (...) {
         // No grabber: the tile keeps its picture; the loop still follows the box.
+        WarnCaught(lcLiveView(), "opening the screen capture");
     }
     while (!ctx.stopRequested()) {
         PassState s;
@@ -416,6 +420,7 @@ void TfMonitorScreen::capture(TScreenGrabber* grabber, const PassState& s)
             fresh = grabber->Grab(*s.rect, s.pictureSize, FBitmap);
         } catch (...) {
             // A failed capture keeps the last picture.
+            WarnCaught(lcLiveView(), "a screen capture");
         }
     }
     if (!fresh && s.shownSource != source && !source.isEmpty()) {
@@ -460,6 +465,7 @@ void TfMonitorScreen::ShowCapture()
         FBitmapFresh = false;
     } catch (...) {
         // The tile keeps its last picture.
+        WarnCaught(lcLiveView(), "showing a capture");
     }
 }
 

@@ -2,6 +2,7 @@
 // bar, and the click on the list's single-show column.
 #include "ui/monitor_project.h"
 
+#include "core/caught.h"
 #include "core/common.h"
 #include "player/mpv_player.h"
 #include "player/video_show.h"
@@ -29,6 +30,8 @@
 #include <utility>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcEditor, "vantrelo.editor")
 
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 
@@ -450,6 +453,7 @@ void TfMonitorProject::PaintBox_ProgressPaint(QPainter& painter)
         setTextIfChanged(L_VideoStatus, QFileInfo(FVideoShow->FFileName).fileName());
     } catch (...) {
         // The bar keeps what was painted so far.
+        WarnCaught(lcEditor(), "painting the progress bar");
     }
 }
 
