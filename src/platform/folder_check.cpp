@@ -1,7 +1,5 @@
 #include "platform/folder_check.h"
 
-#include "core/caught.h"
-
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
@@ -9,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -57,8 +56,11 @@ void TFolderCheck::Shared::run(std::shared_ptr<Shared> self)
         bool isDir = false;
         try {
             isDir = probe(look.folder);
+        } catch (const std::exception& e) {
+            qCWarning(lcFolderCheck, "looking at a folder failed: %s", e.what());
+            isDir = false;
         } catch (...) {
-            WarnCaught(lcFolderCheck(), "looking at a folder");
+            qCWarning(lcFolderCheck, "looking at a folder failed: an exception of unknown type");
             isDir = false;
         }
         lock.lock();
