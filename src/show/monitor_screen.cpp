@@ -5,7 +5,6 @@
 #include "core/lang.h"
 #include "platform/screen_capture.h"
 #include "show/live_view_host.h"
-#include "show/monitor_views.h"
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -501,15 +500,8 @@ void TfMonitorScreen::Image32Click()
 
 void TfMonitorScreen::chkLiveViewClick()
 {
-    const ILiveViewHost* host = LiveViewHost();
-    const TMyMonitorsScreen* other = host ? host->LiveViewList(!FVertical) : nullptr;
-    if (!other)
-        return;
-    for (int i = 0; i < other->Count(); ++i) {
-        TfMonitorScreen* tile = other->Tile(i);
-        if (tile && tile != this && tile->L_MonName->text() == L_MonName->text())
-            tile->chkLiveView->setChecked(chkLiveView->isChecked());
-    }
+    if (OnLiveViewBoxClick)
+        OnLiveViewBoxClick(*this);
 }
 
 // Minimizing and restoring the window hides and shows every child with spontaneous events:

@@ -117,7 +117,10 @@ public:
     // The monitor is not connected: no marker, no primary mark, the last picture greyed.
     void ShowMonitorGone();
     void Image32Click();
+    // The live-view box was clicked: OnLiveViewBoxClick mirrors it to the other list.
     void chkLiveViewClick();
+    // Set by the tile list that owns the tile.
+    std::function<void(TfMonitorScreen& tile)> OnLiveViewBoxClick;
 
     // Where new capture loops get their grabber from (tests use a fake); an empty function
     // restores the X11 grabber.

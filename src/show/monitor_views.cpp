@@ -3,9 +3,11 @@
 #include "core/common.h"
 #include "core/monitor_edid.h"
 #include "core/screens.h"
+#include "show/live_view_host.h"
 #include "show/monitor_screen.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QLabel>
 #include <QScrollArea>
 
@@ -98,6 +100,17 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* Parent, bool Vertical)
         auto* tile = new TfMonitorScreen(content);  // owned by the content widget
         tile->Tag = k;
         tile->FVertical = Vertical;
+        // A click on the live-view box is mirrored to the tile of the same monitor in the
+        // other list.
+        tile->OnLiveViewBoxClick = [](TfMonitorScreen& from) {
+            const ILiveViewHost* host = LiveViewHost();
+            const TMyMonitorsScreen* other = host ? host->LiveViewList(!from.FVertical) : nullptr;
+            if (!other)
+                return;
+            for (TfMonitorScreen* t : other->Tiles())
+                if (t != &from && t->L_MonName->text() == from.L_MonName->text())
+                    t->chkLiveView->setChecked(from.chkLiveView->isChecked());
+        };
         tile->PanelSeparatorV->setVisible(!Vertical);
         tile->PanelSeparatorH->setVisible(Vertical);
         tile->FMonitorInfo = ScreenAt(MonitorNames.Objects(k)->Value).value_or(ScreenInfo{});
