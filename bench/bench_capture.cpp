@@ -13,8 +13,8 @@
 #include "core/common.h"
 #include "core/screens.h"
 #include "platform/screen_capture.h"
-#include "show/monitor_screen.h"
-#include "show/monitor_views.h"
+#include "liveview/monitor_screen.h"
+#include "liveview/monitor_views.h"
 #include "support/measure.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 // Usage: bench_chrome [--xserver-pid N]
 #include "core/common.h"
 #include "platform/hot_key.h"
-#include "show/monitor_screen.h"
-#include "show/monitor_views.h"
+#include "liveview/monitor_screen.h"
+#include "liveview/monitor_views.h"
 #include "ui/main_window.h"
 #include "widgets/data_module.h"
 

@@ -7,9 +7,9 @@
 // With DISPLAY set it runs on that X display (vo x11, the first frame grabbed from the
 // screen); without, on the offscreen platform (vo null, the first frame is the first
 // progress report of the running video).
-#include "core/image_io.h"
+#include "imaging/image_io.h"
 #include "core/screens.h"
-#include "player/video_show.h"
+#include "show/video_show.h"
 #include "project/project_model.h"
 #include "show/black_screen.h"
 #include "show/image_show.h"

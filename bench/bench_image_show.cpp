@@ -7,7 +7,7 @@
 //
 // Run: build/bench_image_show [repetitions]   (offscreen unless QT_QPA_PLATFORM says xcb;
 // makes its pictures with Qt and ffmpeg)
-#include "core/image_io.h"
+#include "imaging/image_io.h"
 #include "core/monitor_project.h"
 #include "core/screens.h"
 #include "show/image_show.h"

@@ -1,6 +1,6 @@
 // Load and save of a settings.json with 10 projects of 5,000 entries each, every entry a
 // real small image file, and the cost of a header read against a full decode.
-#include "core/image_io.h"
+#include "imaging/image_io.h"
 #include "core/settings.h"
 #include "core/settings_fakes.h"
 

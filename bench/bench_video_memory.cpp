@@ -7,7 +7,7 @@
 //   what the bound is for. Offscreen with vo "null" and ao "null" unless QT_QPA_PLATFORM and
 //   VANTRELO_MPV_OPTIONS say otherwise.
 #include "core/monitor_project.h"
-#include "player/video_show.h"
+#include "show/video_show.h"
 #include "support/clips.h"
 #include "support/testsupport.h"
 

@@ -4,7 +4,7 @@
 // here) against the mpv player on the same monitor with --gpu-sw=yes, in interleaved rounds,
 // measured while the program's own event loop runs and sleeps as it does in use.
 #include "core/screens.h"
-#include "player/video_show.h"
+#include "show/video_show.h"
 #include "support/clips.h"
 #include "support/measure.h"
 

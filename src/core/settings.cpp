@@ -1,6 +1,6 @@
 #include "core/settings.h"
 
-#include "core/image_io.h"
+#include "imaging/image_io.h"
 
 #include <QDir>
 #include <QDirIterator>

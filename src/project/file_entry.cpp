@@ -1,6 +1,6 @@
 #include "project/file_entry.h"
 
-#include "core/image_io.h"
+#include "imaging/image_io.h"
 
 #include <QFileInfo>
 

@@ -17,7 +17,7 @@
 // per row anyway.
 #pragma once
 
-#include "core/image_io.h"
+#include "imaging/image_io.h"
 
 #include <QEvent>
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "core/caught.h"
 #include "core/common.h"
-#include "core/image_io.h"
+#include "imaging/image_io.h"
 #include "core/monitor_project.h"
 #include "widgets/widget_util.h"
 

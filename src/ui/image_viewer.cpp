@@ -1,7 +1,7 @@
 #include "ui/image_viewer.h"
 
 #include "core/common.h"
-#include "core/image_io.h"
+#include "imaging/image_io.h"
 #include "core/lang.h"
 #include "platform/file_manager.h"
 #include "project/file_texts.h"

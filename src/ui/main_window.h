@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/settings.h"
-#include "show/live_view_host.h"
+#include "liveview/live_view_host.h"
 #include "ui/project_tabs.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "core/events.h"
 #include "core/lang.h"
 #include "player/mpv_player.h"
-#include "player/video_show.h"
+#include "show/video_show.h"
 #include "project/project_model.h"
 #include "project/thumbnail_loader.h"
 #include "show/black_screen.h"

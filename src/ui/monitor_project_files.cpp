@@ -4,7 +4,7 @@
 
 #include "core/common.h"
 #include "platform/file_manager.h"
-#include "player/video_show.h"
+#include "show/video_show.h"
 #include "project/file_entry.h"
 #include "project/project_model.h"
 #include "project/thumbnail_loader.h"

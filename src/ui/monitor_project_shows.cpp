@@ -5,7 +5,7 @@
 #include "core/caught.h"
 #include "core/common.h"
 #include "player/mpv_player.h"
-#include "player/video_show.h"
+#include "show/video_show.h"
 #include "project/project_model.h"
 #include "show/black_screen.h"
 #include "show/image_show.h"

@@ -1,4 +1,4 @@
-#include "core/image_io.h"
+#include "imaging/image_io.h"
 #include "core/settings.h"
 #include "core/settings_fakes.h"
 

@@ -1,6 +1,6 @@
 // The image show window and its loop (fake project editor), and the black screen,
 // on the offscreen platform with three monitors.
-#include "core/image_io.h"
+#include "imaging/image_io.h"
 #include "core/monitor_project.h"
 #include "core/screens.h"
 #include "show/black_screen.h"

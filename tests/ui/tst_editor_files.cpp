@@ -1,7 +1,7 @@
 // The project editor's file actions, keys, drops, moves, cursor and thumbnails, on an editor
 // of its own (no main window) on the offscreen screens.
 #include "core/common.h"
-#include "player/video_show.h"
+#include "show/video_show.h"
 #include "project/file_entry.h"
 #include "project/project_model.h"
 #include "project/thumbnail_loader.h"

@@ -3,7 +3,7 @@
 // loop runs, thumbnails for every row, the double click that opens a preview, the cursor.
 #include "core/common.h"
 #include "core/screens.h"
-#include "player/video_show.h"
+#include "show/video_show.h"
 #include "project/file_texts.h"
 #include "project/project_model.h"
 #include "project/thumbnail_loader.h"

@@ -3,7 +3,7 @@
 #include "core/common.h"
 #include "core/events.h"
 #include "core/screens.h"
-#include "player/video_show.h"
+#include "show/video_show.h"
 #include "project/project_model.h"
 #include "show/black_screen.h"
 #include "show/image_show.h"

@@ -1,7 +1,7 @@
 // The picture preview on the offscreen platform: texts, reading off the main thread at the
 // view's size, failures, copying, keys and language.
 #include "core/common.h"
-#include "core/image_io.h"
+#include "imaging/image_io.h"
 #include "core/lang.h"
 #include "project/file_texts.h"
 #include "support/image_fixtures.h"

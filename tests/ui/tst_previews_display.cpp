@@ -1,10 +1,10 @@
 // The two preview windows on the virtual display, with libmpv drawing through X11, while a
 // video loop runs on another monitor.
 #include "core/common.h"
-#include "core/image_io.h"
+#include "imaging/image_io.h"
 #include "core/lang.h"
 #include "core/screens.h"
-#include "player/fake_project.h"
+#include "show/fake_project.h"
 #include "support/clips.h"
 #include "support/image_fixtures.h"
 #include "support/screen.h"

@@ -5,7 +5,7 @@
 // disk. And in process: a video show draws through the default output on its monitor.
 #include "core/common.h"
 #include "player/mpv_player.h"
-#include "player/video_show.h"
+#include "show/video_show.h"
 #include "support/clips.h"
 #include "support/main_window_start.h"
 #include "support/screen.h"

@@ -1,7 +1,7 @@
 // The base of the show windows on the offscreen platform with three monitors: placement by
 // index and by device name, full screen, keys, and quitting.
 #include "core/screens.h"
-#include "player/video_show.h"
+#include "show/video_show.h"
 #include "show/black_screen.h"
 #include "show/image_show.h"
 #include "widgets/show_window.h"

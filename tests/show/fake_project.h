@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/events.h"
-#include "player/video_show.h"
+#include "show/video_show.h"
 
 #include <QEvent>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "show/live_view_host.h"
+#include "liveview/live_view_host.h"
 
 namespace {
 ILiveViewHost* g_host = nullptr;

@@ -5,9 +5,9 @@
 #include "core/screens.h"
 #include "platform/randr_outputs.h"
 #include "platform/screen_capture.h"
-#include "show/live_view_host.h"
-#include "show/monitor_screen.h"
-#include "show/monitor_views.h"
+#include "liveview/live_view_host.h"
+#include "liveview/monitor_screen.h"
+#include "liveview/monitor_views.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

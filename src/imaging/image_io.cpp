@@ -1,6 +1,6 @@
-#include "core/image_io.h"
+#include "imaging/image_io.h"
 
-#include "core/image_io_scaled.h"
+#include "imaging/image_io_scaled.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -1,10 +1,10 @@
-#include "show/monitor_screen.h"
+#include "liveview/monitor_screen.h"
 
 #include "core/caught.h"
 #include "core/common.h"
 #include "core/lang.h"
 #include "platform/screen_capture.h"
-#include "show/live_view_host.h"
+#include "liveview/live_view_host.h"
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>

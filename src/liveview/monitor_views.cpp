@@ -1,10 +1,10 @@
-#include "show/monitor_views.h"
+#include "liveview/monitor_views.h"
 
 #include "core/common.h"
 #include "core/monitor_edid.h"
 #include "core/screens.h"
-#include "show/live_view_host.h"
-#include "show/monitor_screen.h"
+#include "liveview/live_view_host.h"
+#include "liveview/monitor_screen.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

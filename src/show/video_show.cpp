@@ -1,4 +1,4 @@
-#include "player/video_show.h"
+#include "show/video_show.h"
 
 #include "core/common.h"
 #include "widgets/widget_util.h"

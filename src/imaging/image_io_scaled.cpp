@@ -1,4 +1,4 @@
-#include "core/image_io_scaled.h"
+#include "imaging/image_io_scaled.h"
 
 #include <QIODevice>
 

@@ -1,9 +1,9 @@
 // Reading every listed picture format, EXIF orientation, header sizes, scaled decoding,
 // the allocation limit, and the cover fit with rotation.
 #include "core/common.h"
-#include "core/image_io.h"
+#include "imaging/image_io.h"
 #include "support/image_fixtures.h"
-#include "core/image_io_scaled.h"
+#include "imaging/image_io_scaled.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
