@@ -1,5 +1,5 @@
 // What the live-view tiles need from the main window. The main window implements it and
-// registers itself; tests register a fake. Main thread only.
+// hands itself to its tile lists; tests hand them a fake. Main thread only.
 #pragma once
 
 #include <QString>
@@ -17,8 +17,3 @@ public:
     // The vertical (true) or horizontal (false) tile list; nullptr when it does not exist.
     virtual TMyMonitorsScreen* LiveViewList(bool vertical) const = 0;
 };
-
-// The registered host; nullptr while there is none (then the main window counts as
-// not minimized, without tabs and without tile lists).
-ILiveViewHost* LiveViewHost();
-void SetLiveViewHost(ILiveViewHost* host);

@@ -348,7 +348,7 @@ TfMonitorScreen::PassState TfMonitorScreen::ReadPassState() const
     }
     s.parentVisible = box && !box->isHidden();
     s.checked = chkLiveView->isChecked();
-    const ILiveViewHost* host = LiveViewHost();
+    const ILiveViewHost* host = m_host;
     s.minimized = host && host->IsMinimized();
     if (const auto screen = Monitor()) {
         s.rect = screen->rect;
@@ -439,7 +439,7 @@ void TfMonitorScreen::SetPrimaryMark()
 
 void TfMonitorScreen::ShowCapture()
 {
-    const ILiveViewHost* host = LiveViewHost();
+    const ILiveViewHost* host = m_host;
     if ((host && host->IsMinimized()) || m_loop.stopRequested())
         return;
     try {
@@ -486,7 +486,7 @@ void TfMonitorScreen::ShowMonitorGone()
 
 void TfMonitorScreen::Image32Click()
 {
-    ILiveViewHost* host = LiveViewHost();
+    ILiveViewHost* host = m_host;
     if (!host)
         return;
     const QString device = L_MonName->toolTip();

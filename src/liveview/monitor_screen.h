@@ -67,6 +67,8 @@ private:
     bool m_pressed = false;
 };
 
+class ILiveViewHost;
+
 class TfMonitorScreen : public QWidget {
     Q_OBJECT
 public:
@@ -126,12 +128,18 @@ public:
     // restores the X11 grabber.
     static void SetGrabberFactory(GrabberFactory factory);
 
+    // The main window the tile serves (set by its list); null: a window that is never
+    // minimized, without tabs and without tile lists. Main thread only.
+    ILiveViewHost* Host() const { return m_host; }
+    void SetHost(ILiveViewHost* host) { m_host = host; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    ILiveViewHost* m_host = nullptr;
     struct PassState;
     void Realign();
     void CaptureLoop(TaskLoop::Context& ctx, const GrabberFactory& factory);

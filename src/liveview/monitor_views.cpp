@@ -102,8 +102,9 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* Parent, bool Vertical)
         tile->FVertical = Vertical;
         // A click on the live-view box is mirrored to the tile of the same monitor in the
         // other list.
-        tile->OnLiveViewBoxClick = [](TfMonitorScreen& from) {
-            const ILiveViewHost* host = LiveViewHost();
+        tile->SetHost(m_host);
+        tile->OnLiveViewBoxClick = [this](TfMonitorScreen& from) {
+            const ILiveViewHost* host = m_host;
             const TMyMonitorsScreen* other = host ? host->LiveViewList(!from.FVertical) : nullptr;
             if (!other)
                 return;
@@ -138,4 +139,11 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* Parent, bool Vertical)
         tile->setVisible(true);
         tile->AdjustSizeToMonitor();
     }
+}
+
+void TMyMonitorsScreen::SetHost(ILiveViewHost* host)
+{
+    m_host = host;
+    for (TfMonitorScreen* tile : Tiles())
+        tile->SetHost(host);
 }

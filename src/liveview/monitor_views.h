@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class ILiveViewHost;
 class QScrollArea;
 class TfMonitorScreen;
 
@@ -23,6 +24,10 @@ public:
     // MonitorNames inside `Parent`.
     void CreateMonitorViews(QScrollArea* Parent, bool Vertical);
 
+    // The main window the tiles serve, given to every tile, now and later; null for none.
+    void SetHost(ILiveViewHost* host);
+    ILiveViewHost* Host() const { return m_host; }
+
     int Count() const { return int(FList.size()); }
     // nullptr when the tile was destroyed with its scroll area.
     TfMonitorScreen* Tile(int index) const;
@@ -36,4 +41,5 @@ public:
 private:
     void FreeTiles();
     std::vector<QPointer<TfMonitorScreen>> FList;
+    ILiveViewHost* m_host = nullptr;
 };

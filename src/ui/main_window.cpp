@@ -458,7 +458,6 @@ void TfMain::FormCreate()
     ApplyLanguage();
     if (m_settings->FMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
-    SetLiveViewHost(this);
 }
 
 void TfMain::showEvent(QShowEvent* event)
@@ -506,6 +505,7 @@ void TfMain::FormShow()
             m_imageViewer = std::make_unique<TfImageViewer>(this);
     });
     m_screensV = std::make_unique<TMyMonitorsScreen>();
+    m_screensV->SetHost(this);
     m_screensV->FillMonitorNames();
     m_screensV->CreateMonitorViews(ScrollBoxMonitorsV, true);
     // The tiles' first steps run before the sets are built.
@@ -600,6 +600,7 @@ void TfMain::buildWindowSets()
 void TfMain::arrangeAfterSets()
 {
     m_screensH = std::make_unique<TMyMonitorsScreen>();
+    m_screensH->SetHost(this);
     m_screensH->CreateMonitorViews(ScrollBoxMonitorsH, false);
     ArrangeMonitorsViewer();
     QTimer::singleShot(40, this, &TfMain::finishFirstShowing);
@@ -1111,8 +1112,6 @@ void TfMain::changeEvent(QEvent* event)
 void TfMain::FormDestroy()
 {
     qApp->removeEventFilter(this);
-    if (LiveViewHost() == this)
-        SetLiveViewHost(nullptr);
     // Ask every capture loop to stop; nothing waits here.
     for (bool vertical : {true, false})
         if (TMyMonitorsScreen* list = LiveViewList(vertical))

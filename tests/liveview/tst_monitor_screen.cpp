@@ -127,13 +127,13 @@ struct Rig {
         host.vertical = &listV;
         host.horizontal = &listH;
         host.tabs = {QStringLiteral("DP-1"), QStringLiteral("DP-2"), QStringLiteral("HDMI-1")};
-        SetLiveViewHost(&host);
+        listV.SetHost(&host);
+        listH.SetHost(&host);
         listV.FillMonitorNames();
         listV.CreateMonitorViews(&areaV, true);
         listH.CreateMonitorViews(&areaH, false);
         QCoreApplication::processEvents();
     }
-    ~Rig() { SetLiveViewHost(nullptr); }
     TfMonitorScreen* tile(bool vertical, const QString& device) const
     {
         const TMyMonitorsScreen& l = vertical ? listV : listH;

@@ -346,8 +346,6 @@ void TestMonitorScreenDisplay::connectorIdFindsKernelConnector()
 void TestMonitorScreenDisplay::tileShowsItsMonitorAndUncheckBlacksIt()
 {
     FakeHost host;
-    SetLiveViewHost(&host);
-    const std::unique_ptr<FakeHost, void (*)(FakeHost*)> unregister(&host, [](FakeHost*) { SetLiveViewHost(nullptr); });
     const auto target = ScreenAt(ScreenIndexByName(QStringLiteral("DUMMY1")));
     QVERIFY(target);
 
@@ -358,6 +356,8 @@ void TestMonitorScreenDisplay::tileShowsItsMonitorAndUncheckBlacksIt()
     TMyMonitorsScreen& listH = lists.listH;
     host.vertical = &listV;
     host.horizontal = &listH;
+    listV.SetHost(&host);
+    listH.SetHost(&host);
     QCursor::setPos(3900, 700);
 
     TfMonitorScreen* one = listV.Tile(1);
@@ -504,8 +504,6 @@ void TestMonitorScreenDisplay::tileShowsTheRightPlace()
     TfMonitorScreen::SetGrabberFactory([scaling] { return CreateX11Grabber(CaptureMethod::Auto, scaling); });
     const auto restore = qScopeGuard([] { TfMonitorScreen::SetGrabberFactory({}); });
     FakeHost host;
-    SetLiveViewHost(&host);
-    const std::unique_ptr<FakeHost, void (*)(FakeHost*)> unregister(&host, [](FakeHost*) { SetLiveViewHost(nullptr); });
     const auto one = ScreenAt(ScreenIndexByName(QStringLiteral("DUMMY1")));
     QVERIFY(one);
     const QRect inset(320, 256, 640, 512);
@@ -518,6 +516,8 @@ void TestMonitorScreenDisplay::tileShowsTheRightPlace()
     Lists lists;
     host.vertical = &lists.listV;
     host.horizontal = &lists.listH;
+    lists.listV.SetHost(&host);
+    lists.listH.SetHost(&host);
     TfMonitorScreen* tile = lists.listV.Tile(1);
     QCOMPARE(tile->L_MonName->text(), QStringLiteral("DUMMY1"));
     tile->Start_ScreenUpdate_Task();
@@ -591,8 +591,6 @@ void TestMonitorScreenDisplay::withoutRenderTheCaptureIsFullSize()
 void TestMonitorScreenDisplay::tileKeepsItsMonitorWhenMonitorsComeAndGo()
 {
     FakeHost host;
-    SetLiveViewHost(&host);
-    const std::unique_ptr<FakeHost, void (*)(FakeHost*)> unregister(&host, [](FakeHost*) { SetLiveViewHost(nullptr); });
     const QRect oneRect(1920, 0, 1280, 1024);
     const auto two = ScreenAt(ScreenIndexByName(QStringLiteral("DUMMY2")));
     QVERIFY(two);
@@ -604,6 +602,8 @@ void TestMonitorScreenDisplay::tileKeepsItsMonitorWhenMonitorsComeAndGo()
     Lists lists;  // above the covers, on DUMMY2's right part
     host.vertical = &lists.listV;
     host.horizontal = &lists.listH;
+    lists.listV.SetHost(&host);
+    lists.listH.SetHost(&host);
     TfMonitorScreen* one = lists.listV.Tile(1);
     TfMonitorScreen* other = lists.listV.Tile(2);
     QCOMPARE(one->L_MonName->text(), QStringLiteral("DUMMY1"));
