@@ -107,8 +107,6 @@ int main(int argc, char* argv[])
         return 1;
     TDM dm;
     DM = &dm;
-    ImageFileMasks = QString::fromLatin1(kImageFileMasks);
-    VideoFileMasks = QString::fromLatin1(kVideoFileMasks);
 
     // 24 different 12 MP JPEGs under the list's 5,000 entries; 1,000 files of 800 x 600 to add.
     QStringList big;

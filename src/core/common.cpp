@@ -21,8 +21,6 @@ QString Program_WorkSpaceLog;
 QString Program_WorkSpaceLogFN;
 
 TMonitorNameList MonitorNames;
-QString ImageFileMasks;
-QString VideoFileMasks;
 std::unique_ptr<nlohmann::ordered_json> LangJSON;
 QString CurrentLanguage;
 TSettings* Settings = nullptr;

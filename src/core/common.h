@@ -71,16 +71,16 @@ extern QString Program_WorkSpaceLog;
 extern QString Program_WorkSpaceLogFN;
 
 extern TMonitorNameList MonitorNames;
-extern QString ImageFileMasks;
-extern QString VideoFileMasks;
 extern std::unique_ptr<nlohmann::ordered_json> LangJSON;
 extern QString CurrentLanguage;
 extern TSettings* Settings;
 extern int ScreenDPI;
 
-// The two mask strings as they are assigned at start-up.
+// The program's mask lists of the pictures and videos it takes ("*.PNG;*.JPEG;...;").
 extern const char* const kImageFileMasks;
 extern const char* const kVideoFileMasks;
+inline QString ImageFileMasks() { return QString::fromLatin1(kImageFileMasks); }
+inline QString VideoFileMasks() { return QString::fromLatin1(kVideoFileMasks); }
 
 // "hh:nn:ss" or "hh:nn:ss.zzz" of the time of day that lies `seconds` after midnight,
 // with the locale's time separator.

@@ -34,7 +34,6 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -439,10 +438,6 @@ void TfMain::FormCreate()
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         ScreenDPI = qRound(screen->logicalDotsPerInch());
     mmmMainFormSize->menuAction()->setVisible(false);
-    // Every running loop (capture, image show) holds one pool worker for its whole life.
-    QThreadPool::globalInstance()->setMaxThreadCount(80);
-    ImageFileMasks = QString::fromLatin1(kImageFileMasks);
-    VideoFileMasks = QString::fromLatin1(kVideoFileMasks);
     mmmLanguage->clear();
     LangJSON.reset();
     mmSettings->menuAction()->setVisible(false);

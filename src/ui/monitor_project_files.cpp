@@ -85,8 +85,8 @@ void TfMonitorProject::openAddDialog(int fileType)
     }
     m_dialogFileType = fileType;
     OpenImageEnDialog->setNameFilter(fileType == TProjectModel::kVideo
-                                         ? DialogNameFilter(QStringLiteral("Video Files"), VideoFileMasks)
-                                         : DialogNameFilter(QStringLiteral("Image Files"), ImageFileMasks));
+                                         ? DialogNameFilter(QStringLiteral("Video Files"), VideoFileMasks())
+                                         : DialogNameFilter(QStringLiteral("Image Files"), ImageFileMasks()));
     OpenImageEnDialog->setFileMode(QFileDialog::ExistingFiles);
     OpenImageEnDialog->open();
 }
@@ -289,7 +289,7 @@ void TfMonitorProject::vst_filesDragDrop(const QStringList& files, int row)
     // over. They keep the source's order wherever they go.
     QStringList pictures;
     for (const QString& file : files)
-        if (MatchesFileMasks(file, ImageFileMasks))
+        if (MatchesFileMasks(file, ImageFileMasks()))
             pictures << file;
     AddFiles(pictures, TProjectModel::kImage, row);
     MarkSingleFileSelected();

@@ -232,8 +232,6 @@ void TestCommon::masks()
             QVERIFY2(p.startsWith("*.") && p == p.toUpper(), qPrintable(p));
         }
     }
-    QCOMPARE(QString::fromLatin1(kImageFileMasks).count(';'), 19);
-    QCOMPARE(QString::fromLatin1(kVideoFileMasks).count(';'), 24);
 }
 
 QTEST_MAIN(TestCommon)

@@ -157,8 +157,6 @@ private:
 void TestEditorFiles::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    ImageFileMasks = QString::fromLatin1(kImageFileMasks);
-    VideoFileMasks = QString::fromLatin1(kVideoFileMasks);
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     // No session bus: the file manager's requests take the fallback at once.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantrelo-test-bus");

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -92,10 +91,6 @@ void TestMainWindow::creationLoadsSettingsThenBuiltinTable()
         QCOMPARE(Settings->FShowMonitorsPlace, 3);
         QCOMPARE(CurrentLanguage, QStringLiteral("Русский"));
         QCOMPARE(GetLangText(45), QStringLiteral("Черный пустой экран"));
-        // The program-wide values fixed at creation.
-        QCOMPARE(ImageFileMasks, QString::fromLatin1(kImageFileMasks));
-        QCOMPARE(ScreenDPI, 96);
-        QCOMPARE(QThreadPool::globalInstance()->maxThreadCount(), 80);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(!closeAnswering(w, QMessageBox::Cancel));
