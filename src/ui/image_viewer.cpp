@@ -6,6 +6,7 @@
 #include "platform/file_manager.h"
 #include "project/file_texts.h"
 #include "ui/preview_window.h"
+#include "widgets/msgbox.h"
 #include "widgets/widget_util.h"
 
 #include <QClipboard>
@@ -373,7 +374,7 @@ void TfImageViewer::btnCopyClick()
 void TfImageViewer::btnExplorerClick()
 {
     if (!FFileName.isEmpty() && QFileInfo(FFileName).isFile())
-        ShowFileInFileManager(FFileName);
+        ShowFileInFileManager(FFileName, TellWhenNothingShows(this, FFileName));
 }
 
 bool TfImageViewer::eventFilter(QObject* watched, QEvent* e)

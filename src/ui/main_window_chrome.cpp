@@ -11,11 +11,13 @@
 #include "ui/main_window.h"
 #include "ui/monitor_project.h"
 #include "ui/video_viewer.h"
+#include "widgets/msgbox.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -214,12 +216,12 @@ void TfMain::ppmExporerDirClick(const QAction* item)
 {
     // A folder that went away meanwhile is still asked for; the file manager tells.
     if (item)
-        ShowFolderInFileManager(item->data().toString());
+        ShowFolderInFileManager(item->data().toString(), TellWhenNothingShows(this, item->data().toString()));
 }
 
 void TfMain::Act_OpenExplorerExecute()
 {
-    OpenFileManager();
+    OpenFileManager(TellWhenNothingShows(this, QDir::homePath()));
 }
 
 void TfMain::pmmExitClick()

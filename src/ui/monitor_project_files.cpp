@@ -244,12 +244,12 @@ void TfMonitorProject::Act_OpenInExplorerExecute()
     const QString name = m_model->At(current.row()).FileName;
     const QFileInfo file(name);
     if (file.exists()) {
-        ShowFileInFileManager(file.absoluteFilePath());
+        ShowFileInFileManager(file.absoluteFilePath(), TellWhenNothingShows(this, file.absoluteFilePath()));
         return;
     }
     const QString folder = file.absolutePath();
     if (!name.isEmpty() && QFileInfo(folder).isDir())
-        ShowFolderInFileManager(folder);
+        ShowFolderInFileManager(folder, TellWhenNothingShows(this, folder));
 }
 
 // --- The list's keys, double click and drops ---

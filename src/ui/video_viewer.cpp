@@ -6,6 +6,7 @@
 #include "platform/file_manager.h"
 #include "ui/preview_window.h"
 #include "widgets/data_module.h"
+#include "widgets/msgbox.h"
 #include "widgets/widget_util.h"
 
 #include <QApplication>
@@ -485,7 +486,7 @@ void TfVideoViewer::TrackBar_VolumeChange(int value)
 void TfVideoViewer::btnExplorerClick()
 {
     if (!FFileName.isEmpty() && QFileInfo(FFileName).isFile())
-        ShowFileInFileManager(FFileName);
+        ShowFileInFileManager(FFileName, TellWhenNothingShows(this, FFileName));
 }
 
 void TfVideoViewer::showEvent(QShowEvent* e)

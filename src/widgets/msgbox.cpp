@@ -1,6 +1,8 @@
 #include "widgets/msgbox.h"
 
+#include <QDir>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 const QString kCaption = QStringLiteral("Vantrelo");
@@ -58,4 +60,13 @@ QMessageBox* AskOkCancelLater(QWidget* owner, const QString& text, bool okIsDefa
                      });
     box->open();
     return box;
+}
+
+FileManagerDone TellWhenNothingShows(QWidget* owner, const QString& path)
+{
+    return [owner = QPointer<QWidget>(owner), path](FileManagerRoute route) {
+        if (route == FileManagerRoute::Nothing && owner)
+            OpenNotice(owner, QStringLiteral("No file manager could be started to show\n%1")
+                                  .arg(QDir::toNativeSeparators(path)));
+    };
 }

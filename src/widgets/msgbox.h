@@ -1,6 +1,8 @@
 // Message boxes captioned "Vantrelo".
 #pragma once
 
+#include "platform/file_manager.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,3 +24,7 @@ bool AskOkCancel(QWidget* owner, const QString& text, bool okIsDefault = false);
 // not run when `owner` goes first (the box goes with it). The box frees itself.
 QMessageBox* AskOkCancelLater(QWidget* owner, const QString& text, bool okIsDefault,
                               std::function<void(bool ok)> done);
+
+// A done handler for the file-manager calls: where no file manager could be started, a notice
+// owned by `owner` says so and names `path`; nothing otherwise. A gone owner tells nothing.
+FileManagerDone TellWhenNothingShows(QWidget* owner, const QString& path);

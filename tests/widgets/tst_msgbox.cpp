@@ -1,0 +1,58 @@
+// The notice that tells where nothing could show a path.
+#include "widgets/msgbox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+class TestMsgBox : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void nothingShowingThePathIsTold_data();
+    void nothingShowingThePathIsTold();
+    void aGoneOwnerTellsNothing();
+};
+
+void TestMsgBox::nothingShowingThePathIsTold_data()
+{
+    QTest::addColumn<FileManagerRoute>("route");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("the file manager took it") << FileManagerRoute::FileManager << false;
+    QTest::newRow("the desktop's folder handler took it") << FileManagerRoute::Fallback << false;
+    QTest::newRow("nothing could be started") << FileManagerRoute::Nothing << true;
+}
+
+void TestMsgBox::nothingShowingThePathIsTold()
+{
+    QFETCH(FileManagerRoute, route);
+    QFETCH(bool, told);
+    QWidget owner;
+    const QString path = QStringLiteral("/srv/show files/Зал 1.png");
+    TellWhenNothingShows(&owner, path)(route);
+    const QList<QMessageBox*> boxes = owner.findChildren<QMessageBox*>();
+    QCOMPARE(boxes.size(), told ? 1 : 0);
+    if (told) {
+        QCOMPARE(boxes.first()->windowTitle(), QStringLiteral("Vantrelo"));
+        QVERIFY2(boxes.first()->text().endsWith(QLatin1Char('\n') + QDir::toNativeSeparators(path)),
+                 qPrintable(boxes.first()->text()));
+        QCOMPARE(boxes.first()->icon(), QMessageBox::Information);
+    }
+}
+
+void TestMsgBox::aGoneOwnerTellsNothing()
+{
+    auto owner = std::make_unique<QWidget>();
+    const FileManagerDone done = TellWhenNothingShows(owner.get(), QStringLiteral("/tmp/a.png"));
+    owner.reset();
+    done(FileManagerRoute::Nothing);  // must not touch the gone owner
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY2(!qobject_cast<QMessageBox*>(w), "a notice without its owner");
+}
+
+QTEST_MAIN(TestMsgBox)
+#include "tst_msgbox.moc"
