@@ -5,7 +5,9 @@
 #include "support/testsupport.h"
 #include "ui/main_window.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 
 namespace testsupport {
 
@@ -22,6 +24,31 @@ std::unique_ptr<TfMain> StartMainWindow(int ms)
     if (!waitUntil([&] { return w->FReady && w->SetCount() == ScreenCount(); }, ms))
         return nullptr;
     return w;
+}
+
+int ExecAtMost(int ms, bool* timedOut)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    *timedOut = false;
+    QObject::connect(&guard, &QTimer::timeout, [timedOut] {
+        *timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    guard.start(ms);
+    return QCoreApplication::exec();
+}
+
+nlohmann::ordered_json ReadSettingsFile(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return nullptr;
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    auto doc = nlohmann::ordered_json::parse(bytes.toStdString(), nullptr, false);
+    return doc.is_discarded() ? nullptr : doc;
 }
 
 }  // namespace testsupport

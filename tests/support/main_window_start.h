@@ -3,7 +3,10 @@
 
 #include <QByteArray>
 
+#include <QString>
+
 #include <memory>
+#include <nlohmann/json.hpp>
 
 class TfMain;
 
@@ -14,5 +17,11 @@ bool WriteSettingsFile(const QByteArray& text);
 // Shows a new main window and waits until its first showing has built a window set for every
 // monitor; nullptr when that takes longer than `ms`.
 std::unique_ptr<TfMain> StartMainWindow(int ms = 15000);
+// Runs the application's event loop until something ends it, or for at most `ms` (then it
+// ends it with 1 and sets `timedOut`). Returns the loop's exit code.
+int ExecAtMost(int ms, bool* timedOut);
+// The settings document in `fileName` (byte-order mark skipped); null when the file is
+// missing or holds no JSON.
+nlohmann::ordered_json ReadSettingsFile(const QString& fileName);
 
 }  // namespace testsupport

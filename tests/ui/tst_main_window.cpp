@@ -224,15 +224,8 @@ void TestMainWindow::aTerminationClosesWithoutTheQuestionAndSaves()
     QVERIFY(!w->close());
     QVERIFY(w->CloseQuestion());
     QTimer::singleShot(0, w.get(), [&] { w->CloseWithoutQuestion(); });
-    QTimer guard;
-    guard.setSingleShot(true);
     bool timedOut = false;
-    connect(&guard, &QTimer::timeout, [&] {
-        timedOut = true;
-        QCoreApplication::exit(1);
-    });
-    guard.start(5000);
-    const int rc = QCoreApplication::exec();
+    const int rc = testsupport::ExecAtMost(5000, &timedOut);
     QVERIFY(!timedOut);
     QCOMPARE(rc, 0);
     QVERIFY(!w->isVisible());

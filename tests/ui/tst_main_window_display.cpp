@@ -191,13 +191,7 @@ void TestMainWindowDisplay::seed()
 
 Json TestMainWindowDisplay::readSaved() const
 {
-    QFile f(Program_WorkSpaceSettingsFN);
-    if (!f.open(QIODevice::ReadOnly))
-        return Json();
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    return Json::parse(bytes.toStdString(), nullptr, false);
+    return testsupport::ReadSettingsFile(Program_WorkSpaceSettingsFN);
 }
 
 bool TestMainWindowDisplay::closeAnswering(TfMain& w, QMessageBox::StandardButton button)
@@ -338,17 +332,8 @@ void TestMainWindowDisplay::closingEndsTheEventLoopWhileAVideoShows()
         if (QMessageBox* box = w->CloseQuestion())
             box->button(QMessageBox::Ok)->click();
     });
-    QTimer guard;
-    guard.setSingleShot(true);
     bool timedOut = false;
-    connect(&guard, &QTimer::timeout, [&] {
-        timedOut = true;
-        QCoreApplication::exit(1);
-    });
-    guard.start(10000);
-    QElapsedTimer t;
-    t.start();
-    const int rc = QCoreApplication::exec();
+    const int rc = testsupport::ExecAtMost(10000, &timedOut);
 
     QVERIFY2(!timedOut, "the event loop kept running with a video show on screen");
     QCOMPARE(rc, 0);

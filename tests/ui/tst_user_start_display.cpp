@@ -121,16 +121,6 @@ void startAsUser(QProcess& app, const FreshHome& home, const QString& display, c
     app.start(testsupport::binaryDir() + QStringLiteral("/vantrelo"), {});
 }
 
-Json readSettings(const QString& fileName)
-{
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return Json();
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    return Json::parse(bytes.toStdString(), nullptr, false);
-}
 
 enum class End { Term, Hup, Int, DisplayGone };
 
@@ -209,7 +199,7 @@ void TestUserStartDisplay::startsHoldsAndEndsWithTheChangeSaved()
     QVERIFY2(ended, "the program did not end within 3 s");
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), exitCode);
-    const Json saved = readSettings(home.settingsFile());
+    const Json saved = testsupport::ReadSettingsFile(home.settingsFile());
     QVERIFY2(saved.is_object(), "no settings were written");
     QVERIFY(saved["MainWindow"]["Width"] == Json(1001));
     QVERIFY(saved["MainWindow"]["Height"] == Json(701));
