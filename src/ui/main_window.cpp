@@ -694,7 +694,7 @@ void TfMain::closeSetsOf(const QString& deviceName)
 
 void TfMain::SetMonitorsViewerPlace(int place)
 {
-    Settings->FShowMonitorsPlace = place;
+    m_settings->FShowMonitorsPlace = place;
     ScheduleSave();
     ArrangeMonitorsViewer();
     HighlightActiveMonitorViewer(TabsProject->currentIndex());
@@ -703,7 +703,7 @@ void TfMain::SetMonitorsViewerPlace(int place)
 
 void TfMain::ArrangeMonitorsViewer()
 {
-    const int p = Settings ? Settings->FShowMonitorsPlace : 2;
+    const int p = MonitorsViewerPlace();
     if (p < 1 || p > 4)
         return;
     const bool vertical = p <= 2;
@@ -757,7 +757,7 @@ void TfMain::HighlightActiveMonitorViewer(int tabIndex)
 {
     if (!FReady || tabIndex < 0)
         return;
-    const int p = Settings ? Settings->FShowMonitorsPlace : 2;
+    const int p = MonitorsViewerPlace();
     if (p < 1 || p > 4)
         return;
     TMyMonitorsScreen* list = LiveViewList(p <= 2);
@@ -783,7 +783,7 @@ void TfMain::HighlightActiveMonitorViewer(int tabIndex)
 
 void TfMain::ToggleMonitorsViewer()
 {
-    const int p = Settings ? Settings->FShowMonitorsPlace : 2;
+    const int p = MonitorsViewerPlace();
     if (p < 1 || p > 4)
         return;
     const bool vertical = p <= 2;
@@ -808,7 +808,7 @@ void TfMain::ToggleMonitorsViewer()
 void TfMain::TimerCreateMonitorViewerTimer()
 {
     // A size change of one pixel and back makes the tiles fit the panel again.
-    const int p = Settings ? Settings->FShowMonitorsPlace : 2;
+    const int p = MonitorsViewerPlace();
     QSplitter* splitter = nullptr;
     QFrame* panel = nullptr;
     if ((p == 1 || p == 2) && PanelMonitorsLiveViewV->isVisible()) {
@@ -857,7 +857,7 @@ void TfMain::updateHeaderFonts(bool vertical)
 void TfMain::mmShowMonitorsViewerPopup()
 {
     pmmShowMonitorViewer->setChecked(PanelMonitorsLiveViewV->isVisible() || PanelMonitorsLiveViewH->isVisible());
-    const int p = Settings ? Settings->FShowMonitorsPlace : 2;
+    const int p = MonitorsViewerPlace();
     QAction* items[] = {pmmMonitorsLiveView_L, pmmMonitorsLiveView_R, pmmMonitorsLiveView_T, pmmMonitorsLiveView_B};
     for (int i = 0; i < 4; ++i)
         items[i]->setChecked(p == i + 1);

@@ -84,6 +84,8 @@ public:
 
     // Live-view panels.
     void SetMonitorsViewerPlace(int place);
+    // Where the live-view panel stands: 1 left, 2 right, 3 top, 4 bottom.
+    int MonitorsViewerPlace() const { return m_settings ? m_settings->FShowMonitorsPlace : 2; }
     void ArrangeMonitorsViewer();
     void HighlightActiveMonitorViewer(int tabIndex);
     void ToggleMonitorsViewer();

@@ -87,8 +87,7 @@ void TestMainWindow::creationLoadsSettingsThenBuiltinTable()
     {
         TfMain w;
         QCOMPARE(w.geometry(), QRect(30, 40, 900, 600));
-        QVERIFY(Settings != nullptr);
-        QCOMPARE(Settings->FShowMonitorsPlace, 3);
+        QCOMPARE(w.MonitorsViewerPlace(), 3);
         QCOMPARE(CurrentLanguage, QStringLiteral("Русский"));
         QCOMPARE(GetLangText(45), QStringLiteral("Черный пустой экран"));
         w.show();
@@ -97,7 +96,6 @@ void TestMainWindow::creationLoadsSettingsThenBuiltinTable()
         QVERIFY(w.isVisible());
         QVERIFY(closeAnswering(w, QMessageBox::Ok));
     }
-    QVERIFY(Settings == nullptr);
     QFile f(Program_WorkSpaceSettingsFN);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray saved = f.readAll();

@@ -593,10 +593,7 @@ void TestMainWindowChrome::placeMenuMarks()
     QFETCH(int, marked);
     auto w = start();
     QVERIFY(w);
-    if (place >= 1 && place <= 4)
-        w->SetMonitorsViewerPlace(place);
-    else
-        Settings->FShowMonitorsPlace = place;
+    w->SetMonitorsViewerPlace(place);
     const QList<QAction*> items = {w->pmmMonitorsLiveView_L, w->pmmMonitorsLiveView_R, w->pmmMonitorsLiveView_T,
                                    w->pmmMonitorsLiveView_B};
     const auto openMenu = [&] {
@@ -670,7 +667,7 @@ void TestMainWindowChrome::hiddenPanelsTilesDoNotCapture()
         QTest::keyClick(target, key, Qt::ControlModifier | Qt::AltModifier);
     };
     press(Qt::Key_Up);
-    QCOMPARE(Settings->FShowMonitorsPlace, 3);
+    QCOMPARE(w->MonitorsViewerPlace(), 3);
     QCOMPARE(capturing(true), 0);
     QCOMPARE(capturing(false), 3);
     QVERIFY(!w->PanelBottomH->isVisible());
@@ -706,16 +703,16 @@ void TestMainWindowChrome::placeKeysOncePerPressAndPassedOn()
     };
     w->TabsProject->setFocus();
     QVERIFY(waitUntil([&] { return QApplication::focusWidget() == focused; }, 2000));
-    QCOMPARE(Settings->FShowMonitorsPlace, 2);
+    QCOMPARE(w->MonitorsViewerPlace(), 2);
 
     send(Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier, true);  // auto-repeat of a held key
-    QCOMPARE(Settings->FShowMonitorsPlace, 2);
+    QCOMPARE(w->MonitorsViewerPlace(), 2);
     send(Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier, false);  // other keys do not matter
-    QCOMPARE(Settings->FShowMonitorsPlace, 1);
+    QCOMPARE(w->MonitorsViewerPlace(), 1);
     send(Qt::Key_Down, Qt::ControlModifier, false);  // Alt missing
-    QCOMPARE(Settings->FShowMonitorsPlace, 1);
+    QCOMPARE(w->MonitorsViewerPlace(), 1);
     send(Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier, false);
-    QCOMPARE(Settings->FShowMonitorsPlace, 4);
+    QCOMPARE(w->MonitorsViewerPlace(), 4);
     QVERIFY(w->PanelBottomH->isVisible());
     QCOMPARE(counter.presses, 4);  // every key reached the control as well
     focused->removeEventFilter(&counter);
