@@ -99,20 +99,20 @@ public:
     void SetVideoControlsVisible(bool bVisible) override;
     QObject* ProgressReceiver() override { return this; }
 
-    // Components, named as in the form.
+    // Components, named as in the form; a numbered one goes by what it is, its objectName kept.
     QFrame* PanelTop;
     QFrame* PanelMonitorInfo;
     QLabel* L_MonitorInfo;
     QLineEdit* edDescription;
     QFrame* PanelTopButtons;
-    QToolButton* SpTBXButton1;
-    QToolButton* SpTBXButton2;
-    QToolButton* SpTBXButton3;
-    QToolButton* SpTBXButton4;
-    QFrame* Panel1;
+    QToolButton* btnAddImages;  // objectName "SpTBXButton1"
+    QToolButton* btnAddVideo;  // objectName "SpTBXButton2"
+    QToolButton* btnDeleteImages;  // objectName "SpTBXButton3"
+    QToolButton* btnDeleteVideo;  // objectName "SpTBXButton4"
+    QFrame* PanelFiles;  // objectName "Panel1"
     TFileListView* vst_files;
     QFrame* PanelOptions;
-    QFrame* Panel3;
+    QFrame* PanelShows;  // objectName "Panel3"
     QToolButton* btnShow_DeskTop;
     QToolButton* btnShow_BlackScreen;
     QToolButton* btnShow_SelectedImage;
@@ -131,7 +131,7 @@ public:
     QFrame* PanelMpvAudio;
     QSlider* TrackBar_Volume;
     QToolButton* btnVolumeMute;
-    QFrame* Panel4;
+    QFrame* PanelPlayOptions;  // objectName "Panel4"
     QLabel* L_AudioOut;
     QComboBox* cbAudioDevicesOut;
     QLabel* L_SpeedVideo;

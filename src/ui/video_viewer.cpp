@@ -218,9 +218,9 @@ void TfVideoViewer::ApplyLanguage()
 {
     if (!LangJSON)
         return;
-    btnExplorer->setText(GetLangText(29));
-    btnClose->setText(GetLangText(30));
-    setWindowTitle(GetLangText(32));
+    btnExplorer->setText(GetLangText(LangText::FileManager));
+    btnClose->setText(GetLangText(LangText::Close));
+    setWindowTitle(GetLangText(LangText::VideoPreviewTitle));
 }
 
 void TfVideoViewer::ShowFile(const QString& fileName)

@@ -91,7 +91,7 @@ void TestMainWindow::creationLoadsSettingsThenBuiltinTable()
         QVERIFY(Settings != nullptr);
         QCOMPARE(Settings->FShowMonitorsPlace, 3);
         QCOMPARE(CurrentLanguage, QStringLiteral("Русский"));
-        QCOMPARE(GetLangText(45), QStringLiteral("Черный пустой экран"));
+        QCOMPARE(GetLangText(LangText::BlackScreen), QStringLiteral("Черный пустой экран"));
         // The program-wide values fixed at creation.
         QCOMPARE(ImageFileMasks, QString::fromLatin1(kImageFileMasks));
         QCOMPARE(ScreenDPI, 96);
@@ -124,7 +124,7 @@ void TestMainWindow::damagedFileIsToldAndStartGoesOn()
     QVERIFY2(answer.text.contains(Program_WorkSpaceSettingsFN), qPrintable(answer.text));
     QVERIFY2(answer.text.contains("line 1, column"), qPrintable(answer.text));
     QCOMPARE(w.size(), QSize(1219, 784));  // the designed size
-    QCOMPARE(GetLangText(1), QStringLiteral("Файл"));
+    QCOMPARE(GetLangText(LangText::MenuFile), QStringLiteral("Файл"));
     QVERIFY(QFile::exists(Program_WorkSpaceSettingsFN + ".bad"));
     QVERIFY(closeAnswering(w, QMessageBox::Ok));
 }
