@@ -67,6 +67,8 @@ private:
     bool m_pressed = false;
 };
 
+// One tile, not a list: the live view of a single monitor, which it follows by device name.
+// TMyMonitorsScreen creates, owns and lays out the tiles, one per monitor.
 class TfMonitorScreen : public QWidget {
     Q_OBJECT
 public:

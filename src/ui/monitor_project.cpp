@@ -655,7 +655,7 @@ void TfMonitorProject::RepaintFileList()
     vst_files->viewport()->update();
 }
 
-void TfMonitorProject::SetVideoControlsVisible(bool bVisible)
+void TfMonitorProject::SetVideoControlsVisible(bool visible)
 {
-    PanelVideoControls->setVisible(bVisible);
+    PanelVideoControls->setVisible(visible);
 }
