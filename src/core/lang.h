@@ -3,6 +3,69 @@
 
 #include <QString>
 
+// The numbers of the table's texts, named after what each text is. The tables in resources/lang
+// hold them under these numbers; 18-20, 24 and 25 are not used.
+namespace LangText {
+// Main window: menus.
+constexpr int MenuFile = 1;
+constexpr int Exit = 2;
+constexpr int OpenFileManager = 3;
+constexpr int OpenFileManagerInFolder = 4;
+constexpr int MonitorsView = 5;
+constexpr int MonitorsViewPosition = 6;
+constexpr int PositionLeft = 7;
+constexpr int PositionRight = 8;
+constexpr int PositionTop = 9;
+constexpr int PositionBottom = 10;
+constexpr int ShowMonitorsView = 11;
+constexpr int PrimaryMonitor = 12;
+constexpr int ShowScreenContentHint = 13;
+constexpr int MenuSettings = 14;
+constexpr int MenuHelp = 15;
+constexpr int ProgramWebsite = 16;
+constexpr int About = 17;
+// About window.
+constexpr int LicenseTab = 21;
+constexpr int SystemInformationTab = 22;
+constexpr int SystemReportTitle = 23;
+// Closing the program.
+constexpr int CloseQuestion = 26;
+constexpr int CloseQuestionNote = 27;
+// Previews.
+constexpr int Copy = 28;
+constexpr int FileManager = 29;
+constexpr int Close = 30;
+constexpr int ImagePreviewTitle = 31;
+constexpr int VideoPreviewTitle = 32;
+// Project editor: actions, file list columns, show buttons, options.
+constexpr int AddImages = 33;
+constexpr int AddVideo = 34;
+constexpr int RemoveAll = 35;
+constexpr int RemoveSelected = 36;
+constexpr int RemoveImages = 37;
+constexpr int RemoveVideos = 38;
+constexpr int OpenInFileManager = 39;
+constexpr int ColumnPreview = 40;  // the four columns follow one another
+constexpr int ColumnFile = 41;
+constexpr int ColumnSelected = 42;
+constexpr int ColumnFileDate = 43;
+constexpr int ShowDesktop = 44;
+constexpr int BlackScreen = 45;
+constexpr int ShowSelectedImage = 46;
+constexpr int ShowImagesLoop = 47;
+constexpr int ShowSelectedVideo = 48;
+constexpr int ShowVideosLoop = 49;
+constexpr int VideoSoundOutput = 50;
+constexpr int ImagePause = 51;
+constexpr int VideoSpeed = 52;
+constexpr int Rotation = 53;
+// Messages.
+constexpr int FileMissing = 54;
+constexpr int PictureUnreadable = 55;
+constexpr int PictureTooLarge = 56;
+constexpr int SystemReportSaved = 57;
+}  // namespace LangText
+
 // Text number `n` of the current table; empty when no table is loaded or it has no such number.
 QString GetLangText(int n);
 // Text `n` of the current table, or `design` (the built-in form's text) when no table is

@@ -65,15 +65,15 @@ MonitorOutputSource& OutputSource()
 
 }  // namespace
 
-void TEDIDRecord::LoadFromBytes(const QByteArray& AData)
+void TEDIDRecord::LoadFromBytes(const QByteArray& data)
 {
     *this = TEDIDRecord{};
-    if (AData.isEmpty())
+    if (data.isEmpty())
         return;
     Window e{};
-    const int have = int(std::min<qsizetype>(AData.size(), kWindow));
+    const int have = int(std::min<qsizetype>(data.size(), kWindow));
     for (int i = 0; i < have; ++i)
-        e[size_t(i)] = uint8_t(AData.at(i));
+        e[size_t(i)] = uint8_t(data.at(i));
 
     // Display descriptors: only those whose first two bytes are zero (a detailed timing
     // descriptor there must not be read as text or range limits).
@@ -121,7 +121,7 @@ void TEDIDRecord::LoadFromBytes(const QByteArray& AData)
 
     // CEA-861 extension: the EDID must really have a first extension block, announced in
     // byte 126 and tagged 0x02. Byte 255 is that block's checksum and says nothing.
-    if (AData.size() < kWindow || e[126] < 1 || e[128] != 0x02)
+    if (data.size() < kWindow || e[126] < 1 || e[128] != 0x02)
         return;
     const int d = e[130];  // detailed timings start here; data blocks lie in 4 .. d-1
     int found = -1;

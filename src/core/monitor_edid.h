@@ -36,9 +36,9 @@ struct TEDIDRecord {
     uint8_t VideoInterface = 0;
     uint32_t IEEEID = 0;    // OUI of the CEA-861 vendor-specific data block
 
-    // Clears the record and decodes `AData` (base block and first extension block; bytes
-    // the data does not have count as zero; nothing outside `AData` is read).
-    void LoadFromBytes(const QByteArray& AData);
+    // Clears the record and decodes `data` (base block and first extension block; bytes
+    // the data does not have count as zero; nothing outside `data` is read).
+    void LoadFromBytes(const QByteArray& data);
 };
 
 // One RandR output of the X server, connected or not.

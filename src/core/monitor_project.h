@@ -23,7 +23,7 @@ public:
     // Repaints the file list.
     virtual void RepaintFileList() = 0;
     // Shows or hides the editor's PanelVideoControls.
-    virtual void SetVideoControlsVisible(bool bVisible) = 0;
+    virtual void SetVideoControlsVisible(bool visible) = 0;
     // The object that repaints the progress bar on WM_VIDEO_PROGRESS (posted from the
     // player's event thread); it must outlive the video show window.
     virtual QObject* ProgressReceiver() = 0;

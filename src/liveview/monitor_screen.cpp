@@ -312,7 +312,7 @@ void TfMonitorScreen::AdjustSizeToMonitor()
 void TfMonitorScreen::ApplyLanguage()
 {
     if (LangJSON)
-        chkLiveView->setToolTip(GetLangText(13));
+        chkLiveView->setToolTip(GetLangText(LangText::ShowScreenContentHint));
 }
 
 void TfMonitorScreen::SetStop()
@@ -434,7 +434,7 @@ void TfMonitorScreen::capture(TScreenGrabber* grabber, const PassState& s)
 void TfMonitorScreen::SetPrimaryMark()
 {
     const auto screen = Monitor();
-    L_MonPrimary->setText(screen && screen->primary ? GetLangText(12) : QString());
+    L_MonPrimary->setText(screen && screen->primary ? GetLangText(LangText::PrimaryMonitor) : QString());
 }
 
 void TfMonitorScreen::ShowCapture()

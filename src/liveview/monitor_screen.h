@@ -69,6 +69,8 @@ private:
 
 class ILiveViewHost;
 
+// One tile, not a list: the live view of a single monitor, which it follows by device name.
+// TMyMonitorsScreen creates, owns and lays out the tiles, one per monitor.
 class TfMonitorScreen : public QWidget {
     Q_OBJECT
 public:

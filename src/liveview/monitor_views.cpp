@@ -72,16 +72,16 @@ QString TMyMonitorsScreen::DetailsHint(const QString& deviceName)
            QLatin1Char('\n') + QStringLiteral("EDID Version: ") + e.Version;
 }
 
-void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* Parent, bool Vertical)
+void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* parent, bool vertical)
 {
     FreeTiles();
     FillMonitorList();
-    if (!Parent)
+    if (!parent)
         return;
 
     // The tiles live in a box layout inside the scroll area, followed by a stretch, so that
     // they stand from the top (or the left) in creation order.
-    QWidget* content = Parent->widget();
+    QWidget* content = parent->widget();
     auto* box = content ? qobject_cast<QBoxLayout*>(content->layout()) : nullptr;
     if (!box) {
         auto fresh = std::make_unique<QWidget>();
@@ -90,16 +90,16 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* Parent, bool Vertical)
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(0);
         box->addStretch(1);
-        Parent->setWidgetResizable(true);
-        Parent->setWidget(fresh.release());  // the scroll area owns it
-        content = Parent->widget();
+        parent->setWidgetResizable(true);
+        parent->setWidget(fresh.release());  // the scroll area owns it
+        content = parent->widget();
     }
-    box->setDirection(Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    box->setDirection(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 
     for (int k = 0; k < MonitorNames.Count(); ++k) {
         auto* tile = new TfMonitorScreen(content);  // owned by the content widget
         tile->Tag = k;
-        tile->FVertical = Vertical;
+        tile->FVertical = vertical;
         // A click on the live-view box is mirrored to the tile of the same monitor in the
         // other list.
         tile->SetHost(m_host);
@@ -112,8 +112,8 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* Parent, bool Vertical)
                 if (t != &from && t->L_MonName->text() == from.L_MonName->text())
                     t->chkLiveView->setChecked(from.chkLiveView->isChecked());
         };
-        tile->PanelSeparatorV->setVisible(!Vertical);
-        tile->PanelSeparatorH->setVisible(Vertical);
+        tile->PanelSeparatorV->setVisible(!vertical);
+        tile->PanelSeparatorH->setVisible(vertical);
         tile->FMonitorInfo = ScreenAt(MonitorNames.Objects(k)->Value).value_or(ScreenInfo{});
         FList.emplace_back(tile);
         tile->FMonitorWidth = std::abs(tile->FMonitorInfo.rect.width());
@@ -130,8 +130,8 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* Parent, bool Vertical)
 
         // Start size: the list's breadth, 300 the other way; AdjustSizeToMonitor then fixes
         // the size that follows from the monitor's aspect.
-        const QSize viewport = Parent->viewport()->size();
-        if (Vertical)
+        const QSize viewport = parent->viewport()->size();
+        if (vertical)
             tile->resize(viewport.width(), 300);
         else
             tile->resize(300, viewport.height());

@@ -11,6 +11,9 @@ class ILiveViewHost;
 class QScrollArea;
 class TfMonitorScreen;
 
+// The list of tiles, not a tile: it creates one TfMonitorScreen (one tile) per monitor, owns
+// them and lays them out in its scroll area. The main window keeps two such lists, the
+// vertical and the horizontal one.
 class TMyMonitorsScreen {
 public:
     TMyMonitorsScreen() = default;
@@ -21,8 +24,8 @@ public:
     // Refills MonitorNames from the system's monitor list.
     void FillMonitorNames();
     // Replaces the tiles: reads the EDID list again and builds one tile per entry of
-    // MonitorNames inside `Parent`.
-    void CreateMonitorViews(QScrollArea* Parent, bool Vertical);
+    // MonitorNames inside `parent`.
+    void CreateMonitorViews(QScrollArea* parent, bool vertical);
 
     // The main window the tiles serve, given to every tile, now and later; null for none.
     void SetHost(ILiveViewHost* host);

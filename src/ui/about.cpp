@@ -127,20 +127,20 @@ TfAbout::TfAbout(QWidget* owner)
     auto* top = new QVBoxLayout(PanelTop);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
-    Label1 = new QLabel(QLatin1String(kProductName), PanelTop);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    L_ProductName = new QLabel(QLatin1String(kProductName), PanelTop);
+    L_ProductName->setObjectName(QStringLiteral("Label1"));
+    L_ProductName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont titleFont(QStringLiteral("Tahoma"), 36);
     titleFont.setBold(true);
-    Label1->setFont(titleFont);
-    QPalette titlePalette = Label1->palette();
+    L_ProductName->setFont(titleFont);
+    QPalette titlePalette = L_ProductName->palette();
     titlePalette.setColor(QPalette::WindowText, titlePalette.color(QPalette::Link));
-    Label1->setPalette(titlePalette);
+    L_ProductName->setPalette(titlePalette);
     L_Version = new QLabel(PanelTop);
     L_Version->setObjectName(QStringLiteral("L_Version"));
     L_Version->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     L_Version->setFont(QFont(QStringLiteral("Tahoma"), 12));
-    top->addWidget(Label1);
+    top->addWidget(L_ProductName);
     top->addWidget(L_Version);
     top->addStretch();
     root->addWidget(PanelTop);
@@ -154,12 +154,12 @@ TfAbout::TfAbout(QWidget* owner)
     auto* page1 = new QHBoxLayout(tsSystemInformation);
     page1->setContentsMargins(0, 0, 0, 0);
     page1->setSpacing(0);
-    Panel11 = new QWidget(tsSystemInformation);
-    Panel11->setObjectName(QStringLiteral("Panel11"));
-    Panel11->setFixedWidth(22);
-    btnGetSysInfo = ImageButton(Panel11, "btnGetSysInfo", "sysinfo-refresh", 3, QString());
-    btnSysInfoCopy = ImageButton(Panel11, "btnSysInfoCopy", "sysinfo-copy", 27, QStringLiteral("Copy to clipboard"));
-    btnSysInfoSave = ImageButton(Panel11, "btnSysInfoSave", "sysinfo-save", 49, QStringLiteral("Save to file ..."));
+    PanelSysInfoButtons = new QWidget(tsSystemInformation);
+    PanelSysInfoButtons->setObjectName(QStringLiteral("Panel11"));
+    PanelSysInfoButtons->setFixedWidth(22);
+    btnGetSysInfo = ImageButton(PanelSysInfoButtons, "btnGetSysInfo", "sysinfo-refresh", 3, QString());
+    btnSysInfoCopy = ImageButton(PanelSysInfoButtons, "btnSysInfoCopy", "sysinfo-copy", 27, QStringLiteral("Copy to clipboard"));
+    btnSysInfoSave = ImageButton(PanelSysInfoButtons, "btnSysInfoSave", "sysinfo-save", 49, QStringLiteral("Save to file ..."));
     RE = new QPlainTextEdit(tsSystemInformation);
     RE->setObjectName(QStringLiteral("RE"));
     RE->setFrameShape(QFrame::NoFrame);
@@ -173,7 +173,7 @@ TfAbout::TfAbout(QWidget* owner)
     mono.setFixedPitch(true);
     RE->setFont(mono);
     RE->document()->setDocumentMargin(5);
-    page1->addWidget(Panel11);
+    page1->addWidget(PanelSysInfoButtons);
     page1->addWidget(RE, 1);
     PC->addTab(tsSystemInformation, QString());
 
@@ -241,18 +241,18 @@ void TfAbout::showEvent(QShowEvent* event)
 
 void TfAbout::FormShow()
 {
-    setWindowTitle(GetLangText(17));
-    BtnClose->setText(GetLangText(30));
+    setWindowTitle(GetLangText(LangText::About));
+    BtnClose->setText(GetLangText(LangText::Close));
     {
         // Pages set from code do not count as the user's page change.
         const QSignalBlocker quiet(PC);
         PC->setCurrentWidget(tsSystemInformation);
     }
     L_Version->setText(VersionCaption());
-    PC->setTabText(PC->indexOf(tsLicense), GetLangText(21));
-    PC->setTabText(PC->indexOf(tsSystemInformation), GetLangText(22));
+    PC->setTabText(PC->indexOf(tsLicense), GetLangText(LangText::LicenseTab));
+    PC->setTabText(PC->indexOf(tsSystemInformation), GetLangText(LangText::SystemInformationTab));
     RE_License->clear();
-    const bool russian = GetLangText(1) == QStringLiteral("Файл");
+    const bool russian = GetLangText(LangText::MenuFile) == QStringLiteral("Файл");
     const QString site = QLatin1String(russian ? kHomePageRussian : kHomePageInternational);
     L_HomePage->setText(site);
     L_HomePage->setToolTip(site);
@@ -332,8 +332,9 @@ bool TfAbout::SaveReportTo(const QString& fileName)
         const QPointer<TfAbout> self(this);
         ShowFileInFileManager(fileName, [self, fileName](FileManagerRoute route) {
             if (route == FileManagerRoute::Nothing)
-                OpenNotice(self, LangTextOr(57, QStringLiteral("Отчёт о системе сохранён в файл:")) +
-                                     QLatin1Char('\n') + QDir::toNativeSeparators(fileName));
+                OpenNotice(self,
+                           LangTextOr(LangText::SystemReportSaved, QStringLiteral("Отчёт о системе сохранён в файл:")) +
+                               QLatin1Char('\n') + QDir::toNativeSeparators(fileName));
         });
     }
     return true;

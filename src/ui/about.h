@@ -74,11 +74,11 @@ private:
     void SetHomePageHover(bool hovered);
 
     QWidget* PanelTop;
-    QLabel* Label1;
+    QLabel* L_ProductName;  // objectName "Label1"
     QLabel* L_Version;
     TPageControl* PC;
     QWidget* tsSystemInformation;
-    QWidget* Panel11;
+    QWidget* PanelSysInfoButtons;  // objectName "Panel11"
     QToolButton* btnGetSysInfo;
     QToolButton* btnSysInfoCopy;
     QToolButton* btnSysInfoSave;

@@ -122,11 +122,11 @@ QString TfImageViewer::FailureText(Failure failure)
 {
     switch (failure) {
     case Failure::Missing:
-        return LangTextOr(54, QStringLiteral("Файл не существует."));
+        return LangTextOr(LangText::FileMissing, QStringLiteral("Файл не существует."));
     case Failure::Unreadable:
-        return LangTextOr(55, QStringLiteral("Не удаётся прочитать картинку."));
+        return LangTextOr(LangText::PictureUnreadable, QStringLiteral("Не удаётся прочитать картинку."));
     case Failure::TooLarge:
-        return LangTextOr(56, QStringLiteral("Картинка слишком велика для показа."));
+        return LangTextOr(LangText::PictureTooLarge, QStringLiteral("Картинка слишком велика для показа."));
     case Failure::None:
         break;
     }
@@ -214,10 +214,10 @@ void TfImageViewer::ApplyLanguage()
 {
     if (!LangJSON)
         return;
-    btnCopy->setText(GetLangText(28));
-    btnExplorer->setText(GetLangText(29));
-    btnClose->setText(GetLangText(30));
-    setWindowTitle(GetLangText(31));
+    btnCopy->setText(GetLangText(LangText::Copy));
+    btnExplorer->setText(GetLangText(LangText::FileManager));
+    btnClose->setText(GetLangText(LangText::Close));
+    setWindowTitle(GetLangText(LangText::ImagePreviewTitle));
     if (m_failure != Failure::None) {
         ImageEnView->Clear(FailureText(m_failure));
         if (!m_pictureSize.isValid())

@@ -322,30 +322,30 @@ void TfMain::buildLiveViewPanels()
     auto* h = new QVBoxLayout(PanelMonitorsLiveViewH);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
-    Panel2 = makePanel(PanelMonitorsLiveViewH, QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(32);
-    auto* h2 = new QVBoxLayout(Panel2);
+    PanelHeaderH = makePanel(PanelMonitorsLiveViewH, QStringLiteral("Panel2"));
+    PanelHeaderH->setFixedHeight(32);
+    auto* h2 = new QVBoxLayout(PanelHeaderH);
     h2->setContentsMargins(0, 0, 0, 0);
     auto* hh = new QHBoxLayout();
     hh->setContentsMargins(2, 1, 0, 0);
-    Label7 = makeLabel(Panel2, QStringLiteral("Label7"), mouseKey);
+    Label_MouseToPrimaryH = makeLabel(PanelHeaderH, QStringLiteral("Label7"), mouseKey);
     {
-        QFont f = Label7->font();
+        QFont f = Label_MouseToPrimaryH->font();
         f.setBold(true);
         f.setPixelSize(13);
-        Label7->setFont(f);
+        Label_MouseToPrimaryH->setFont(f);
     }
-    hh->addWidget(Label7);
-    PanelMonitorsViewerH = makeLabel(Panel2, QStringLiteral("PanelMonitorsViewerH"), QStringLiteral("Monitors Viewer"));
+    hh->addWidget(Label_MouseToPrimaryH);
+    PanelMonitorsViewerH = makeLabel(PanelHeaderH, QStringLiteral("PanelMonitorsViewerH"), QStringLiteral("Monitors Viewer"));
     PanelMonitorsViewerH->setAlignment(Qt::AlignCenter);
     PanelMonitorsViewerH->setFixedHeight(20);
     headerFont(PanelMonitorsViewerH);
     hh->addWidget(PanelMonitorsViewerH, 1);
-    btnCloseMonitorViewerH = closeButton(Panel2, QStringLiteral("btnCloseMonitorViewerH"));
+    btnCloseMonitorViewerH = closeButton(PanelHeaderH, QStringLiteral("btnCloseMonitorViewerH"));
     hh->addWidget(btnCloseMonitorViewerH);
     h2->addLayout(hh);
     h2->addStretch(1);
-    h->addWidget(Panel2);
+    h->addWidget(PanelHeaderH);
     ScrollBoxMonitorsH = scrollBox(PanelMonitorsLiveViewH, QStringLiteral("ScrollBoxMonitorsH"));
     ScrollBoxMonitorsH->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // as the vertical list's
     h->addWidget(ScrollBoxMonitorsH, 1);
@@ -914,7 +914,7 @@ QString TfMain::tabCaption(int index) const
     const QRect r = tile ? tile->FMonitorInfo.rect : QRect();
     QString S;
     if (d.DataObject)
-        S = d.DataObject->FIsPrimary ? GetLangText(12) : d.DataObject->edDescription->text();
+        S = d.DataObject->FIsPrimary ? GetLangText(LangText::PrimaryMonitor) : d.DataObject->edDescription->text();
     return d.DataString + QLatin1Char('\n') + QString::number(r.width()) + QStringLiteral(" x ") +
            QString::number(r.height()) + QLatin1Char('\n') + TMyMonitorsScreen::ModelCaption(d.DataString) +
            QLatin1Char(' ') + S;
@@ -924,24 +924,25 @@ void TfMain::ApplyLanguage()
 {
     if (!LangJSON)
         return;
-    mmFile->setTitle(GetLangText(1));
-    pmmExit->setText(GetLangText(2));
-    Act_OpenExplorer->setText(GetLangText(3));
-    pmmExplorerWithDirs->setTitle(GetLangText(4));
-    mmShowMonitorsViewer->setTitle(GetLangText(5));
-    pmm_MonitorViewerPosition->setText(GetLangText(6));
-    pmmMonitorsLiveView_L->setText(GetLangText(7));
-    pmmMonitorsLiveView_R->setText(GetLangText(8));
-    pmmMonitorsLiveView_T->setText(GetLangText(9));
-    pmmMonitorsLiveView_B->setText(GetLangText(10));
-    pmmShowMonitorViewer->setText(GetLangText(11));
-    const QString header = GetLangText(5) + QStringLiteral(" ( ") + QString::number(ScreenCount()) + QStringLiteral(" )");
+    mmFile->setTitle(GetLangText(LangText::MenuFile));
+    pmmExit->setText(GetLangText(LangText::Exit));
+    Act_OpenExplorer->setText(GetLangText(LangText::OpenFileManager));
+    pmmExplorerWithDirs->setTitle(GetLangText(LangText::OpenFileManagerInFolder));
+    mmShowMonitorsViewer->setTitle(GetLangText(LangText::MonitorsView));
+    pmm_MonitorViewerPosition->setText(GetLangText(LangText::MonitorsViewPosition));
+    pmmMonitorsLiveView_L->setText(GetLangText(LangText::PositionLeft));
+    pmmMonitorsLiveView_R->setText(GetLangText(LangText::PositionRight));
+    pmmMonitorsLiveView_T->setText(GetLangText(LangText::PositionTop));
+    pmmMonitorsLiveView_B->setText(GetLangText(LangText::PositionBottom));
+    pmmShowMonitorViewer->setText(GetLangText(LangText::ShowMonitorsView));
+    const QString header =
+        GetLangText(LangText::MonitorsView) + QStringLiteral(" ( ") + QString::number(ScreenCount()) + QStringLiteral(" )");
     Label_PanelMonitorsViewerV->setText(header);
     PanelMonitorsViewerH->setText(header);
-    mmSettings->setTitle(GetLangText(14));
-    mmHelp->setTitle(GetLangText(15));
-    mmmHomePage->setText(GetLangText(16));
-    Act_About->setText(GetLangText(17));
+    mmSettings->setTitle(GetLangText(LangText::MenuSettings));
+    mmHelp->setTitle(GetLangText(LangText::MenuHelp));
+    mmmHomePage->setText(GetLangText(LangText::ProgramWebsite));
+    Act_About->setText(GetLangText(LangText::About));
     for (bool vertical : {true, false})
         if (TMyMonitorsScreen* list = LiveViewList(vertical))
             for (int i = 0; i < list->Count(); ++i)
@@ -967,9 +968,9 @@ void TfMain::FormCloseQuery()
 {
     if (m_closeQuestion)
         return;  // already asked
-    QString text = GetLangText(26);
+    QString text = GetLangText(LangText::CloseQuestion);
     if (ScreenCount() > 1)
-        text += QLatin1Char('\n') + GetLangText(27);
+        text += QLatin1Char('\n') + GetLangText(LangText::CloseQuestionNote);
     m_closeQuestion = new QMessageBox(QMessageBox::Question, QStringLiteral("Vantrelo"), text,
                                       QMessageBox::Ok | QMessageBox::Cancel, this);
     m_closeQuestion->setObjectName(QStringLiteral("CloseQuestion"));

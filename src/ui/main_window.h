@@ -104,7 +104,7 @@ public:
     void SetActiveTab(int index) override;
     TMyMonitorsScreen* LiveViewList(bool vertical) const override;
 
-    // Components, named as in the form.
+    // Components, named as in the form; a numbered one goes by what it is, its objectName kept.
     QFrame* PanelTop;
     QFrame* SpTBXDockTop;
     QMenuBar* ToolbarMainMenu;
@@ -121,9 +121,9 @@ public:
     QLabel* Label_MouseToPrimary;
     QCheckBox* chkMouseOnlyPrimary;
     QFrame* PanelMonitorsLiveViewH;
-    QFrame* Panel2;
+    QFrame* PanelHeaderH;  // objectName "Panel2"
     QLabel* PanelMonitorsViewerH;
-    QLabel* Label7;
+    QLabel* Label_MouseToPrimaryH;  // objectName "Label7"
     QToolButton* btnCloseMonitorViewerH;
     QFrame* PanelBottomH;
     QScrollArea* ScrollBoxMonitorsH;
@@ -162,9 +162,9 @@ public:
     // --- Menus, links, mouse restriction, hot key ---
     // The dormant window-size presets in mmmMainFormSize (Tags 1 to 4).
     QAction* pmmWinSize = nullptr;
-    QAction* SpTBXItem2 = nullptr;
-    QAction* SpTBXItem1 = nullptr;
-    QAction* SpTBXItem4 = nullptr;
+    QAction* pmmWinSize1200 = nullptr;  // objectName "SpTBXItem2"
+    QAction* pmmWinSize1280 = nullptr;  // objectName "SpTBXItem1"
+    QAction* pmmWinSize1600 = nullptr;  // objectName "SpTBXItem4"
 
     // File menu: rebuilds the folder submenu from the projects' files. The folders are
     // told apart as the file system does (case counts) and listed alphabetically; whether

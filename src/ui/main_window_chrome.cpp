@@ -117,9 +117,9 @@ void TfMain::setupChrome()
         int tag;
     } sizes[] = {
         {&pmmWinSize, "pmmWinSize", QStringLiteral("1400 х 900"), 1},  // a Cyrillic х, as it always was
-        {&SpTBXItem2, "SpTBXItem2", QStringLiteral("1200 x 800"), 2},
-        {&SpTBXItem1, "SpTBXItem1", QStringLiteral("1280 x 900"), 3},
-        {&SpTBXItem4, "SpTBXItem4", QStringLiteral("1600 x 900"), 4},
+        {&pmmWinSize1200, "SpTBXItem2", QStringLiteral("1200 x 800"), 2},
+        {&pmmWinSize1280, "SpTBXItem1", QStringLiteral("1280 x 900"), 3},
+        {&pmmWinSize1600, "SpTBXItem4", QStringLiteral("1600 x 900"), 4},
     };
     for (const auto& s : sizes) {
         QAction* a = mmmMainFormSize->addAction(s.caption);

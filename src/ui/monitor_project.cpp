@@ -104,16 +104,16 @@ TfMonitorProject::TfMonitorProject(QWidget* parent)
     buildTop();
     root->addWidget(PanelTop);
 
-    Panel1 = makePanel(this, QStringLiteral("Panel1"), palette().color(QPalette::Base));
-    auto* p1 = new QVBoxLayout(Panel1);
+    PanelFiles = makePanel(this, QStringLiteral("Panel1"), palette().color(QPalette::Base));
+    auto* p1 = new QVBoxLayout(PanelFiles);
     p1->setContentsMargins(0, 0, 0, 0);
     p1->setSpacing(0);
-    vst_files = new TFileListView(Panel1);
+    vst_files = new TFileListView(PanelFiles);
     vst_files->SetProjectModel(m_model);
     p1->addWidget(vst_files, 1);
     buildOptions();
     p1->addWidget(PanelOptions);
-    root->addWidget(Panel1, 1);
+    root->addWidget(PanelFiles, 1);
     buildActions();
     FormCreate();
     setupShows();
@@ -182,11 +182,11 @@ void TfMonitorProject::buildTop()
 
     PanelTopButtons = makePanel(PanelTop, QStringLiteral("PanelTopButtons"));
     PanelTopButtons->setFixedWidth(436);
-    SpTBXButton1 = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton1"), {1, 1, 80, 43});
-    SpTBXButton2 = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton2"), {83, 1, 80, 43});
-    SpTBXButton3 = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton3"), {182, 1, 120, 43});
-    SpTBXButton4 = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton4"), {303, 1, 120, 43});
-    for (QToolButton* b : {SpTBXButton1, SpTBXButton2, SpTBXButton3, SpTBXButton4})
+    btnAddImages = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton1"), {1, 1, 80, 43});
+    btnAddVideo = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton2"), {83, 1, 80, 43});
+    btnDeleteImages = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton3"), {182, 1, 120, 43});
+    btnDeleteVideo = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton4"), {303, 1, 120, 43});
+    for (QToolButton* b : {btnAddImages, btnAddVideo, btnDeleteImages, btnDeleteVideo})
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     row->addWidget(PanelTopButtons);
     row->addStretch(1);
@@ -194,26 +194,26 @@ void TfMonitorProject::buildTop()
 
 void TfMonitorProject::buildOptions()
 {
-    PanelOptions = makePanel(Panel1, QStringLiteral("PanelOptions"));
+    PanelOptions = makePanel(PanelFiles, QStringLiteral("PanelOptions"));
     PanelOptions->setFixedHeight(130);
     auto* row = new QHBoxLayout(PanelOptions);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    Panel3 = makePanel(PanelOptions, QStringLiteral("Panel3"));
-    Panel3->setFixedWidth(559);
+    PanelShows = makePanel(PanelOptions, QStringLiteral("Panel3"));
+    PanelShows->setFixedWidth(559);
     ShowGroup = new TGroupButtons(this);
-    btnShow_DeskTop = MakeGroupButton(Panel3, QStringLiteral("btnShow_DeskTop"),
+    btnShow_DeskTop = MakeGroupButton(PanelShows, QStringLiteral("btnShow_DeskTop"),
                                       QStringLiteral("Показать рабочий стол"), {4, 3, 145, 30}, 0);
-    btnShow_BlackScreen = MakeGroupButton(Panel3, QStringLiteral("btnShow_BlackScreen"),
+    btnShow_BlackScreen = MakeGroupButton(PanelShows, QStringLiteral("btnShow_BlackScreen"),
                                           QStringLiteral("Черный пустой экран"), {4, 35, 145, 30}, 0);
-    btnShow_SelectedImage = MakeGroupButton(Panel3, QStringLiteral("btnShow_SelectedImage"),
+    btnShow_SelectedImage = MakeGroupButton(PanelShows, QStringLiteral("btnShow_SelectedImage"),
                                             QStringLiteral("Выбранный файл с картинкой"), {152, 3, 215, 30}, 0);
-    btnShow_ImagesLoop = MakeGroupButton(Panel3, QStringLiteral("btnShow_ImagesLoop"),
+    btnShow_ImagesLoop = MakeGroupButton(PanelShows, QStringLiteral("btnShow_ImagesLoop"),
                                          QStringLiteral("Все файлы с картинками (по кругу)"), {152, 35, 215, 30}, 0);
-    btnShow_SelectedVideo = MakeGroupButton(Panel3, QStringLiteral("btnShow_SelectedVideo"),
+    btnShow_SelectedVideo = MakeGroupButton(PanelShows, QStringLiteral("btnShow_SelectedVideo"),
                                             QStringLiteral("Выбранный файл с видео"), {370, 3, 185, 30}, 0);
-    btnShow_VideoLoop = MakeGroupButton(Panel3, QStringLiteral("btnShow_VideoLoop"),
+    btnShow_VideoLoop = MakeGroupButton(PanelShows, QStringLiteral("btnShow_VideoLoop"),
                                         QStringLiteral("Все файлы с видео (по кругу)"), {370, 35, 185, 30}, 0);
     btnShow_SelectedImage->setStyleSheet(btnShow_SelectedImage->styleSheet() +
                                          QStringLiteral("QToolButton:!checked { color: green; }"));
@@ -223,9 +223,9 @@ void TfMonitorProject::buildOptions()
                            btnShow_SelectedVideo, btnShow_VideoLoop})
         ShowGroup->Add(b);
 
-    L_PauseForImage = makeLabel(Panel3, QStringLiteral("L_PauseForImage"),
+    L_PauseForImage = makeLabel(PanelShows, QStringLiteral("L_PauseForImage"),
                                 QStringLiteral("Пауза (для смены картинок по кругу), сек:"), {4, 72}, 12);
-    ed_PauseSec = new QSpinBox(Panel3);
+    ed_PauseSec = new QSpinBox(PanelShows);
     ed_PauseSec->setObjectName(QStringLiteral("ed_PauseSec"));
     ed_PauseSec->setGeometry(296, 69, 120, 23);
     ed_PauseSec->setRange(10, 1000000);
@@ -233,12 +233,12 @@ void TfMonitorProject::buildOptions()
     ed_PauseSec->setSingleStep(1);
     ed_PauseSec->setAccessibleName(L_PauseForImage->text());
     buildVideoControls();
-    row->addWidget(Panel3);
+    row->addWidget(PanelShows);
 
-    Panel4 = makePanel(PanelOptions, QStringLiteral("Panel4"));
-    Panel4->installEventFilter(this);
-    L_AudioOut = makeLabel(Panel4, QStringLiteral("L_AudioOut"), QStringLiteral("Вывод звука для видео:"), {4, 2}, 12);
-    cbAudioDevicesOut = new QComboBox(Panel4);
+    PanelPlayOptions = makePanel(PanelOptions, QStringLiteral("Panel4"));
+    PanelPlayOptions->installEventFilter(this);
+    L_AudioOut = makeLabel(PanelPlayOptions, QStringLiteral("L_AudioOut"), QStringLiteral("Вывод звука для видео:"), {4, 2}, 12);
+    cbAudioDevicesOut = new QComboBox(PanelPlayOptions);
     cbAudioDevicesOut->setObjectName(QStringLiteral("cbAudioDevicesOut"));
     cbAudioDevicesOut->setGeometry(4, 20, 325, 23);
     cbAudioDevicesOut->setEditable(false);  // only devices the player offers can be chosen
@@ -247,7 +247,7 @@ void TfMonitorProject::buildOptions()
     cbAudioDevicesOut->setAccessibleName(L_AudioOut->text());
     connect(cbAudioDevicesOut, &QComboBox::activated, this, [this](int) { cbAudioDevicesOutCloseUp(); });
 
-    L_SpeedVideo = makeLabel(Panel4, QStringLiteral("L_SpeedVideo"), QStringLiteral("Скорость:"), {4, 49}, 12);
+    L_SpeedVideo = makeLabel(PanelPlayOptions, QStringLiteral("L_SpeedVideo"), QStringLiteral("Скорость:"), {4, 49}, 12);
     SpeedGroup = new TGroupButtons(this);
     static const char* const kSpeedNames[8] = {"btnVideoSpeed_02", "btnVideoSpeed_05", "btnVideoSpeed_10",
                                                "btnVideoSpeed_12", "btnVideoSpeed_15", "btnVideoSpeed_17",
@@ -255,24 +255,24 @@ void TfMonitorProject::buildOptions()
     for (size_t i = 0; i < 8; ++i) {
         const int tag = kSpeedTags[i];
         const QString caption = QStringLiteral("x%1.%2").arg(tag / 10).arg(tag % 10);
-        btnVideoSpeed[i] = MakeGroupButton(Panel4, QString::fromLatin1(kSpeedNames[i]), caption,
+        btnVideoSpeed[i] = MakeGroupButton(PanelPlayOptions, QString::fromLatin1(kSpeedNames[i]), caption,
                                            {72 + 32 * int(i), 45, 30, 24}, tag);
         SpeedGroup->Add(btnVideoSpeed[i]);
     }
-    L_Rotate = makeLabel(Panel4, QStringLiteral("L_Rotate"), QStringLiteral("Поворот:"), {4, 75}, 12);
+    L_Rotate = makeLabel(PanelPlayOptions, QStringLiteral("L_Rotate"), QStringLiteral("Поворот:"), {4, 75}, 12);
     RotateGroup = new TGroupButtons(this);
     for (size_t i = 0; i < 4; ++i) {
         const int tag = kRotateTags[i];
-        btnRotate[i] = MakeGroupButton(Panel4, QStringLiteral("btnRotate%1").arg(tag),
+        btnRotate[i] = MakeGroupButton(PanelPlayOptions, QStringLiteral("btnRotate%1").arg(tag),
                                        QStringLiteral("%1°").arg(tag), {136 + 32 * int(i), 71, 30, 24}, tag);
         RotateGroup->Add(btnRotate[i]);
     }
-    row->addWidget(Panel4, 1);
+    row->addWidget(PanelPlayOptions, 1);
 }
 
 void TfMonitorProject::buildVideoControls()
 {
-    PanelVideoControls = makePanel(Panel3, QStringLiteral("PanelVideoControls"));
+    PanelVideoControls = makePanel(PanelShows, QStringLiteral("PanelVideoControls"));
     PanelVideoControls->setGeometry(0, 95, 559, 35);
     PanelMpvButtons = makePanel(PanelVideoControls, QStringLiteral("PanelMpvButtons"));
     PanelMpvButtons->setGeometry(0, 0, 35, 35);
@@ -330,8 +330,8 @@ void TfMonitorProject::buildActions()
     Act_DeleteVideo = make("Act_DeleteVideo", QStringLiteral("Удалить из списка видео"));
     Act_OpenInExplorer = make("Act_OpenInExplorer", QStringLiteral("Открыть в проводнике"));
     // The four top buttons show their action's caption, wrapped to the button's width.
-    const std::pair<QToolButton*, QAction*> bound[] = {{SpTBXButton1, Act_AddImages}, {SpTBXButton2, Act_AddVideo},
-                                                       {SpTBXButton3, Act_DeleteImages}, {SpTBXButton4, Act_DeleteVideo}};
+    const std::pair<QToolButton*, QAction*> bound[] = {{btnAddImages, Act_AddImages}, {btnAddVideo, Act_AddVideo},
+                                                       {btnDeleteImages, Act_DeleteImages}, {btnDeleteVideo, Act_DeleteVideo}};
     for (const auto& [b, a] : bound) {
         const auto sync = [b = b, a = a] {
             setCaption(b, WrapToWidth(a->text(), b->fontMetrics(), b->width() - 6));
@@ -377,8 +377,8 @@ void TfMonitorProject::showEvent(QShowEvent* e)
 bool TfMonitorProject::eventFilter(QObject* watched, QEvent* e)
 {
     // The device box stretches with its panel.
-    if (watched == Panel4 && e->type() == QEvent::Resize)
-        cbAudioDevicesOut->setFixedWidth(std::max(60, Panel4->width() - 9));
+    if (watched == PanelPlayOptions && e->type() == QEvent::Resize)
+        cbAudioDevicesOut->setFixedWidth(std::max(60, PanelPlayOptions->width() - 9));
     return QWidget::eventFilter(watched, e);
 }
 
@@ -528,19 +528,23 @@ void TfMonitorProject::ApplyLanguage()
 {
     if (!LangJSON)
         return;
-    const std::pair<QAction*, int> actions[] = {{Act_AddImages, 33},  {Act_AddVideo, 34},       {Act_DeleteAll, 35},
-                                                {Act_DeleteSelected, 36}, {Act_DeleteImages, 37}, {Act_DeleteVideo, 38},
-                                                {Act_OpenInExplorer, 39}};
+    const std::pair<QAction*, int> actions[] = {
+        {Act_AddImages, LangText::AddImages},           {Act_AddVideo, LangText::AddVideo},
+        {Act_DeleteAll, LangText::RemoveAll},           {Act_DeleteSelected, LangText::RemoveSelected},
+        {Act_DeleteImages, LangText::RemoveImages},     {Act_DeleteVideo, LangText::RemoveVideos},
+        {Act_OpenInExplorer, LangText::OpenInFileManager}};
     for (const auto& [a, n] : actions)
         a->setText(GetLangText(n));
     for (int col = 1; col <= 4; ++col)
-        m_model->setHeaderData(col, Qt::Horizontal, GetLangText(39 + col));
-    const std::pair<QToolButton*, int> buttons[] = {{btnShow_DeskTop, 44},      {btnShow_BlackScreen, 45},
-                                                    {btnShow_SelectedImage, 46}, {btnShow_ImagesLoop, 47},
-                                                    {btnShow_SelectedVideo, 48}, {btnShow_VideoLoop, 49}};
+        m_model->setHeaderData(col, Qt::Horizontal, GetLangText(LangText::ColumnPreview - 1 + col));
+    const std::pair<QToolButton*, int> buttons[] = {
+        {btnShow_DeskTop, LangText::ShowDesktop},             {btnShow_BlackScreen, LangText::BlackScreen},
+        {btnShow_SelectedImage, LangText::ShowSelectedImage}, {btnShow_ImagesLoop, LangText::ShowImagesLoop},
+        {btnShow_SelectedVideo, LangText::ShowSelectedVideo}, {btnShow_VideoLoop, LangText::ShowVideosLoop}};
     for (const auto& [b, n] : buttons)
         SetGroupCaption(b, GetLangText(n));
-    const std::pair<QLabel*, int> labels[] = {{L_AudioOut, 50}, {L_PauseForImage, 51}, {L_SpeedVideo, 52}, {L_Rotate, 53}};
+    const std::pair<QLabel*, int> labels[] = {{L_AudioOut, LangText::VideoSoundOutput}, {L_PauseForImage, LangText::ImagePause},
+                                              {L_SpeedVideo, LangText::VideoSpeed},       {L_Rotate, LangText::Rotation}};
     for (const auto& [l, n] : labels) {
         l->setText(GetLangText(n));
         l->adjustSize();
@@ -651,7 +655,7 @@ void TfMonitorProject::RepaintFileList()
     vst_files->viewport()->update();
 }
 
-void TfMonitorProject::SetVideoControlsVisible(bool bVisible)
+void TfMonitorProject::SetVideoControlsVisible(bool visible)
 {
-    PanelVideoControls->setVisible(bVisible);
+    PanelVideoControls->setVisible(visible);
 }

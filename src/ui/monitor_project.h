@@ -96,23 +96,23 @@ public:
     QString GetSelectedImageFile();
     QString GetSelectedVideoFile();
     void RepaintFileList() override;
-    void SetVideoControlsVisible(bool bVisible) override;
+    void SetVideoControlsVisible(bool visible) override;
     QObject* ProgressReceiver() override { return this; }
 
-    // Components, named as in the form.
+    // Components, named as in the form; a numbered one goes by what it is, its objectName kept.
     QFrame* PanelTop;
     QFrame* PanelMonitorInfo;
     QLabel* L_MonitorInfo;
     QLineEdit* edDescription;
     QFrame* PanelTopButtons;
-    QToolButton* SpTBXButton1;
-    QToolButton* SpTBXButton2;
-    QToolButton* SpTBXButton3;
-    QToolButton* SpTBXButton4;
-    QFrame* Panel1;
+    QToolButton* btnAddImages;  // objectName "SpTBXButton1"
+    QToolButton* btnAddVideo;  // objectName "SpTBXButton2"
+    QToolButton* btnDeleteImages;  // objectName "SpTBXButton3"
+    QToolButton* btnDeleteVideo;  // objectName "SpTBXButton4"
+    QFrame* PanelFiles;  // objectName "Panel1"
     TFileListView* vst_files;
     QFrame* PanelOptions;
-    QFrame* Panel3;
+    QFrame* PanelShows;  // objectName "Panel3"
     QToolButton* btnShow_DeskTop;
     QToolButton* btnShow_BlackScreen;
     QToolButton* btnShow_SelectedImage;
@@ -131,7 +131,7 @@ public:
     QFrame* PanelMpvAudio;
     QSlider* TrackBar_Volume;
     QToolButton* btnVolumeMute;
-    QFrame* Panel4;
+    QFrame* PanelPlayOptions;  // objectName "Panel4"
     QLabel* L_AudioOut;
     QComboBox* cbAudioDevicesOut;
     QLabel* L_SpeedVideo;
@@ -175,9 +175,9 @@ public:
     // Toggles the editor's mute choice; the video show keeps it for every later start.
     void btnVolumeMuteClick();
     // Turns a visible image show and a visible video show by `sender`'s Tag (0, 90, 180, 270).
-    void btnRotate0Click(QToolButton* sender);
+    void RotateButtonClick(QToolButton* sender);
     // Sets the speed of `sender`'s Tag (ten times the speed) for the playing and later videos.
-    void btnVideoSpeed_10Click(QToolButton* sender);
+    void SpeedButtonClick(QToolButton* sender);
     // Paints the progress bar and sets the time labels, the file label and the play icon.
     void PaintBox_ProgressPaint(QPainter& painter);
     // Icon index of btnVideoPlayPause (37 playing, 39 paused).

@@ -81,9 +81,9 @@ void TfMonitorProject::setupShows()
     for (const auto& [b, handler] : shows)
         connect(b, &QToolButton::clicked, this, handler);
     for (QToolButton* b : btnVideoSpeed)
-        connect(b, &QToolButton::clicked, this, [this, b] { btnVideoSpeed_10Click(b); });
+        connect(b, &QToolButton::clicked, this, [this, b] { SpeedButtonClick(b); });
     for (QToolButton* b : btnRotate)
-        connect(b, &QToolButton::clicked, this, [this, b] { btnRotate0Click(b); });
+        connect(b, &QToolButton::clicked, this, [this, b] { RotateButtonClick(b); });
     connect(btnVideoPlayPause, &QToolButton::clicked, this, &TfMonitorProject::btnVideoPlayPauseClick);
     connect(btnVolumeMute, &QToolButton::clicked, this, &TfMonitorProject::btnVolumeMuteClick);
     setPlayIcon(TDM::kPlay);
@@ -388,7 +388,7 @@ void TfMonitorProject::btnVolumeMuteClick()
         FVideoShow->FPlayer->SetMute(mute);
 }
 
-void TfMonitorProject::btnRotate0Click(QToolButton* sender)
+void TfMonitorProject::RotateButtonClick(QToolButton* sender)
 {
     const int angle = tagOf(sender);
     if (FImageShow && FImageShow->isVisible()) {
@@ -403,7 +403,7 @@ void TfMonitorProject::btnRotate0Click(QToolButton* sender)
     }
 }
 
-void TfMonitorProject::btnVideoSpeed_10Click(QToolButton* sender)
+void TfMonitorProject::SpeedButtonClick(QToolButton* sender)
 {
     if (!FVideoShow)
         return;

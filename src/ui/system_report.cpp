@@ -122,7 +122,7 @@ QString ReportHeadLine()
 SystemReportInput GatherSystemReportInput(const QString& root)
 {
     SystemReportInput in;
-    in.title = GetLangText(23);
+    in.title = GetLangText(LangText::SystemReportTitle);
 
     in.programDir = Program_Dir;
     in.workSpace = Program_WorkSpace;

@@ -219,9 +219,9 @@ void TfVideoViewer::ApplyLanguage()
 {
     if (!LangJSON)
         return;
-    btnExplorer->setText(GetLangText(29));
-    btnClose->setText(GetLangText(30));
-    setWindowTitle(GetLangText(32));
+    btnExplorer->setText(GetLangText(LangText::FileManager));
+    btnClose->setText(GetLangText(LangText::Close));
+    setWindowTitle(GetLangText(LangText::VideoPreviewTitle));
 }
 
 void TfVideoViewer::ShowFile(const QString& fileName)
@@ -276,19 +276,19 @@ void TfVideoViewer::StartFinished(TPlayerStart::TOutcome)
     PanelVideoControls->update();
 }
 
-void TfVideoViewer::PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec)
+void TfVideoViewer::PlayerProgress(TMPVBasePlayer* sender, double curSec, double totalSec)
 {
     // Event thread: no widget is touched here. Reports of a file being replaced (or that
     // failed) are not the current file's; the ticket drops one that raced with a new start.
     // The ticket is taken before the window's flag is read: a close between the two
     // resets the pair, so the report is dropped either way.
     const TVideoProgress::Ticket ticket = m_progress.Current();
-    if (!m_reporting || !TPlayerStart::ReportsCurrentFile(cSender->GetState()))
+    if (!m_reporting || !TPlayerStart::ReportsCurrentFile(sender->GetState()))
         return;
-    if (!m_progress.Report(ticket, fCurSec, fTotalSec))
+    if (!m_progress.Report(ticket, curSec, totalSec))
         return;
-    if (RoundHalfEven(fTotalSec) > 0)
-        ReadInfo(*cSender);
+    if (RoundHalfEven(totalSec) > 0)
+        ReadInfo(*sender);
     if (!m_progressPending->exchange(true))
         QCoreApplication::postEvent(this, new TVideoProgressEvent(m_progressPending));
 }

@@ -95,7 +95,7 @@ private:
     void TimerStartPlayTimer();
     void StartFinished(TPlayerStart::TOutcome outcome);
     // Event thread: stores the report and asks the main thread to show it.
-    void PlayerProgress(TMPVBasePlayer* cSender, double fCurSec, double fTotalSec);
+    void PlayerProgress(TMPVBasePlayer* sender, double curSec, double totalSec);
     // Main thread: the times, the volume bar, the info line and the bar of the last report.
     void WMVideoProgress();
     // Event thread: reads the info line from the player when the current start has none

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void noTableGivesEmptyText();
     void builtinRussianTable();
     void builtinTablesAgree();
+    void namedTextsSayWhatTheyAre_data();
+    void namedTextsSayWhatTheyAre();
     void lookupKeyHasNoLeadingZeros();
     void loadFileKeepsTableWhenMissingOrBad_data();
     void loadFileKeepsTableWhenMissingOrBad();
@@ -86,6 +88,75 @@ void TestLang::builtinTablesAgree()
     for (int n = 0; n < 100; ++n)
         russian << (GetLangText(n).isEmpty() ? QString() : QString::number(n));
     QCOMPARE(english, russian);
+}
+
+// Every named text is the one its name says, in English, and the Russian table has it too.
+void TestLang::namedTextsSayWhatTheyAre_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("MenuFile") << LangText::MenuFile << QStringLiteral("File");
+    QTest::newRow("Exit") << LangText::Exit << QStringLiteral("Exit");
+    QTest::newRow("OpenFileManager") << LangText::OpenFileManager << QStringLiteral("Open file manager");
+    QTest::newRow("OpenFileManagerInFolder") << LangText::OpenFileManagerInFolder << QStringLiteral("Open file manager in folder");
+    QTest::newRow("MonitorsView") << LangText::MonitorsView << QStringLiteral("Monitors view");
+    QTest::newRow("MonitorsViewPosition") << LangText::MonitorsViewPosition << QStringLiteral("Position");
+    QTest::newRow("PositionLeft") << LangText::PositionLeft << QStringLiteral("Left");
+    QTest::newRow("PositionRight") << LangText::PositionRight << QStringLiteral("Right");
+    QTest::newRow("PositionTop") << LangText::PositionTop << QStringLiteral("Top");
+    QTest::newRow("PositionBottom") << LangText::PositionBottom << QStringLiteral("Bottom");
+    QTest::newRow("ShowMonitorsView") << LangText::ShowMonitorsView << QStringLiteral("Show monitors view");
+    QTest::newRow("PrimaryMonitor") << LangText::PrimaryMonitor << QStringLiteral("Primary");
+    QTest::newRow("ShowScreenContentHint") << LangText::ShowScreenContentHint << QStringLiteral("Show the monitor's screen content");
+    QTest::newRow("MenuSettings") << LangText::MenuSettings << QStringLiteral("Settings");
+    QTest::newRow("MenuHelp") << LangText::MenuHelp << QStringLiteral("Help");
+    QTest::newRow("ProgramWebsite") << LangText::ProgramWebsite << QStringLiteral("Program website");
+    QTest::newRow("About") << LangText::About << QStringLiteral("About");
+    QTest::newRow("LicenseTab") << LangText::LicenseTab << QStringLiteral("License agreement");
+    QTest::newRow("SystemInformationTab") << LangText::SystemInformationTab << QStringLiteral("System information");
+    QTest::newRow("SystemReportTitle") << LangText::SystemReportTitle << QStringLiteral("Information about your system (for support)");
+    QTest::newRow("CloseQuestion") << LangText::CloseQuestion << QStringLiteral("Do you want to close the program?");
+    QTest::newRow("CloseQuestionNote") << LangText::CloseQuestionNote << QStringLiteral("(Nothing will be shown on the additional monitors)");
+    QTest::newRow("Copy") << LangText::Copy << QStringLiteral("Copy");
+    QTest::newRow("FileManager") << LangText::FileManager << QStringLiteral("File manager");
+    QTest::newRow("Close") << LangText::Close << QStringLiteral("Close");
+    QTest::newRow("ImagePreviewTitle") << LangText::ImagePreviewTitle << QStringLiteral("Image preview");
+    QTest::newRow("VideoPreviewTitle") << LangText::VideoPreviewTitle << QStringLiteral("Video preview");
+    QTest::newRow("AddImages") << LangText::AddImages << QStringLiteral("Add images");
+    QTest::newRow("AddVideo") << LangText::AddVideo << QStringLiteral("Add video");
+    QTest::newRow("RemoveAll") << LangText::RemoveAll << QStringLiteral("Remove all");
+    QTest::newRow("RemoveSelected") << LangText::RemoveSelected << QStringLiteral("Remove selected");
+    QTest::newRow("RemoveImages") << LangText::RemoveImages << QStringLiteral("Remove images from the list");
+    QTest::newRow("RemoveVideos") << LangText::RemoveVideos << QStringLiteral("Remove videos from the list");
+    QTest::newRow("OpenInFileManager") << LangText::OpenInFileManager << QStringLiteral("Open in file manager");
+    QTest::newRow("ColumnPreview") << LangText::ColumnPreview << QStringLiteral("Preview");
+    QTest::newRow("ColumnFile") << LangText::ColumnFile << QStringLiteral("File");
+    QTest::newRow("ColumnSelected") << LangText::ColumnSelected << QStringLiteral("Selected");
+    QTest::newRow("ColumnFileDate") << LangText::ColumnFileDate << QStringLiteral("File date");
+    QTest::newRow("ShowDesktop") << LangText::ShowDesktop << QStringLiteral("Show desktop");
+    QTest::newRow("BlackScreen") << LangText::BlackScreen << QStringLiteral("Black blank screen");
+    QTest::newRow("ShowSelectedImage") << LangText::ShowSelectedImage << QStringLiteral("Selected image file");
+    QTest::newRow("ShowImagesLoop") << LangText::ShowImagesLoop << QStringLiteral("All image files (in a loop)");
+    QTest::newRow("ShowSelectedVideo") << LangText::ShowSelectedVideo << QStringLiteral("Selected video file");
+    QTest::newRow("ShowVideosLoop") << LangText::ShowVideosLoop << QStringLiteral("All video files (in a loop)");
+    QTest::newRow("VideoSoundOutput") << LangText::VideoSoundOutput << QStringLiteral("Video sound output:");
+    QTest::newRow("ImagePause") << LangText::ImagePause << QStringLiteral("Pause (for changing images in a loop), sec:");
+    QTest::newRow("VideoSpeed") << LangText::VideoSpeed << QStringLiteral("Speed:");
+    QTest::newRow("Rotation") << LangText::Rotation << QStringLiteral("Rotation:");
+    QTest::newRow("FileMissing") << LangText::FileMissing << QStringLiteral("The file does not exist.");
+    QTest::newRow("PictureUnreadable") << LangText::PictureUnreadable << QStringLiteral("The picture cannot be read.");
+    QTest::newRow("PictureTooLarge") << LangText::PictureTooLarge << QStringLiteral("The picture is too large to show.");
+    QTest::newRow("SystemReportSaved") << LangText::SystemReportSaved << QStringLiteral("The system report was saved to:");
+}
+
+void TestLang::namedTextsSayWhatTheyAre()
+{
+    QFETCH(int, number);
+    QFETCH(QString, english);
+    QVERIFY(LoadLanguageText(BuiltinLanguageText(QStringLiteral("LangEnglish"))));
+    QCOMPARE(GetLangText(number), english);
+    LoadBuiltinLanguage();
+    QVERIFY(!GetLangText(number).isEmpty());
 }
 
 void TestLang::lookupKeyHasNoLeadingZeros()

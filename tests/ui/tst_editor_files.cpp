@@ -142,6 +142,8 @@ private Q_SLOTS:
     void thumbnailIsPaintedAtTheCellCorner();
     void rowsDeletedWhileTheirThumbnailsAreMade();
     void openInFileManager_data();
+    void topButtonsTriggerTheirActions_data();
+    void topButtonsTriggerTheirActions();
     void openInFileManager();
 
 private:
@@ -944,6 +946,39 @@ void TestEditorFiles::openInFileManager()
     QCOMPARE(catcher.opened.size(), opened ? 1 : 0);
     if (opened)
         QCOMPARE(catcher.opened.first(), QUrl::fromLocalFile(sub));
+}
+
+// The four top buttons keep their form names and each triggers its own action and shows its
+// caption.
+void TestEditorFiles::topButtonsTriggerTheirActions_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("member");
+    QTest::newRow("add images") << "SpTBXButton1" << "Act_AddImages" << 0;
+    QTest::newRow("add video") << "SpTBXButton2" << "Act_AddVideo" << 1;
+    QTest::newRow("delete images") << "SpTBXButton3" << "Act_DeleteImages" << 2;
+    QTest::newRow("delete video") << "SpTBXButton4" << "Act_DeleteVideo" << 3;
+}
+
+void TestEditorFiles::topButtonsTriggerTheirActions()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, action);
+    QFETCH(int, member);
+    const QToolButton* members[] = {m_p->btnAddImages, m_p->btnAddVideo, m_p->btnDeleteImages, m_p->btnDeleteVideo};
+    auto* b = m_p->findChild<QToolButton*>(button);
+    auto* a = m_p->findChild<QAction*>(action);
+    QVERIFY(b && a);
+    QCOMPARE(b, members[member]);
+    QCOMPARE(b->accessibleName(), a->text());
+    // Only the binding is under test: the action's own work (dialogs, questions) is cut off.
+    QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+    QSignalSpy triggered(a, &QAction::triggered);
+    b->click();
+    QCOMPARE(triggered.count(), 1);
+    a->setText(QStringLiteral("Renamed"));
+    QCOMPARE(b->accessibleName(), QStringLiteral("Renamed"));
 }
 
 QTEST_MAIN(TestEditorFiles)

@@ -322,9 +322,10 @@ void TestEditorShowsDisplay::captionsFitEveryState()
     const auto builtIn = qScopeGuard([] { LoadBuiltinLanguage(); });
     m_w->ApplyLanguage();
     TfMonitorProject* P = m_w->SetOf(QStringLiteral("DUMMY1")).DataObject;
-    const std::pair<QToolButton*, int> shows[] = {{P->btnShow_DeskTop, 44},       {P->btnShow_BlackScreen, 45},
-                                                  {P->btnShow_SelectedImage, 46}, {P->btnShow_ImagesLoop, 47},
-                                                  {P->btnShow_SelectedVideo, 48}, {P->btnShow_VideoLoop, 49}};
+    const std::pair<QToolButton*, int> shows[] = {
+        {P->btnShow_DeskTop, LangText::ShowDesktop},             {P->btnShow_BlackScreen, LangText::BlackScreen},
+        {P->btnShow_SelectedImage, LangText::ShowSelectedImage}, {P->btnShow_ImagesLoop, LangText::ShowImagesLoop},
+        {P->btnShow_SelectedVideo, LangText::ShowSelectedVideo}, {P->btnShow_VideoLoop, LangText::ShowVideosLoop}};
     QList<QToolButton*> buttons;
     for (const auto& [b, n] : shows) {
         QCOMPARE(b->text().replace(QLatin1Char('\n'), QLatin1Char(' ')), GetLangText(n));  // every word kept

@@ -363,10 +363,10 @@ void TestImageViewer::languageTable()
     QCOMPARE(w.btnClose->text(), QString("Закрыть"));
     QVERIFY(LoadLanguageText(BuiltinLanguageText("LangEnglish")));
     preview(w, m_plain, 1);
-    QCOMPARE(w.btnCopy->text(), GetLangText(28));
-    QCOMPARE(w.btnExplorer->text(), GetLangText(29));
-    QCOMPARE(w.btnClose->text(), GetLangText(30));
-    QCOMPARE(w.windowTitle(), GetLangText(31));
+    QCOMPARE(w.btnCopy->text(), GetLangText(LangText::Copy));
+    QCOMPARE(w.btnExplorer->text(), GetLangText(LangText::FileManager));
+    QCOMPARE(w.btnClose->text(), GetLangText(LangText::Close));
+    QCOMPARE(w.windowTitle(), GetLangText(LangText::ImagePreviewTitle));
     QCOMPARE(w.btnCopy->text(), QString("Copy"));
     // The hints are not taken from the table.
     QCOMPARE(w.btnCopy->toolTip(), QString("Копировать изображение в буфер обмена"));

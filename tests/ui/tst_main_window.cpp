@@ -89,7 +89,7 @@ void TestMainWindow::creationLoadsSettingsThenBuiltinTable()
         QCOMPARE(w.geometry(), QRect(30, 40, 900, 600));
         QCOMPARE(w.MonitorsViewerPlace(), 3);
         QCOMPARE(CurrentLanguage, QStringLiteral("Русский"));
-        QCOMPARE(GetLangText(45), QStringLiteral("Черный пустой экран"));
+        QCOMPARE(GetLangText(LangText::BlackScreen), QStringLiteral("Черный пустой экран"));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(!closeAnswering(w, QMessageBox::Cancel));
@@ -117,7 +117,7 @@ void TestMainWindow::damagedFileIsToldAndStartGoesOn()
     QVERIFY2(answer.text.contains(Program_WorkSpaceSettingsFN), qPrintable(answer.text));
     QVERIFY2(answer.text.contains("line 1, column"), qPrintable(answer.text));
     QCOMPARE(w.size(), QSize(1219, 784));  // the designed size
-    QCOMPARE(GetLangText(1), QStringLiteral("Файл"));
+    QCOMPARE(GetLangText(LangText::MenuFile), QStringLiteral("Файл"));
     QVERIFY(QFile::exists(Program_WorkSpaceSettingsFN + ".bad"));
     QVERIFY(closeAnswering(w, QMessageBox::Ok));
 }

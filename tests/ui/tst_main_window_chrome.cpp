@@ -374,10 +374,10 @@ void TestMainWindowChrome::dormantItemsStayHidden()
     QVERIFY(!w->mmSettings->menuAction()->isVisible());
     QVERIFY(w->mmmLanguage->actions().isEmpty());
     QVERIFY(!w->mmmMainFormSize->menuAction()->isVisible());
-    const QList<QAction*> presets = {w->pmmWinSize, w->SpTBXItem2, w->SpTBXItem1, w->SpTBXItem4};
+    const QList<QAction*> presets = {w->pmmWinSize, w->pmmWinSize1200, w->pmmWinSize1280, w->pmmWinSize1600};
     QCOMPARE(w->mmmMainFormSize->actions(), presets);
     QCOMPARE(w->pmmWinSize->text(), QString::fromUtf8("1400 х 900"));  // a Cyrillic х
-    QCOMPARE(w->SpTBXItem4->text(), QStringLiteral("1600 x 900"));
+    QCOMPARE(w->pmmWinSize1600->text(), QStringLiteral("1600 x 900"));
     const QSize before = w->size();
     if (tag >= 1 && tag <= 4)
         presets[tag - 1]->trigger();
@@ -440,7 +440,7 @@ void TestMainWindowChrome::hotKeyCentresThePointer()
     QVERIFY(!w->HotKey());  // no X server here: no key, and no message either
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(w->Label_MouseToPrimary->text(), QStringLiteral("[CTRL+ALT+M] - Мышь в центр основного монитора"));
-    QCOMPARE(w->Label7->text(), w->Label_MouseToPrimary->text());
+    QCOMPARE(w->Label_MouseToPrimaryH->text(), w->Label_MouseToPrimary->text());
     QCursor::setPos(3300, 50);
     w->WMHotKey();
     QCOMPARE(QCursor::pos(), QPoint(960, 540));
@@ -726,7 +726,7 @@ void TestMainWindowChrome::headersCountTheMonitors()
     QCOMPARE(w->PanelMonitorsViewerH->text(), QStringLiteral("Просмотр мониторов ( 3 )"));
     QCOMPARE(w->mmHelp->title(), QStringLiteral("Справка"));
     QCOMPARE(w->mmmHomePage->text(), QStringLiteral("Web-сайт программы"));
-    QCOMPARE(w->pmmExplorerWithDirs->title(), GetLangText(4));
+    QCOMPARE(w->pmmExplorerWithDirs->title(), GetLangText(LangText::OpenFileManagerInFolder));
 }
 
 void TestMainWindowChrome::languageReachesEveryWindow()

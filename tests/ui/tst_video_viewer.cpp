@@ -242,7 +242,7 @@ void TestVideoViewer::missingFileStartsNothing()
     QVERIFY(w.isVisible());
     QVERIFY(!w.TimerStartPlay->isActive());
     QTest::qWait(150);
-    QCOMPARE(w.windowTitle(), GetLangText(32));
+    QCOMPARE(w.windowTitle(), GetLangText(LangText::VideoPreviewTitle));
     QVERIFY(w.FPlayer->GetState() != S::mpsLoading && w.FPlayer->GetState() != S::mpsPlay);
     QTest::keyClick(&w, Qt::Key_Escape);
     QVERIFY(!w.isVisible());
@@ -421,9 +421,9 @@ void TestVideoViewer::languageTable()
     QCOMPARE(w.btnExplorer->text(), QString("Проводник"));
     QVERIFY(LoadLanguageText(BuiltinLanguageText("LangEnglish")));
     w.ApplyLanguage();
-    QCOMPARE(w.btnExplorer->text(), GetLangText(29));
-    QCOMPARE(w.btnClose->text(), GetLangText(30));
-    QCOMPARE(w.windowTitle(), GetLangText(32));
+    QCOMPARE(w.btnExplorer->text(), GetLangText(LangText::FileManager));
+    QCOMPARE(w.btnClose->text(), GetLangText(LangText::Close));
+    QCOMPARE(w.windowTitle(), GetLangText(LangText::VideoPreviewTitle));
     QVERIFY(w.btnExplorer->text() != QString("Проводник"));
 }
 
