@@ -228,8 +228,8 @@ void TfMonitorProject::buildOptions()
     ed_PauseSec = new QSpinBox(Panel3);
     ed_PauseSec->setObjectName(QStringLiteral("ed_PauseSec"));
     ed_PauseSec->setGeometry(296, 69, 120, 23);
-    ed_PauseSec->setRange(10, 1000000);
-    ed_PauseSec->setValue(10);
+    ed_PauseSec->setRange(TProjectOptionsData::kPauseSecMin, TProjectOptionsData::kPauseSecMax);
+    ed_PauseSec->setValue(TProjectOptionsData::kPauseSecMin);
     ed_PauseSec->setSingleStep(1);
     ed_PauseSec->setAccessibleName(L_PauseForImage->text());
     buildVideoControls();
@@ -449,53 +449,24 @@ void TfMonitorProject::LoadProjectOptions()
 {
     if (!Settings)
         return;
-    const nlohmann::ordered_json& doc = Settings->FJSON();
-    const std::string key = "Project_" + FMonitorKey.toStdString();
-    static const nlohmann::ordered_json kEmpty = nlohmann::ordered_json::object();
-    const nlohmann::ordered_json* pp = &kEmpty;
-    if (doc.is_object()) {
-        const auto it = doc.find(key);
-        if (it != doc.end() && it->is_object())
-            pp = &*it;
-    }
-    const nlohmann::ordered_json& p = *pp;
-
-    edDescription->setText(JsonStr(p, "MonitorDescription"));
-    if (const auto dev = JsonStrOpt(p, "AudioDevicesOut")) {
+    const Options o = Settings->ProjectOptionsOf(FMonitorKey, ProjectOptions());
+    edDescription->setText(o.description);
+    if (o.audioDevice) {
         for (int i = 0; i < cbAudioDevicesOut->count(); ++i)
-            if (cbAudioDevicesOut->itemData(i).toString() == *dev) {
+            if (cbAudioDevicesOut->itemData(i).toString() == *o.audioDevice) {
                 cbAudioDevicesOut->setCurrentIndex(i);
                 break;
             }
     }
-    if (const auto v = JsonIntOpt(p, "VolumeLevel"))
-        TrackBar_Volume->setValue(std::clamp(*v, 0, 100));
-    if (const auto v = JsonIntOpt(p, "PauseSec"))
-        ed_PauseSec->setValue(std::clamp(*v, ed_PauseSec->minimum(), ed_PauseSec->maximum()));
-
-    // A group whose keys are all missing keeps its designed button down; otherwise the first
-    // key that is true puts its button down (a group never has two down).
-    const auto loadGroup = [&p](TGroupButtons* group, const auto& buttons, const char* const* keys) {
-        bool any = false;
-        QToolButton* down = nullptr;
-        for (size_t i = 0; i < buttons.size(); ++i) {
-            const auto v = JsonBoolOpt(p, keys[i]);
-            any = any || v.has_value();
-            if (v.value_or(false) && !down)
-                down = buttons[i];
-        }
-        if (!any)
-            return;
-        for (QToolButton* b : buttons)
-            group->SetDown(b, b == down);
+    TrackBar_Volume->setValue(o.volume);
+    ed_PauseSec->setValue(o.pauseSec);
+    const auto setGroup = [](TGroupButtons* group, const auto& buttons, const auto& values, std::optional<int> chosen) {
+        for (size_t i = 0; i < buttons.size(); ++i)
+            group->SetDown(buttons[i], chosen == values[i]);
     };
-    static const char* const kSpeeds[8] = {"VideoSpeed_02", "VideoSpeed_05", "VideoSpeed_10", "VideoSpeed_12",
-                                           "VideoSpeed_15", "VideoSpeed_17", "VideoSpeed_20", "VideoSpeed_30"};
-    static const char* const kRotates[4] = {"Rotate0", "Rotate90", "Rotate180", "Rotate270"};
-    loadGroup(SpeedGroup, btnVideoSpeed, kSpeeds);
-    loadGroup(RotateGroup, btnRotate, kRotates);
-    if (const auto v = JsonBoolOpt(p, "VolumeMute"))
-        SetMuteIcon(*v ? kMuteOnIcon : kMuteOffIcon);
+    setGroup(SpeedGroup, btnVideoSpeed, Options::kSpeedTenths, o.speedTenths);
+    setGroup(RotateGroup, btnRotate, Options::kRotations, o.rotation);
+    SetMuteIcon(o.mute ? kMuteOnIcon : kMuteOffIcon);
 
     // The video show applies its stored speed and device at every start: give it the
     // restored ones, so the first video already plays with them.
@@ -556,17 +527,23 @@ void TfMonitorProject::MarkSingleFileSelected()
 
 ISettingsProjectEditor::Options TfMonitorProject::ProjectOptions() const
 {
+    const auto chosen = [](const auto& buttons, const auto& values) -> std::optional<int> {
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (buttons[i]->isChecked())
+                return values[i];
+        return std::nullopt;
+    };
     Options o;
-    o.monitorDescription = edDescription->text();
+    o.description = edDescription->text();
     if (cbAudioDevicesOut->currentIndex() >= 0)
         o.audioDevice = SelectedAudioDevice();
-    o.volumeMute = Muted();
-    o.volumeLevel = TrackBar_Volume->value();
+    else
+        o.audioDevice.reset();
+    o.mute = Muted();
+    o.volume = TrackBar_Volume->value();
     o.pauseSec = ed_PauseSec->value();
-    for (size_t i = 0; i < btnVideoSpeed.size(); ++i)
-        o.videoSpeed[i] = btnVideoSpeed[i]->isChecked();
-    for (size_t i = 0; i < btnRotate.size(); ++i)
-        o.rotate[i] = btnRotate[i]->isChecked();
+    o.speedTenths = chosen(btnVideoSpeed, Options::kSpeedTenths);
+    o.rotation = chosen(btnRotate, Options::kRotations);
     return o;
 }
 
