@@ -4,6 +4,7 @@
 #include "core/lang.h"
 #include "player/mpv_player.h"
 #include "show/video_show.h"
+#include "project/options_model.h"
 #include "project/project_model.h"
 #include "project/thumbnail_loader.h"
 #include "show/black_screen.h"
@@ -30,6 +31,16 @@
 #include <algorithm>
 
 namespace {
+
+// The value of the button that is down; none when all are up.
+template <size_t N>
+std::optional<int> downValue(const std::array<QToolButton*, N>& buttons, const std::array<int, N>& values)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (buttons[i]->isChecked())
+            return values[i];
+    return std::nullopt;
+}
 
 QFrame* makePanel(QWidget* parent, const QString& name, const QColor& colour = {})
 {
@@ -90,7 +101,7 @@ void TBarWidget::paintEvent(QPaintEvent*)
 }
 
 TfMonitorProject::TfMonitorProject(QWidget* parent)
-    : QWidget(parent), m_model(new TProjectModel(this))
+    : QWidget(parent), m_model(new TProjectModel(this)), m_options(new TProjectOptions(this))
 {
     setObjectName(QStringLiteral("fMonitorProject"));
     resize(893, 560);
@@ -138,16 +149,21 @@ void TfMonitorProject::connectChangeSignals()
                 if (roles != QList<int>{TProjectModel::ThumbnailRole} && roles != QList<int>{Qt::FontRole})
                     emit ProjectChanged();
             });
-    // The options.
-    connect(edDescription, &QLineEdit::textChanged, this, changed);
-    connect(ed_PauseSec, &QSpinBox::valueChanged, this, changed);
-    connect(TrackBar_Volume, &QSlider::valueChanged, this, changed);
-    connect(btnVolumeMute, &QToolButton::clicked, this, changed);
-    connect(cbAudioDevicesOut, &QComboBox::currentIndexChanged, this, changed);
+    // The options: each control writes into the model, whose changes are the project's.
+    connect(m_options, &TProjectOptions::changed, this, changed);
+    connect(edDescription, &QLineEdit::textChanged, m_options, &TProjectOptions::SetDescription);
+    connect(ed_PauseSec, &QSpinBox::valueChanged, m_options, &TProjectOptions::SetPauseSec);
+    connect(TrackBar_Volume, &QSlider::valueChanged, m_options, &TProjectOptions::SetVolume);
+    connect(cbAudioDevicesOut, &QComboBox::currentIndexChanged, this, [this](int i) {
+        m_options->SetAudioDevice(i < 0 ? std::nullopt
+                                        : std::optional<QString>(cbAudioDevicesOut->itemData(i).toString()));
+    });
     for (QToolButton* b : btnVideoSpeed)
-        connect(b, &QToolButton::toggled, this, changed);
+        connect(b, &QToolButton::toggled, this,
+                [this] { m_options->SetSpeedTenths(downValue(btnVideoSpeed, Options::kSpeedTenths)); });
     for (QToolButton* b : btnRotate)
-        connect(b, &QToolButton::toggled, this, changed);
+        connect(b, &QToolButton::toggled, this,
+                [this] { m_options->SetRotation(downValue(btnRotate, Options::kRotations)); });
 }
 
 void TfMonitorProject::buildTop()
@@ -405,6 +421,12 @@ void TfMonitorProject::SetMuteIcon(int index)
 {
     m_muteIcon = index == kMuteOnIcon ? kMuteOnIcon : kMuteOffIcon;
     btnVolumeMute->setIcon(paletteIcon(m_muteIcon));
+    m_options->SetMute(m_muteIcon == kMuteOnIcon);
+}
+
+bool TfMonitorProject::Muted() const
+{
+    return m_options->Values().mute;
 }
 
 void TfMonitorProject::FillAudioDevicesOut(TMPVBasePlayer* player)
@@ -433,40 +455,20 @@ void TfMonitorProject::FillAudioDevicesOut(TMPVBasePlayer* player)
 
 QString TfMonitorProject::SelectedAudioDevice() const
 {
-    const int i = cbAudioDevicesOut->currentIndex();
-    return i < 0 ? QString() : cbAudioDevicesOut->itemData(i).toString();
+    return m_options->Values().audioDevice.value_or(QString());
 }
 
 double TfMonitorProject::SelectedSpeed() const
 {
-    for (size_t i = 0; i < btnVideoSpeed.size(); ++i)
-        if (btnVideoSpeed[i]->isChecked())
-            return kSpeedTags[i] / 10.0;
-    return 1.0;
+    return m_options->Values().Speed();
 }
 
 void TfMonitorProject::LoadProjectOptions()
 {
     if (!Settings)
         return;
-    const Options o = Settings->ProjectOptionsOf(FMonitorKey, ProjectOptions());
-    edDescription->setText(o.description);
-    if (o.audioDevice) {
-        for (int i = 0; i < cbAudioDevicesOut->count(); ++i)
-            if (cbAudioDevicesOut->itemData(i).toString() == *o.audioDevice) {
-                cbAudioDevicesOut->setCurrentIndex(i);
-                break;
-            }
-    }
-    TrackBar_Volume->setValue(o.volume);
-    ed_PauseSec->setValue(o.pauseSec);
-    const auto setGroup = [](TGroupButtons* group, const auto& buttons, const auto& values, std::optional<int> chosen) {
-        for (size_t i = 0; i < buttons.size(); ++i)
-            group->SetDown(buttons[i], chosen == values[i]);
-    };
-    setGroup(SpeedGroup, btnVideoSpeed, Options::kSpeedTenths, o.speedTenths);
-    setGroup(RotateGroup, btnRotate, Options::kRotations, o.rotation);
-    SetMuteIcon(o.mute ? kMuteOnIcon : kMuteOffIcon);
+    m_options->SetValues(Settings->ProjectOptionsOf(FMonitorKey, m_options->Values()));
+    showOptions();
 
     // The video show applies its stored speed and device at every start: give it the
     // restored ones, so the first video already plays with them.
@@ -477,6 +479,31 @@ void TfMonitorProject::LoadProjectOptions()
             FVideoShow->FAudioDevice = dev;
         FVideoShow->FMute = Muted();
     }
+}
+
+void TfMonitorProject::showOptions()
+{
+    // A copy: the controls write into the model while they are set.
+    const Options o = m_options->Values();
+    edDescription->setText(o.description);
+    if (o.audioDevice) {
+        const int i = cbAudioDevicesOut->findData(*o.audioDevice);
+        if (i >= 0)
+            cbAudioDevicesOut->setCurrentIndex(i);
+    }
+    TrackBar_Volume->setValue(o.volume);
+    ed_PauseSec->setValue(o.pauseSec);
+    const auto setGroup = [](TGroupButtons* group, const auto& buttons, const auto& values, std::optional<int> chosen) {
+        for (size_t i = 0; i < buttons.size(); ++i)
+            group->SetDown(buttons[i], chosen == values[i]);
+    };
+    setGroup(SpeedGroup, btnVideoSpeed, Options::kSpeedTenths, o.speedTenths);
+    setGroup(RotateGroup, btnRotate, Options::kRotations, o.rotation);
+    SetMuteIcon(o.mute ? kMuteOnIcon : kMuteOffIcon);
+    // Only the devices the player offers can be chosen: a kept device it does not offer
+    // gives way to the box's choice.
+    const int i = cbAudioDevicesOut->currentIndex();
+    m_options->SetAudioDevice(i < 0 ? std::nullopt : std::optional<QString>(cbAudioDevicesOut->itemData(i).toString()));
 }
 
 void TfMonitorProject::cbAudioDevicesOutCloseUp()
@@ -527,24 +554,7 @@ void TfMonitorProject::MarkSingleFileSelected()
 
 ISettingsProjectEditor::Options TfMonitorProject::ProjectOptions() const
 {
-    const auto chosen = [](const auto& buttons, const auto& values) -> std::optional<int> {
-        for (size_t i = 0; i < buttons.size(); ++i)
-            if (buttons[i]->isChecked())
-                return values[i];
-        return std::nullopt;
-    };
-    Options o;
-    o.description = edDescription->text();
-    if (cbAudioDevicesOut->currentIndex() >= 0)
-        o.audioDevice = SelectedAudioDevice();
-    else
-        o.audioDevice.reset();
-    o.mute = Muted();
-    o.volume = TrackBar_Volume->value();
-    o.pauseSec = ed_PauseSec->value();
-    o.speedTenths = chosen(btnVideoSpeed, Options::kSpeedTenths);
-    o.rotation = chosen(btnRotate, Options::kRotations);
-    return o;
+    return m_options->Values();
 }
 
 void TfMonitorProject::ClearFiles()

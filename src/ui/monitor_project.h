@@ -35,6 +35,7 @@ class TFileListView;
 class TGroupButtons;
 class TMPVBasePlayer;
 class TProjectModel;
+class TProjectOptions;
 class TThumbnailLoader;
 class TThumbnailReadyEvent;
 class TfBlackScreen;
@@ -61,11 +62,13 @@ public:
     QPointer<TfVideoViewer> FVideoViewer;
 
     TProjectModel* Model() const { return m_model; }
+    // The project's options; the option controls show it and write into it.
+    TProjectOptions* OptionsModel() const { return m_options; }
 
     // Fills the audio-device box from `player`'s "audio-device-list" and selects the first.
     void FillAudioDevicesOut(TMPVBasePlayer* player);
-    // Sets the option controls from the project's member of the settings document. A key
-    // that is missing or of another type keeps the control's designed value.
+    // Takes the options the settings keep for the monitor into the options model and shows
+    // them in the controls. What the settings do not hold keeps its current value.
     void LoadProjectOptions();
     // Language texts of the editor.
     void ApplyLanguage();
@@ -76,7 +79,7 @@ public:
     QString SelectedAudioDevice() const;
     // The speed of the speed button that is down; 1.0 when all are up.
     double SelectedSpeed() const;
-    bool Muted() const { return m_muteIcon == kMuteOnIcon; }
+    bool Muted() const;
 
     // ISettingsProjectEditor
     QString MonitorKey() const override { return FMonitorKey; }
@@ -244,12 +247,15 @@ private:
     void buildVideoControls();
     void buildActions();
     void connectChangeSignals();
+    // Sets the option controls from the options model.
+    void showOptions();
     QString takeRow(int row, int fileType);
     void cbAudioDevicesOutCloseUp();
     void TrackBar_VolumeChange(int position);
     void WMVideoProgress();
 
     TProjectModel* m_model;
+    TProjectOptions* m_options;
     int m_muteIcon = kMuteOffIcon;
     // --- Show buttons and video controls: state ---
     void setupShows();

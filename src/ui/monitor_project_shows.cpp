@@ -6,6 +6,7 @@
 #include "core/common.h"
 #include "player/mpv_player.h"
 #include "show/video_show.h"
+#include "project/options_model.h"
 #include "project/project_model.h"
 #include "show/black_screen.h"
 #include "show/image_show.h"
@@ -225,7 +226,7 @@ bool TfMonitorProject::startImageShow(const QString& file, bool loop)
     const int angle = downRotation();
     show->FRotateAngle = angle > 0 ? -angle : 0;  // the picture is turned the other way round
     if (loop) {
-        show->FPauseSec = uint64_t(ed_PauseSec->value());
+        show->FPauseSec = uint64_t(m_options->Values().pauseSec);
     } else {
         show->TimerLoop->stop();
         show->FPauseSec = 0;  // one picture: a running loop ends, none starts
