@@ -470,15 +470,26 @@ void TfMonitorProject::LoadProjectOptions()
     m_options->SetValues(Settings->ProjectOptionsOf(FMonitorKey, m_options->Values()));
     showOptions();
 
-    // The video show applies its stored speed and device at every start: give it the
-    // restored ones, so the first video already plays with them.
+    // The video show keeps the restored speed, device and mute for its first start.
     if (FVideoShow) {
-        FVideoShow->FSpeed = SelectedSpeed();
-        const QString dev = SelectedAudioDevice();
-        if (!dev.isEmpty())
-            FVideoShow->FAudioDevice = dev;
-        FVideoShow->FMute = Muted();
+        TVideoPlayback playback = videoPlayback();
+        playback.speed = SelectedSpeed();
+        playback.rotation.reset();  // each start gives it
+        FVideoShow->SetPlayback(playback);
     }
+}
+
+TVideoPlayback TfMonitorProject::videoPlayback() const
+{
+    const Options& o = m_options->Values();
+    TVideoPlayback p;
+    // With no speed (or rotation) button down the show keeps its last one.
+    if (o.speedTenths)
+        p.speed = o.Speed();
+    p.rotation = o.rotation;
+    p.audioDevice = o.audioDevice.value_or(QString());
+    p.mute = o.mute;
+    return p;
 }
 
 void TfMonitorProject::showOptions()

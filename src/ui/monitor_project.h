@@ -43,6 +43,7 @@ class TfImageShow;
 class TfImageViewer;
 class TfVideoShow;
 class TfVideoViewer;
+struct TVideoPlayback;
 
 class TfMonitorProject : public QWidget, public ISettingsProjectEditor, public TMonitorProjectLink {
     Q_OBJECT
@@ -249,6 +250,9 @@ private:
     void connectChangeSignals();
     // Sets the option controls from the options model.
     void showOptions();
+    // How the video show plays by the options: the audio device, the mute, and the speed and
+    // rotation of the buttons that are down.
+    TVideoPlayback videoPlayback() const;
     QString takeRow(int row, int fileType);
     void cbAudioDevicesOutCloseUp();
     void TrackBar_VolumeChange(int position);
@@ -262,8 +266,6 @@ private:
     // The monitor's place in the system's list now, found by its device name; also gives
     // the show windows that index. Nothing when the monitor is gone.
     std::optional<ScreenInfo> currentMonitor();
-    // The angle of the rotation button that is down; -1 when all are up.
-    int downRotation() const;
     // Puts the show button of the last show that started down again (and no other).
     void restoreShowGroup();
     void noteShowStarted(QToolButton* button);

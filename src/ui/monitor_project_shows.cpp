@@ -153,12 +153,6 @@ std::optional<ScreenInfo> TfMonitorProject::currentMonitor()
     return screen;
 }
 
-int TfMonitorProject::downRotation() const
-{
-    const QToolButton* down = RotateGroup->Down();
-    return down ? tagOf(down) : -1;
-}
-
 void TfMonitorProject::restoreShowGroup()
 {
     for (QToolButton* b : ShowGroup->Buttons())
@@ -223,8 +217,8 @@ bool TfMonitorProject::startImageShow(const QString& file, bool loop)
     TfImageShow* show = FImageShow;
     if (show->geometry() != monitor->rect)
         show->setGeometry(monitor->rect);
-    const int angle = downRotation();
-    show->FRotateAngle = angle > 0 ? -angle : 0;  // the picture is turned the other way round
+    const int angle = m_options->Values().rotation.value_or(0);
+    show->FRotateAngle = -angle;  // the picture is turned the other way round
     if (loop) {
         show->FPauseSec = uint64_t(m_options->Values().pauseSec);
     } else {
@@ -252,22 +246,11 @@ bool TfMonitorProject::startVideoShow(const QString& file, bool loop)
     TfVideoShow* show = FVideoShow;
     if (show->geometry() != monitor->rect)
         show->setGeometry(monitor->rect);
-    const int angle = downRotation();
-    if (angle >= 0)
-        show->FRotate = angle;  // with no rotation button down the last rotation stays
-    show->FLoop = loop;
-    show->FFileName = file;
-    // Schedules the start; it runs after this handler and applies what is set below.
-    show->StartPlay();
-    const QString device = SelectedAudioDevice();
-    if (!device.isEmpty()) {  // no device chosen: the output stays as it is
-        show->FAudioDevice = device;
-        if (show->FPlayer)
-            show->FPlayer->SetAudioDevice(device);
-    }
-    show->FMute = Muted();
-    if (show->FPlayer)
-        show->FPlayer->SetMute(show->FMute);
+    TVideoShowRequest request;
+    request.file = file;
+    request.loop = loop;
+    request.playback = videoPlayback();
+    show->Start(request);
     if (!show->isVisible())
         show->show();
     if (!show->isVisible())
