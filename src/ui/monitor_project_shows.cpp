@@ -217,20 +217,12 @@ bool TfMonitorProject::startImageShow(const QString& file, bool loop)
     TfImageShow* show = FImageShow;
     if (show->geometry() != monitor->rect)
         show->setGeometry(monitor->rect);
-    const int angle = m_options->Values().rotation.value_or(0);
-    show->FRotateAngle = -angle;  // the picture is turned the other way round
-    if (loop) {
-        show->FPauseSec = uint64_t(m_options->Values().pauseSec);
-    } else {
-        show->TimerLoop->stop();
-        show->FPauseSec = 0;  // one picture: a running loop ends, none starts
-    }
-    show->FFileName = file;
-    show->LoadCurrentImage();
-    if (show->isVisible())
-        show->StartProcessLoop();
-    else
-        show->show();
+    TImageShowRequest request;
+    request.file = file;
+    request.rotation = m_options->Values().rotation.value_or(0);
+    // One picture: a running loop ends, none starts.
+    request.pauseSec = loop ? uint64_t(m_options->Values().pauseSec) : 0;
+    show->Start(request);
     if (!show->isVisible())
         return false;
     closeVideoShow();
