@@ -156,8 +156,9 @@ public:
 
     static constexpr int kMuteOffIcon = 32;  // sound on
     static constexpr int kMuteOnIcon = 33;   // muted
-    static constexpr std::array<int, 8> kSpeedTags = {2, 5, 10, 12, 15, 17, 20, 30};
-    static constexpr std::array<int, 4> kRotateTags = {0, 90, 180, 270};
+    // The buttons' Tags: ten times their speed, their rotation in degrees.
+    static constexpr std::array<int, 8> kSpeedTags = TProjectOptionsData::kSpeedTenths;
+    static constexpr std::array<int, 4> kRotateTags = TProjectOptionsData::kRotations;
 
     // Icon index of btnVolumeMute (32 sound on, 33 muted).
     int MuteIcon() const { return m_muteIcon; }
