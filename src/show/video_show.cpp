@@ -87,7 +87,8 @@ void TfVideoShow::SetPlayback(const TVideoPlayback& playback)
         FRotate = *playback.rotation;
     if (!playback.audioDevice.isEmpty())
         FAudioDevice = playback.audioDevice;
-    FMute = playback.mute;
+    if (playback.mute)
+        FMute = *playback.mute;
 }
 
 void TfVideoShow::Start(const TVideoShowRequest& request)

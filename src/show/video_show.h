@@ -25,7 +25,7 @@ struct TVideoPlayback {
     std::optional<double> speed;
     std::optional<int> rotation;  // degrees clockwise
     QString audioDevice;          // the player's device name; empty: the output stays as it is
-    bool mute = false;
+    std::optional<bool> mute;
 };
 
 // One start of the video show: the file, whether the project's videos follow it in a loop,
@@ -67,8 +67,8 @@ public:
     // Keeps `playback` for the next starts; a player that plays already is not touched.
     void SetPlayback(const TVideoPlayback& playback);
     // Takes the request and schedules the start (StartPlay: it runs after the caller's
-    // handler, once the window is shown). The device and the mute also reach a player that
-    // plays already at once.
+    // handler, once the window is shown). The device and the show's mute also reach a player
+    // that plays already at once.
     void Start(const TVideoShowRequest& request);
     void StartPlay();
     void PlayerProgress(TMPVBasePlayer* sender, double curSec, double totalSec);

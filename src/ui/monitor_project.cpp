@@ -522,7 +522,9 @@ void TfMonitorProject::cbAudioDevicesOutCloseUp()
     const QString dev = SelectedAudioDevice();
     if (dev.isEmpty() || !FVideoShow)
         return;  // no device chosen: the output stays as it is
-    FVideoShow->FAudioDevice = dev;
+    TVideoPlayback playback;
+    playback.audioDevice = dev;
+    FVideoShow->SetPlayback(playback);
     if (FVideoShow->FPlayer)
         FVideoShow->FPlayer->SetAudioDevice(dev);
 }

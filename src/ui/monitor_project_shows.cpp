@@ -359,7 +359,9 @@ void TfMonitorProject::btnVolumeMuteClick()
     SetMuteIcon(mute ? kMuteOnIcon : kMuteOffIcon);
     if (!FVideoShow)
         return;
-    FVideoShow->FMute = mute;  // every later start of the show applies it
+    TVideoPlayback playback;
+    playback.mute = mute;
+    FVideoShow->SetPlayback(playback);  // every later start of the show applies it
     if (FVideoShow->FPlayer)
         FVideoShow->FPlayer->SetMute(mute);
 }
