@@ -909,6 +909,13 @@ void TSettings::loadProjects(const std::vector<ISettingsProjectEditor*>& editors
     }
 }
 
+TProjectOptionsData TSettings::ProjectOptionsOf(const QString& monitorKey, const TProjectOptionsData& defaults) const
+{
+    const std::string key = "Project_" + monitorKey.toStdString();
+    const Json* project = member(m_json, key.c_str());
+    return project ? ProjectOptionsFromJson(*project, defaults) : defaults;
+}
+
 bool TSettings::SaveSettings(const QString& fileName, const ISettingsMainWindow& mainWindow,
                              const std::vector<ISettingsProjectEditor*>& editors, QString* error)
 {
@@ -927,23 +934,9 @@ bool TSettings::SaveSettings(const QString& fileName, const ISettingsMainWindow&
     mw["PanelMonitorsLiveViewV"] = st.panelLiveViewV;
     doc["MainWindow"] = std::move(mw);
 
-    static const char* const kSpeeds[8] = {"VideoSpeed_02", "VideoSpeed_05", "VideoSpeed_10",
-                                           "VideoSpeed_12", "VideoSpeed_15", "VideoSpeed_17",
-                                           "VideoSpeed_20", "VideoSpeed_30"};
-    static const char* const kRotates[4] = {"Rotate0", "Rotate90", "Rotate180", "Rotate270"};
     for (const ISettingsProjectEditor* ed : editors) {
-        const ISettingsProjectEditor::Options o = ed->ProjectOptions();
         Json p = Json::object();
-        p["MonitorDescription"] = o.monitorDescription.toStdString();
-        if (o.audioDevice)
-            p["AudioDevicesOut"] = o.audioDevice->toStdString();
-        p["VolumeMute"] = o.volumeMute;
-        p["VolumeLevel"] = o.volumeLevel;
-        p["PauseSec"] = o.pauseSec;
-        for (size_t i = 0; i < 8; ++i)
-            p[kSpeeds[i]] = o.videoSpeed[i];
-        for (size_t i = 0; i < 4; ++i)
-            p[kRotates[i]] = o.rotate[i];
+        ProjectOptionsToJson(ed->ProjectOptions(), p);
         if (ed->FileCount() > 0) {
             Json files = Json::array();
             for (int i = 0; i < ed->FileCount(); ++i) {

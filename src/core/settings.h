@@ -2,11 +2,11 @@
 #pragma once
 
 #include "core/common.h"
+#include "core/project_options.h"
 
 #include <QRect>
 #include <QString>
 
-#include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
@@ -30,15 +30,7 @@ public:
 // What the settings need of one project editor.
 class ISettingsProjectEditor {
 public:
-    struct Options {
-        QString monitorDescription;
-        std::optional<QString> audioDevice;  // the player's device name of the chosen device
-        bool volumeMute = false;
-        int volumeLevel = 0;
-        int pauseSec = 0;
-        std::array<bool, 8> videoSpeed{};  // 0.2, 0.5, 1.0, 1.25, 1.5, 1.75, 2.0, 3.0
-        std::array<bool, 4> rotate{};      // 0, 90, 180, 270
-    };
+    using Options = TProjectOptionsData;
     virtual ~ISettingsProjectEditor() = default;
     virtual QString MonitorKey() const = 0;
     virtual Options ProjectOptions() const = 0;
@@ -84,6 +76,10 @@ public:
     bool SaveSettings(const QString& fileName, const ISettingsMainWindow& mainWindow,
                       const std::vector<ISettingsProjectEditor*>& editors,
                       QString* error = nullptr);
+
+    // The options kept for the monitor `monitorKey`; what the document does not hold keeps
+    // the value of `defaults`.
+    TProjectOptionsData ProjectOptionsOf(const QString& monitorKey, const TProjectOptionsData& defaults) const;
 
     Json& FJSON() { return m_json; }
     const Json& FJSON() const { return m_json; }

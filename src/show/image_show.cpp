@@ -175,6 +175,20 @@ void TfImageShow::LoadFinished(int serial, const Decoded& job)
         ShowPicture(job.picture);
 }
 
+void TfImageShow::Start(const TImageShowRequest& request)
+{
+    FRotateAngle = -request.rotation;  // the picture is turned the other way round
+    if (request.pauseSec == 0)
+        TimerLoop->stop();
+    FPauseSec = request.pauseSec;
+    FFileName = request.file;
+    LoadCurrentImage();
+    if (isVisible())
+        StartProcessLoop();
+    else
+        show();
+}
+
 void TfImageShow::StartProcessLoop()
 {
     FStop = true;

@@ -36,6 +36,13 @@ private:
     bool m_linear = false;
 };
 
+// One start of the image show.
+struct TImageShowRequest {
+    QString file;
+    int rotation = 0;       // degrees clockwise: 0, 90, 180 or 270
+    uint64_t pauseSec = 0;  // 0: the picture alone; otherwise the project's images follow in a loop
+};
+
 // A frameless, black, top-most window without owner that covers monitor `MonitorNum`.
 // Shows `FFileName`, turned by `FRotateAngle`; with `FPauseSec` > 0 a loop replaces the
 // picture by the project's next image once it has been up that many whole seconds.
@@ -52,6 +59,9 @@ public:
     int32_t FRotateAngle = 0;  // 0, -90, -180 or -270 (negative turns clockwise)
     uint64_t FPauseSec = 0;    // 0: a single picture, no loop
 
+    // Takes the request, reads its picture and shows the window; a window that is up
+    // already starts its loop anew (or ends it, for a picture alone).
+    void Start(const TImageShowRequest& request);
     // Asks for FFileName to be read and shown, and returns at once (main thread); the
     // picture appears once it is decoded, and the loop's pause counts from then. A later
     // call, or a picture of the loop, replaces a request still being read. A missing file

@@ -79,6 +79,31 @@ void TfVideoShow::CreatePlayer()
     });
 }
 
+void TfVideoShow::SetPlayback(const TVideoPlayback& playback)
+{
+    if (playback.speed)
+        FSpeed = *playback.speed;
+    if (playback.rotation)
+        FRotate = *playback.rotation;
+    if (!playback.audioDevice.isEmpty())
+        FAudioDevice = playback.audioDevice;
+    if (playback.mute)
+        FMute = *playback.mute;
+}
+
+void TfVideoShow::Start(const TVideoShowRequest& request)
+{
+    FLoop = request.loop;
+    FFileName = request.file;
+    SetPlayback(request.playback);
+    StartPlay();
+    if (!FPlayer)
+        return;
+    if (!request.playback.audioDevice.isEmpty())
+        FPlayer->SetAudioDevice(request.playback.audioDevice);
+    FPlayer->SetMute(FMute);
+}
+
 void TfVideoShow::StartPlay()
 {
     if (!FShown || FFileName.isEmpty() || !QFileInfo(FFileName).isFile())

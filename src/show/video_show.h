@@ -15,8 +15,26 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QTimer;
+
+// How the video show plays. What is not given keeps the show's current value; every later
+// start uses the values too.
+struct TVideoPlayback {
+    std::optional<double> speed;
+    std::optional<int> rotation;  // degrees clockwise
+    QString audioDevice;          // the player's device name; empty: the output stays as it is
+    std::optional<bool> mute;
+};
+
+// One start of the video show: the file, whether the project's videos follow it in a loop,
+// and how it plays.
+struct TVideoShowRequest {
+    QString file;
+    bool loop = false;
+    TVideoPlayback playback;
+};
 
 // Covers monitor `MonitorNum` full screen (placed anew at every showing; a monitor that is
 // gone keeps it hidden). Keys and the window manager's close request do nothing: shows are
@@ -46,6 +64,12 @@ public:
     const TVideoProgress& Progress() const { return m_progress; }
 
     void CreatePlayer();
+    // Keeps `playback` for the next starts; a player that plays already is not touched.
+    void SetPlayback(const TVideoPlayback& playback);
+    // Takes the request and schedules the start (StartPlay: it runs after the caller's
+    // handler, once the window is shown). The device and the show's mute also reach a player
+    // that plays already at once.
+    void Start(const TVideoShowRequest& request);
     void StartPlay();
     void PlayerProgress(TMPVBasePlayer* sender, double curSec, double totalSec);
 

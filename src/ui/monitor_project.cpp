@@ -4,6 +4,7 @@
 #include "core/lang.h"
 #include "player/mpv_player.h"
 #include "show/video_show.h"
+#include "project/options_model.h"
 #include "project/project_model.h"
 #include "project/thumbnail_loader.h"
 #include "show/black_screen.h"
@@ -30,6 +31,16 @@
 #include <algorithm>
 
 namespace {
+
+// The value of the button that is down; none when all are up.
+template <size_t N>
+std::optional<int> downValue(const std::array<QToolButton*, N>& buttons, const std::array<int, N>& values)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (buttons[i]->isChecked())
+            return values[i];
+    return std::nullopt;
+}
 
 QFrame* makePanel(QWidget* parent, const QString& name, const QColor& colour = {})
 {
@@ -90,7 +101,7 @@ void TBarWidget::paintEvent(QPaintEvent*)
 }
 
 TfMonitorProject::TfMonitorProject(QWidget* parent)
-    : QWidget(parent), m_model(new TProjectModel(this))
+    : QWidget(parent), m_model(new TProjectModel(this)), m_options(new TProjectOptions(this))
 {
     setObjectName(QStringLiteral("fMonitorProject"));
     resize(893, 560);
@@ -138,16 +149,21 @@ void TfMonitorProject::connectChangeSignals()
                 if (roles != QList<int>{TProjectModel::ThumbnailRole} && roles != QList<int>{Qt::FontRole})
                     emit ProjectChanged();
             });
-    // The options.
-    connect(edDescription, &QLineEdit::textChanged, this, changed);
-    connect(ed_PauseSec, &QSpinBox::valueChanged, this, changed);
-    connect(TrackBar_Volume, &QSlider::valueChanged, this, changed);
-    connect(btnVolumeMute, &QToolButton::clicked, this, changed);
-    connect(cbAudioDevicesOut, &QComboBox::currentIndexChanged, this, changed);
+    // The options: each control writes into the model, whose changes are the project's.
+    connect(m_options, &TProjectOptions::changed, this, changed);
+    connect(edDescription, &QLineEdit::textChanged, m_options, &TProjectOptions::SetDescription);
+    connect(ed_PauseSec, &QSpinBox::valueChanged, m_options, &TProjectOptions::SetPauseSec);
+    connect(TrackBar_Volume, &QSlider::valueChanged, m_options, &TProjectOptions::SetVolume);
+    connect(cbAudioDevicesOut, &QComboBox::currentIndexChanged, this, [this](int i) {
+        m_options->SetAudioDevice(i < 0 ? std::nullopt
+                                        : std::optional<QString>(cbAudioDevicesOut->itemData(i).toString()));
+    });
     for (QToolButton* b : btnVideoSpeed)
-        connect(b, &QToolButton::toggled, this, changed);
+        connect(b, &QToolButton::toggled, this,
+                [this] { m_options->SetSpeedTenths(downValue(btnVideoSpeed, Options::kSpeedTenths)); });
     for (QToolButton* b : btnRotate)
-        connect(b, &QToolButton::toggled, this, changed);
+        connect(b, &QToolButton::toggled, this,
+                [this] { m_options->SetRotation(downValue(btnRotate, Options::kRotations)); });
 }
 
 void TfMonitorProject::buildTop()
@@ -228,8 +244,8 @@ void TfMonitorProject::buildOptions()
     ed_PauseSec = new QSpinBox(PanelShows);
     ed_PauseSec->setObjectName(QStringLiteral("ed_PauseSec"));
     ed_PauseSec->setGeometry(296, 69, 120, 23);
-    ed_PauseSec->setRange(10, 1000000);
-    ed_PauseSec->setValue(10);
+    ed_PauseSec->setRange(TProjectOptionsData::kPauseSecMin, TProjectOptionsData::kPauseSecMax);
+    ed_PauseSec->setValue(TProjectOptionsData::kPauseSecMin);
     ed_PauseSec->setSingleStep(1);
     ed_PauseSec->setAccessibleName(L_PauseForImage->text());
     buildVideoControls();
@@ -405,6 +421,12 @@ void TfMonitorProject::SetMuteIcon(int index)
 {
     m_muteIcon = index == kMuteOnIcon ? kMuteOnIcon : kMuteOffIcon;
     btnVolumeMute->setIcon(paletteIcon(m_muteIcon));
+    m_options->SetMute(m_muteIcon == kMuteOnIcon);
+}
+
+bool TfMonitorProject::Muted() const
+{
+    return m_options->Values().mute;
 }
 
 void TfMonitorProject::FillAudioDevicesOut(TMPVBasePlayer* player)
@@ -433,79 +455,66 @@ void TfMonitorProject::FillAudioDevicesOut(TMPVBasePlayer* player)
 
 QString TfMonitorProject::SelectedAudioDevice() const
 {
-    const int i = cbAudioDevicesOut->currentIndex();
-    return i < 0 ? QString() : cbAudioDevicesOut->itemData(i).toString();
+    return m_options->Values().audioDevice.value_or(QString());
 }
 
 double TfMonitorProject::SelectedSpeed() const
 {
-    for (size_t i = 0; i < btnVideoSpeed.size(); ++i)
-        if (btnVideoSpeed[i]->isChecked())
-            return kSpeedTags[i] / 10.0;
-    return 1.0;
+    return m_options->Values().Speed();
 }
 
 void TfMonitorProject::LoadProjectOptions()
 {
     if (!Settings)
         return;
-    const nlohmann::ordered_json& doc = Settings->FJSON();
-    const std::string key = "Project_" + FMonitorKey.toStdString();
-    static const nlohmann::ordered_json kEmpty = nlohmann::ordered_json::object();
-    const nlohmann::ordered_json* pp = &kEmpty;
-    if (doc.is_object()) {
-        const auto it = doc.find(key);
-        if (it != doc.end() && it->is_object())
-            pp = &*it;
-    }
-    const nlohmann::ordered_json& p = *pp;
+    m_options->SetValues(Settings->ProjectOptionsOf(FMonitorKey, m_options->Values()));
+    showOptions();
 
-    edDescription->setText(JsonStr(p, "MonitorDescription"));
-    if (const auto dev = JsonStrOpt(p, "AudioDevicesOut")) {
-        for (int i = 0; i < cbAudioDevicesOut->count(); ++i)
-            if (cbAudioDevicesOut->itemData(i).toString() == *dev) {
-                cbAudioDevicesOut->setCurrentIndex(i);
-                break;
-            }
-    }
-    if (const auto v = JsonIntOpt(p, "VolumeLevel"))
-        TrackBar_Volume->setValue(std::clamp(*v, 0, 100));
-    if (const auto v = JsonIntOpt(p, "PauseSec"))
-        ed_PauseSec->setValue(std::clamp(*v, ed_PauseSec->minimum(), ed_PauseSec->maximum()));
-
-    // A group whose keys are all missing keeps its designed button down; otherwise the first
-    // key that is true puts its button down (a group never has two down).
-    const auto loadGroup = [&p](TGroupButtons* group, const auto& buttons, const char* const* keys) {
-        bool any = false;
-        QToolButton* down = nullptr;
-        for (size_t i = 0; i < buttons.size(); ++i) {
-            const auto v = JsonBoolOpt(p, keys[i]);
-            any = any || v.has_value();
-            if (v.value_or(false) && !down)
-                down = buttons[i];
-        }
-        if (!any)
-            return;
-        for (QToolButton* b : buttons)
-            group->SetDown(b, b == down);
-    };
-    static const char* const kSpeeds[8] = {"VideoSpeed_02", "VideoSpeed_05", "VideoSpeed_10", "VideoSpeed_12",
-                                           "VideoSpeed_15", "VideoSpeed_17", "VideoSpeed_20", "VideoSpeed_30"};
-    static const char* const kRotates[4] = {"Rotate0", "Rotate90", "Rotate180", "Rotate270"};
-    loadGroup(SpeedGroup, btnVideoSpeed, kSpeeds);
-    loadGroup(RotateGroup, btnRotate, kRotates);
-    if (const auto v = JsonBoolOpt(p, "VolumeMute"))
-        SetMuteIcon(*v ? kMuteOnIcon : kMuteOffIcon);
-
-    // The video show applies its stored speed and device at every start: give it the
-    // restored ones, so the first video already plays with them.
+    // The video show keeps the restored speed, device and mute for its first start.
     if (FVideoShow) {
-        FVideoShow->FSpeed = SelectedSpeed();
-        const QString dev = SelectedAudioDevice();
-        if (!dev.isEmpty())
-            FVideoShow->FAudioDevice = dev;
-        FVideoShow->FMute = Muted();
+        TVideoPlayback playback = videoPlayback();
+        playback.speed = SelectedSpeed();
+        playback.rotation.reset();  // each start gives it
+        FVideoShow->SetPlayback(playback);
     }
+}
+
+TVideoPlayback TfMonitorProject::videoPlayback() const
+{
+    const Options& o = m_options->Values();
+    TVideoPlayback p;
+    // With no speed (or rotation) button down the show keeps its last one.
+    if (o.speedTenths)
+        p.speed = o.Speed();
+    p.rotation = o.rotation;
+    p.audioDevice = o.audioDevice.value_or(QString());
+    p.mute = o.mute;
+    return p;
+}
+
+void TfMonitorProject::showOptions()
+{
+    // A copy: the controls write into the model while they are set.
+    const Options o = m_options->Values();
+    edDescription->setText(o.description);
+    if (o.audioDevice) {
+        const int i = cbAudioDevicesOut->findData(*o.audioDevice);
+        if (i >= 0)
+            cbAudioDevicesOut->setCurrentIndex(i);
+    }
+    TrackBar_Volume->setValue(o.volume);
+    ed_PauseSec->setValue(o.pauseSec);
+    const auto setGroup = [](TGroupButtons* group, const auto& buttons, const auto& values, std::optional<int> chosen) {
+        for (size_t i = 0; i < buttons.size(); ++i)
+            group->SetDown(buttons[i], chosen == values[i]);
+    };
+    setGroup(SpeedGroup, btnVideoSpeed, Options::kSpeedTenths, o.speedTenths);
+    setGroup(RotateGroup, btnRotate, Options::kRotations, o.rotation);
+    SetMuteIcon(o.mute ? kMuteOnIcon : kMuteOffIcon);
+    // Only the devices the player offers can be chosen: a kept device it does not offer
+    // gives way to the box's choice.
+    const int i = cbAudioDevicesOut->currentIndex();
+    m_options->SetAudioDevice(i < 0 ? std::nullopt : std::optional<QString>(cbAudioDevicesOut->itemData(i).toString()));
 }
 
 void TfMonitorProject::cbAudioDevicesOutCloseUp()
@@ -513,7 +522,9 @@ void TfMonitorProject::cbAudioDevicesOutCloseUp()
     const QString dev = SelectedAudioDevice();
     if (dev.isEmpty() || !FVideoShow)
         return;  // no device chosen: the output stays as it is
-    FVideoShow->FAudioDevice = dev;
+    TVideoPlayback playback;
+    playback.audioDevice = dev;
+    FVideoShow->SetPlayback(playback);
     if (FVideoShow->FPlayer)
         FVideoShow->FPlayer->SetAudioDevice(dev);
 }
@@ -560,18 +571,7 @@ void TfMonitorProject::MarkSingleFileSelected()
 
 ISettingsProjectEditor::Options TfMonitorProject::ProjectOptions() const
 {
-    Options o;
-    o.monitorDescription = edDescription->text();
-    if (cbAudioDevicesOut->currentIndex() >= 0)
-        o.audioDevice = SelectedAudioDevice();
-    o.volumeMute = Muted();
-    o.volumeLevel = TrackBar_Volume->value();
-    o.pauseSec = ed_PauseSec->value();
-    for (size_t i = 0; i < btnVideoSpeed.size(); ++i)
-        o.videoSpeed[i] = btnVideoSpeed[i]->isChecked();
-    for (size_t i = 0; i < btnRotate.size(); ++i)
-        o.rotate[i] = btnRotate[i]->isChecked();
-    return o;
+    return m_options->Values();
 }
 
 void TfMonitorProject::ClearFiles()

@@ -35,6 +35,7 @@ class TFileListView;
 class TGroupButtons;
 class TMPVBasePlayer;
 class TProjectModel;
+class TProjectOptions;
 class TThumbnailLoader;
 class TThumbnailReadyEvent;
 class TfBlackScreen;
@@ -42,6 +43,7 @@ class TfImageShow;
 class TfImageViewer;
 class TfVideoShow;
 class TfVideoViewer;
+struct TVideoPlayback;
 
 class TfMonitorProject : public QWidget, public ISettingsProjectEditor, public TMonitorProjectLink {
     Q_OBJECT
@@ -61,11 +63,13 @@ public:
     QPointer<TfVideoViewer> FVideoViewer;
 
     TProjectModel* Model() const { return m_model; }
+    // The project's options; the option controls show it and write into it.
+    TProjectOptions* OptionsModel() const { return m_options; }
 
     // Fills the audio-device box from `player`'s "audio-device-list" and selects the first.
     void FillAudioDevicesOut(TMPVBasePlayer* player);
-    // Sets the option controls from the project's member of the settings document. A key
-    // that is missing or of another type keeps the control's designed value.
+    // Takes the options the settings keep for the monitor into the options model and shows
+    // them in the controls. What the settings do not hold keeps its current value.
     void LoadProjectOptions();
     // Language texts of the editor.
     void ApplyLanguage();
@@ -76,7 +80,7 @@ public:
     QString SelectedAudioDevice() const;
     // The speed of the speed button that is down; 1.0 when all are up.
     double SelectedSpeed() const;
-    bool Muted() const { return m_muteIcon == kMuteOnIcon; }
+    bool Muted() const;
 
     // ISettingsProjectEditor
     QString MonitorKey() const override { return FMonitorKey; }
@@ -152,8 +156,9 @@ public:
 
     static constexpr int kMuteOffIcon = 32;  // sound on
     static constexpr int kMuteOnIcon = 33;   // muted
-    static constexpr std::array<int, 8> kSpeedTags = {2, 5, 10, 12, 15, 17, 20, 30};
-    static constexpr std::array<int, 4> kRotateTags = {0, 90, 180, 270};
+    // The buttons' Tags: ten times their speed, their rotation in degrees.
+    static constexpr std::array<int, 8> kSpeedTags = TProjectOptionsData::kSpeedTenths;
+    static constexpr std::array<int, 4> kRotateTags = TProjectOptionsData::kRotations;
 
     // Icon index of btnVolumeMute (32 sound on, 33 muted).
     int MuteIcon() const { return m_muteIcon; }
@@ -244,20 +249,24 @@ private:
     void buildVideoControls();
     void buildActions();
     void connectChangeSignals();
+    // Sets the option controls from the options model.
+    void showOptions();
+    // How the video show plays by the options: the audio device, the mute, and the speed and
+    // rotation of the buttons that are down.
+    TVideoPlayback videoPlayback() const;
     QString takeRow(int row, int fileType);
     void cbAudioDevicesOutCloseUp();
     void TrackBar_VolumeChange(int position);
     void WMVideoProgress();
 
     TProjectModel* m_model;
+    TProjectOptions* m_options;
     int m_muteIcon = kMuteOffIcon;
     // --- Show buttons and video controls: state ---
     void setupShows();
     // The monitor's place in the system's list now, found by its device name; also gives
     // the show windows that index. Nothing when the monitor is gone.
     std::optional<ScreenInfo> currentMonitor();
-    // The angle of the rotation button that is down; -1 when all are up.
-    int downRotation() const;
     // Puts the show button of the last show that started down again (and no other).
     void restoreShowGroup();
     void noteShowStarted(QToolButton* button);

@@ -6,6 +6,7 @@
 #include "core/common.h"
 #include "player/mpv_player.h"
 #include "show/video_show.h"
+#include "project/options_model.h"
 #include "project/project_model.h"
 #include "show/black_screen.h"
 #include "show/image_show.h"
@@ -152,12 +153,6 @@ std::optional<ScreenInfo> TfMonitorProject::currentMonitor()
     return screen;
 }
 
-int TfMonitorProject::downRotation() const
-{
-    const QToolButton* down = RotateGroup->Down();
-    return down ? tagOf(down) : -1;
-}
-
 void TfMonitorProject::restoreShowGroup()
 {
     for (QToolButton* b : ShowGroup->Buttons())
@@ -222,20 +217,12 @@ bool TfMonitorProject::startImageShow(const QString& file, bool loop)
     TfImageShow* show = FImageShow;
     if (show->geometry() != monitor->rect)
         show->setGeometry(monitor->rect);
-    const int angle = downRotation();
-    show->FRotateAngle = angle > 0 ? -angle : 0;  // the picture is turned the other way round
-    if (loop) {
-        show->FPauseSec = uint64_t(ed_PauseSec->value());
-    } else {
-        show->TimerLoop->stop();
-        show->FPauseSec = 0;  // one picture: a running loop ends, none starts
-    }
-    show->FFileName = file;
-    show->LoadCurrentImage();
-    if (show->isVisible())
-        show->StartProcessLoop();
-    else
-        show->show();
+    TImageShowRequest request;
+    request.file = file;
+    request.rotation = m_options->Values().rotation.value_or(0);
+    // One picture: a running loop ends, none starts.
+    request.pauseSec = loop ? uint64_t(m_options->Values().pauseSec) : 0;
+    show->Start(request);
     if (!show->isVisible())
         return false;
     closeVideoShow();
@@ -251,22 +238,11 @@ bool TfMonitorProject::startVideoShow(const QString& file, bool loop)
     TfVideoShow* show = FVideoShow;
     if (show->geometry() != monitor->rect)
         show->setGeometry(monitor->rect);
-    const int angle = downRotation();
-    if (angle >= 0)
-        show->FRotate = angle;  // with no rotation button down the last rotation stays
-    show->FLoop = loop;
-    show->FFileName = file;
-    // Schedules the start; it runs after this handler and applies what is set below.
-    show->StartPlay();
-    const QString device = SelectedAudioDevice();
-    if (!device.isEmpty()) {  // no device chosen: the output stays as it is
-        show->FAudioDevice = device;
-        if (show->FPlayer)
-            show->FPlayer->SetAudioDevice(device);
-    }
-    show->FMute = Muted();
-    if (show->FPlayer)
-        show->FPlayer->SetMute(show->FMute);
+    TVideoShowRequest request;
+    request.file = file;
+    request.loop = loop;
+    request.playback = videoPlayback();
+    show->Start(request);
     if (!show->isVisible())
         show->show();
     if (!show->isVisible())
@@ -383,7 +359,9 @@ void TfMonitorProject::btnVolumeMuteClick()
     SetMuteIcon(mute ? kMuteOnIcon : kMuteOffIcon);
     if (!FVideoShow)
         return;
-    FVideoShow->FMute = mute;  // every later start of the show applies it
+    TVideoPlayback playback;
+    playback.mute = mute;
+    FVideoShow->SetPlayback(playback);  // every later start of the show applies it
     if (FVideoShow->FPlayer)
         FVideoShow->FPlayer->SetMute(mute);
 }

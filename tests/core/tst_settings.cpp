@@ -121,16 +121,20 @@ void TestSettings::goldenBytes()
     TSettings s;
     FakeMainWindow mw;
     FakeEditor dp("DP-1");
-    dp.options.monitorDescription = QStringLiteral("Зал \"A\" \\ 1\t/x\x01\n");
+    dp.options.description = QStringLiteral("Зал \"A\" \\ 1\t/x\x01\n");
     dp.options.audioDevice = QStringLiteral("pulse/alsa_output");
-    dp.options.volumeMute = true;
-    dp.options.volumeLevel = 80;
+    dp.options.mute = true;
+    dp.options.volume = 80;
     dp.options.pauseSec = 15;
-    dp.options.videoSpeed[2] = true;
-    dp.options.rotate[0] = true;
+    dp.options.speedTenths = 10;
+    dp.options.rotation = 0;
     dp.add(QStringLiteral("/pics/Фото 1.jpg"), 0, true, true, 15);
     dp.add(QStringLiteral("/v/a \"b\".mp4"), 1, false, false, 0);
-    FakeEditor hdmi("HDMI-1");  // empty list, no audio device
+    FakeEditor hdmi("HDMI-1");  // empty list, no audio device, nothing chosen
+    hdmi.options.volume = 0;
+    hdmi.options.pauseSec = 0;
+    hdmi.options.speedTenths.reset();
+    hdmi.options.rotation.reset();
     QVERIFY(s.SaveSettings(path("settings.json"), mw, {&dp, &hdmi}));
 
     const QStringList lines = {
@@ -386,7 +390,7 @@ void TestSettings::badFileKeepsDocumentAndIsToldOnce()
     TSettings s;
     FakeMainWindow mw;
     FakeEditor ed("DP-1");
-    ed.options.monitorDescription = "keep me";
+    ed.options.description = "keep me";
     QVERIFY(s.SaveSettings(path("good.json"), mw, {&ed}));
     s.LoadSettings(path("good.json"), TSettingsPart::MainWindow, &mw);
     const Json before = s.FJSON();
@@ -561,7 +565,7 @@ void TestSettings::projectsOfAbsentMonitorsAreCarriedOver()
     s.LoadSettings(write("settings.json", text), TSettingsPart::MainWindow, &mw);
     const Json loaded = s.FJSON();
     FakeEditor dp("DP-1");
-    dp.options.monitorDescription = "new";
+    dp.options.description = "new";
     QVERIFY(s.SaveSettings(path("settings.json"), mw, {&dp}));
     const Json saved = Json::parse(read("settings.json").mid(3).toStdString());
     std::vector<std::string> keys;

@@ -134,6 +134,7 @@ private Q_SLOTS:
     void loadTurnsFitsAndKeepsPictureOfMissingFile();
     void loopFollowsEditorOrderAndWraps();
     void pauseZeroStartsNoLoop();
+    void requestStartsAndRestartsTheShow();
     void restartDuringWaitLeavesOneLoop();
     void closeEndsLoopQuicklyAndWindowCanBeFreed();
     void applicationQuitIsNotBlocked();
@@ -273,6 +274,32 @@ void TestImageShow::pauseZeroStartsNoLoop()
     // Shown afresh with pause 0: still no loop.
     w.show();
     QVERIFY(!w.IsLoopRunning());
+    w.close();
+}
+
+void TestImageShow::requestStartsAndRestartsTheShow()
+{
+    TfImageShow w;
+    FakeProject project;
+    project.files = {m_red, m_green};
+    project.attach(w, 1, 0);
+    w.Start({m_red, 90, 1});
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.FFileName, m_red);
+    QCOMPARE(w.FRotateAngle, -90);
+    QCOMPARE(w.FPauseSec, uint64_t(1));
+    QVERIFY(w.IsLoopRunning());
+    QVERIFY(waitUntil([&] { return w.ShownImage().pixel(10, 10) == kGreen; }, 5000));
+    // A picture alone on the visible window: the loop ends and the picture is shown.
+    w.Start({m_blue, 0, 0});
+    QVERIFY(!w.IsLoopRunning());
+    QCOMPARE(w.FRotateAngle, 0);
+    QCOMPARE(w.FPauseSec, uint64_t(0));
+    QVERIFY(waitUntil([&] { return w.ShownImage().pixel(10, 10) == kBlue; }, 5000));
+    const int asked = project.asked;
+    QTest::qWait(1300);
+    QCOMPARE(project.asked, asked);
+    QCOMPARE(w.ShownImage().pixel(10, 10), kBlue);
     w.close();
 }
 

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void failedStartsAreNotRetriedInATightLoop_data();
     void failedStartsAreNotRetriedInATightLoop();
     void chosenSpeedHoldsForEveryStart();
+    void requestSetsWhatItGivesAndKeepsTheRest_data();
+    void requestSetsWhatItGivesAndKeepsTheRest();
     void closeStopsHidesControlsAndNextShowStartsFromTheBeginning();
     void progressMessagesAreCoalesced();
     void destroyingDuringPlaybackIsQuick();
@@ -399,6 +401,65 @@ void TestVideoShow::chosenSpeedHoldsForEveryStart()
     double speed = 0;
     QCOMPARE(w.FPlayer->GetPropertyDouble("speed", speed), 0);
     QCOMPARE(speed, 2.0);
+}
+
+void TestVideoShow::requestSetsWhatItGivesAndKeepsTheRest_data()
+{
+    QTest::addColumn<bool>("give");
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("all given") << true << 0.5 << 270 << "null";
+    QTest::newRow("none given: the earlier ones stay") << false << 1.5 << 90 << "auto";
+}
+
+void TestVideoShow::requestSetsWhatItGivesAndKeepsTheRest()
+{
+    QFETCH(bool, give);
+    QFETCH(double, speed);
+    QFETCH(int, rotation);
+    QFETCH(QString, device);
+    FakeProject project;
+    TfVideoShow w;
+    StartRecorder rec(w);
+    w.MonitorNum = 1;
+    w.ParentMonitorProject = &project;
+    TVideoPlayback earlier;
+    earlier.speed = 1.5;
+    earlier.rotation = 90;
+    earlier.audioDevice = QStringLiteral("auto");
+    w.SetPlayback(earlier);
+    QVERIFY(!w.FMute);
+
+    TVideoShowRequest request;
+    request.file = m_a;
+    request.loop = true;
+    request.playback.mute = true;
+    if (give) {
+        request.playback.speed = speed;
+        request.playback.rotation = rotation;
+        request.playback.audioDevice = device;
+    }
+    w.Start(request);
+    QVERIFY(!w.TimerStartPlay->isActive());  // nothing starts before the window shows
+    QCOMPARE(w.FFileName, m_a);
+    QVERIFY(w.FLoop);
+    QCOMPARE(w.FSpeed, speed);
+    QCOMPARE(w.FRotate, rotation);
+    QCOMPARE(w.FAudioDevice, device);
+    QVERIFY(w.FMute);
+    w.show();
+    QVERIFY(waitUntil([&] { return rec.Loaded().size() == 1 && w.TimerShowStatus->isActive(); }, 5000));
+    QString value;
+    QCOMPARE(w.FPlayer->GetPropertyString(QStringLiteral("video-rotate"), value, false), 0);
+    QCOMPARE(value, QString::number(rotation));
+    double played = 0;
+    QCOMPARE(w.FPlayer->GetPropertyDouble(QStringLiteral("speed"), played, false), 0);
+    QCOMPARE(played, speed);
+    QCOMPARE(w.FPlayer->GetPropertyString(QStringLiteral("mute"), value, false), 0);
+    QCOMPARE(value, QStringLiteral("yes"));
+    QCOMPARE(w.FPlayer->GetPropertyString(QStringLiteral("audio-device"), value, false), 0);
+    QCOMPARE(value, device);
 }
 
 void TestVideoShow::closeStopsHidesControlsAndNextShowStartsFromTheBeginning()
