@@ -23,7 +23,6 @@ QString Program_WorkSpaceLogFN;
 TMonitorNameList MonitorNames;
 std::unique_ptr<nlohmann::ordered_json> LangJSON;
 QString CurrentLanguage;
-TSettings* Settings = nullptr;
 int ScreenDPI = 96;
 
 const char* const kImageFileMasks =

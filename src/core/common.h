@@ -12,7 +12,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-class TSettings;
 
 // Payload hung on a string-list entry: one integer.
 struct TIntObj {
@@ -73,7 +72,6 @@ extern QString Program_WorkSpaceLogFN;
 extern TMonitorNameList MonitorNames;
 extern std::unique_ptr<nlohmann::ordered_json> LangJSON;
 extern QString CurrentLanguage;
-extern TSettings* Settings;
 extern int ScreenDPI;
 
 // The program's mask lists of the pictures and videos it takes ("*.PNG;*.JPEG;...;").

@@ -447,7 +447,6 @@ void TfMain::FormCreate()
     const QString header = QStringLiteral("Просмотр мониторов (%1 шт)").arg(ScreenCount());
     Label_PanelMonitorsViewerV->setText(header);
     PanelMonitorsViewerH->setText(header);
-    Settings = m_settings.get();
     guarded(this, "settings", [this] { m_settings->LoadSettings(Program_WorkSpaceSettingsFN, TSettingsPart::MainWindow, this); });
     LoadBuiltinLanguage();
     ApplyLanguage();
@@ -618,9 +617,9 @@ void TfMain::finishFirstShowing()
     // Each editor's options load on their own: one editor's bad values leave the others loaded.
     TMPVBasePlayer* devices = m_videoViewer ? m_videoViewer->FPlayer.get() : nullptr;
     for (TfMonitorProject* P : m_editors)
-        guarded(this, "project options", [P, devices] {
+        guarded(this, "project options", [this, P, devices] {
             P->FillAudioDevicesOut(devices);
-            P->LoadProjectOptions();
+            P->LoadProjectOptions(*m_settings);
         });
     ApplyLanguage();
     m_building = false;
@@ -1134,8 +1133,6 @@ void TfMain::FormDestroy()
     m_videoViewer.reset();
     m_screensH.reset();
     m_screensV.reset();
-    if (Settings == m_settings.get())
-        Settings = nullptr;
     m_settings.reset();
     LangJSON.reset();
 }

@@ -463,11 +463,9 @@ double TfMonitorProject::SelectedSpeed() const
     return m_options->Values().Speed();
 }
 
-void TfMonitorProject::LoadProjectOptions()
+void TfMonitorProject::LoadProjectOptions(const TSettings& settings)
 {
-    if (!Settings)
-        return;
-    m_options->SetValues(Settings->ProjectOptionsOf(FMonitorKey, m_options->Values()));
+    m_options->SetValues(settings.ProjectOptionsOf(FMonitorKey, m_options->Values()));
     showOptions();
 
     // The video show keeps the restored speed, device and mute for its first start.

@@ -70,7 +70,7 @@ public:
     void FillAudioDevicesOut(TMPVBasePlayer* player);
     // Takes the options the settings keep for the monitor into the options model and shows
     // them in the controls. What the settings do not hold keeps its current value.
-    void LoadProjectOptions();
+    void LoadProjectOptions(const TSettings& settings);
     // Language texts of the editor.
     void ApplyLanguage();
     // Marks the only entry of a one-entry list.

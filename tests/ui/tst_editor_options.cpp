@@ -25,7 +25,6 @@ class TestEditorOptions : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanup();
     void controlsWriteIntoTheModel_data();
     void controlsWriteIntoTheModel();
     void loadShowsTheKeptOptions();
@@ -39,11 +38,6 @@ void TestEditorOptions::initTestCase()
 {
     m_dm = std::make_unique<TDM>();
     DM = m_dm.get();
-}
-
-void TestEditorOptions::cleanup()
-{
-    Settings = nullptr;
 }
 
 void TestEditorOptions::controlsWriteIntoTheModel_data()
@@ -93,7 +87,6 @@ void TestEditorOptions::loadShowsTheKeptOptions()
         "VolumeLevel": 40, "PauseSec": 25, "VideoSpeed_02": false, "VideoSpeed_20": true,
         "Rotate0": false, "Rotate270": true})");
     s.FJSON()["Project_DP-1"] = nlohmann::ordered_json::parse(R"({"MonitorDescription": "other"})");
-    Settings = &s;
     for (const bool offered : {true, false}) {
         TfMonitorProject P;
         P.FMonitorKey = QStringLiteral("HDMI-1");
@@ -101,7 +94,7 @@ void TestEditorOptions::loadShowsTheKeptOptions()
             P.cbAudioDevicesOut->addItem("Speakers", "alsa/speakers");
             P.cbAudioDevicesOut->addItem("Headphones", "alsa/phones");
         }
-        P.LoadProjectOptions();
+        P.LoadProjectOptions(s);
         QCOMPARE(P.edDescription->text(), QStringLiteral("Hall"));
         QCOMPARE(P.TrackBar_Volume->value(), 40);
         QCOMPARE(P.ed_PauseSec->value(), 25);
@@ -125,11 +118,10 @@ void TestEditorOptions::loadWithoutKeptOptionsKeepsTheDesignedOnes()
 {
     TSettings s;
     s.FJSON()["Project_DP-1"] = nlohmann::ordered_json::parse(R"({"VolumeLevel": 5, "Rotate90": true})");
-    Settings = &s;
     TfMonitorProject P;
     P.FMonitorKey = QStringLiteral("HDMI-1");
     const TProjectOptionsData before = P.ProjectOptions();
-    P.LoadProjectOptions();
+    P.LoadProjectOptions(s);
     QVERIFY(P.ProjectOptions() == before);
     QVERIFY(P.ProjectOptions() == TProjectOptionsData());
     QCOMPARE(P.TrackBar_Volume->value(), 100);
