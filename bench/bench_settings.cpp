@@ -65,8 +65,8 @@ int main(int argc, char* argv[])
         TSettings s;
         save.push_back(timeMs([&] { s.SaveSettings(fn, mw, raw); }));
     }
-    // The same entries for pictures that are not there (a share not mounted yet): part 1 keeps
-    // them without reading a header, so it costs little besides the parse.
+    // The same entries for pictures that are not there (a share not mounted yet): the
+    // projects' load keeps them without reading a header, so it costs little besides the parse.
     std::vector<std::unique_ptr<FakeEditor>> goneEditors;
     std::vector<ISettingsProjectEditor*> goneRaw;
     for (const auto& ed : editors) {
@@ -79,9 +79,10 @@ int main(int argc, char* argv[])
     const QString goneFn = dir.path() + QStringLiteral("/settings-gone.json");
     TSettings().SaveSettings(goneFn, mw, goneRaw);
 
-    // One start: part 0 at the window's creation, part 1 at its first showing. "Twice" adds a
-    // blank line to the file between the two, so part 1 finds it changed and parses it
-    // again, as every start did before the document was kept.
+    // One start: the main window's load at the window's creation, the projects' load at its
+    // first showing. "Twice" adds a blank line to the file between the two, so the projects'
+    // load finds it changed and parses it again, as every start did before the document was
+    // kept.
     struct Start {
         double part0 = 0, part1 = 0;
         int entries = 0;
@@ -121,11 +122,11 @@ int main(int argc, char* argv[])
                 (twice ? twiceAll : onceAll).push_back(r.part0 + r.part1);
             }
         }
-        std::printf("start, part 0 + part 1, %s (%lld bytes), medians of %d runs:\n", title,
+        std::printf("start, main window + projects load, %s (%lld bytes), medians of %d runs:\n", title,
                     static_cast<long long>(QFileInfo(file).size()), kRuns);
-        std::printf("  parsed twice    %8.1f ms  (part 0 %.1f ms, part 1 %.1f ms)\n", median(twiceAll),
+        std::printf("  parsed twice    %8.1f ms  (main window %.1f ms, projects %.1f ms)\n", median(twiceAll),
                     median(twice0), median(twice1));
-        std::printf("  parsed once     %8.1f ms  (part 0 %.1f ms, part 1 %.1f ms)\n", median(onceAll),
+        std::printf("  parsed once     %8.1f ms  (main window %.1f ms, projects %.1f ms)\n", median(onceAll),
                     median(once0), median(once1));
         return true;
     };
