@@ -28,17 +28,18 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Program_Dir = QApplication::applicationDirPath() + QLatin1Char('/');
+    TWorkSpacePaths paths;
+    paths.Program_Dir = QApplication::applicationDirPath() + QLatin1Char('/');
 
     std::vector<double> gather, build, rebuild;
     SystemReportInput in;
     QStringList lines;
     for (int run = 0; run < kRuns; ++run) {
-        gather.push_back(timeMs([&] { in = GatherSystemReportInput(); }));
+        gather.push_back(timeMs([&] { in = GatherSystemReportInput(paths); }));
         build.push_back(timeMs([&] { lines = BuildSystemReport(in); }));
     }
 
-    TfAbout about(nullptr);
+    TfAbout about(nullptr, paths);
     about.show();  // builds the report once
     for (int run = 0; run < kRuns; ++run)
         rebuild.push_back(timeMs([&] { about.btnGetSysInfoClick(); }));

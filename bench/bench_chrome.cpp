@@ -4,6 +4,7 @@
 // primary's centre; the CPU that the mouse restriction's 200 ms timer costs.
 // Needs an X display with three monitors (scripts/virtual-display); starts none itself.
 // Usage: bench_chrome [--xserver-pid N]
+#include "core/workspace.h"
 #include "core/common.h"
 #include "platform/hot_key.h"
 #include "liveview/monitor_screen.h"
@@ -209,14 +210,15 @@ int main(int argc, char** argv)
         return 1;
     TDM dm;
     DM = &dm;
-    Program_WorkSpaceSettingsFN = dir.filePath(QStringLiteral("settings.json"));
+    TWorkSpacePaths paths;
+    paths.Program_WorkSpaceSettingsFN = dir.filePath(QStringLiteral("settings.json"));
     {
-        QFile f(Program_WorkSpaceSettingsFN);
+        QFile f(paths.Program_WorkSpaceSettingsFN);
         if (!f.open(QIODevice::WriteOnly))
             return 1;
         f.write(R"({"MainWindow": {"Left": 100, "Top": 80, "Width": 1100, "Height": 700, "ShowMonitorsPlace": 2}})");
     }
-    auto w = std::make_unique<TfMain>();
+    auto w = std::make_unique<TfMain>(paths);
     w->show();
     if (ServeUntil([&] { return w->FReady; }, 20000) < 0) {
         std::printf("the main window did not finish its first showing\n");

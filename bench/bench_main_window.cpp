@@ -2,6 +2,7 @@
 // entries each (header reads only): cold start to the window painted with every set built,
 // a tab switch, and the close with its save. Run on the virtual display (scripts/
 // virtual-display)  or offscreen with three screens.
+#include "core/workspace.h"
 #include "core/common.h"
 #include "core/settings.h"
 #include "ui/main_window.h"
@@ -54,18 +55,19 @@ int main(int argc, char* argv[])
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     for (QScreen* s : QGuiApplication::screens())
         doc["Project_" + s->name().toStdString()] = {{"MonitorDescription", "bench"}, {"Files", files}};
-    Program_WorkSpaceSettingsFN = dir.path() + QStringLiteral("/settings.json");
+    TWorkSpacePaths paths;
+    paths.Program_WorkSpaceSettingsFN = dir.path() + QStringLiteral("/settings.json");
     const QByteArray seeded = TSettings::SettingsText(doc);
 
     std::vector<double> start, painted, tabSwitch, save;
     for (int run = 0; run < kRuns; ++run) {
-        QFile f(Program_WorkSpaceSettingsFN);
+        QFile f(paths.Program_WorkSpaceSettingsFN);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(seeded);
         f.close();
         QElapsedTimer t;
         t.start();
-        auto w = std::make_unique<TfMain>();
+        auto w = std::make_unique<TfMain>(paths);
         w->show();
         testsupport::waitUntil([&] { return w->FReady; }, 60000);
         start.push_back(double(t.nsecsElapsed()) / 1e6);

@@ -1,5 +1,6 @@
 #include "widgets/data_module.h"
 #include "widgets/msgbox.h"
+#include "core/common.h"
 #include "core/workspace.h"
 #include "platform/display_loss.h"
 #include "platform/single_instance.h"
@@ -73,7 +74,9 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    const QStringList failed = InitWorkSpace(QApplication::applicationDirPath() + QLatin1Char('/'));
+    QStringList failed;
+    const TWorkSpacePaths paths = InitWorkSpace(QApplication::applicationDirPath() + QLatin1Char('/'), &failed);
+    Program_WorkSpace = paths.Program_WorkSpace;
     if (!failed.isEmpty())
         ShowWarning(nullptr, QStringLiteral("The work-space folder cannot be created:\n%1\n\n"
                                             "Settings will not be saved.")
@@ -82,7 +85,7 @@ int main(int argc, char* argv[])
     // A home shared between computers: the runtime folder's lock does not see a copy on
     // the other computer, a lock beside the settings file does. A folder that takes no
     // lock file (read-only) stops nobody.
-    SingleInstanceGuard settingsGuard(Program_WorkSpaceSettingsFN + QStringLiteral(".lock"));
+    SingleInstanceGuard settingsGuard(paths.Program_WorkSpaceSettingsFN + QStringLiteral(".lock"));
     if (settingsGuard.HeldByAnother()) {
         ShowNotice(nullptr, QStringLiteral("Vantrelo is currently running."));
         return 0;
@@ -90,7 +93,7 @@ int main(int argc, char* argv[])
 
     auto dataModule = std::make_unique<TDM>();
     DM = dataModule.get();
-    auto mainWindow = std::make_unique<TfMain>();
+    auto mainWindow = std::make_unique<TfMain>(paths);
     // A logout, `kill` or Ctrl+C: the close path without the question.
     TTerminationSignals endSignals;
     QObject::connect(&endSignals, &TTerminationSignals::requested, mainWindow.get(), [main = mainWindow.get()] {

@@ -13,12 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QString Program_Dir;
 QString Program_WorkSpace;
-QString Program_WorkSpaceSettings;
-QString Program_WorkSpaceSettingsFN;
-QString Program_WorkSpaceLog;
-QString Program_WorkSpaceLogFN;
 
 TMonitorNameList MonitorNames;
 std::unique_ptr<nlohmann::ordered_json> LangJSON;

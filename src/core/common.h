@@ -61,13 +61,9 @@ private:
     std::vector<Entry> m_items;
 };
 
-// Work-space paths, fixed once at start-up; every folder ends with "/".
-extern QString Program_Dir;
+// The work-space folder (with "/"), set once at start-up; the players keep their
+// configuration below it.
 extern QString Program_WorkSpace;
-extern QString Program_WorkSpaceSettings;
-extern QString Program_WorkSpaceSettingsFN;
-extern QString Program_WorkSpaceLog;
-extern QString Program_WorkSpaceLogFN;
 
 extern TMonitorNameList MonitorNames;
 extern std::unique_ptr<nlohmann::ordered_json> LangJSON;

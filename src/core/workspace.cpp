@@ -1,7 +1,5 @@
 #include "core/workspace.h"
 
-#include "core/common.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -26,18 +24,24 @@ QString WorkSpaceFor(const QString& programDir, const QString& documentsDir)
     return WithDelimiter(WithDelimiter(documentsDir) + QStringLiteral("Vantrelo/WorkSpace"));
 }
 
-QStringList InitWorkSpace(const QString& programDir)
+TWorkSpacePaths TWorkSpacePaths::At(const QString& programDir, const QString& workSpace)
 {
-    Program_Dir = WithDelimiter(programDir);
-    Program_WorkSpace = WorkSpaceFor(Program_Dir, DocumentsFolder());
-    Program_WorkSpaceSettings = WithDelimiter(Program_WorkSpace + QStringLiteral("Settings"));
-    Program_WorkSpaceSettingsFN = Program_WorkSpaceSettings + QStringLiteral("settings.json");
-    Program_WorkSpaceLog = WithDelimiter(Program_WorkSpace + QStringLiteral("Log"));
-    Program_WorkSpaceLogFN = Program_WorkSpaceLog + QStringLiteral("Vantrelo.log");
+    TWorkSpacePaths p;
+    p.Program_Dir = WithDelimiter(programDir);
+    p.Program_WorkSpace = WithDelimiter(workSpace);
+    p.Program_WorkSpaceSettings = WithDelimiter(p.Program_WorkSpace + QStringLiteral("Settings"));
+    p.Program_WorkSpaceSettingsFN = p.Program_WorkSpaceSettings + QStringLiteral("settings.json");
+    p.Program_WorkSpaceLog = WithDelimiter(p.Program_WorkSpace + QStringLiteral("Log"));
+    p.Program_WorkSpaceLogFN = p.Program_WorkSpaceLog + QStringLiteral("Vantrelo.log");
+    return p;
+}
 
-    QStringList failed;
-    for (const QString& dir : {Program_WorkSpaceSettings, Program_WorkSpaceLog})
-        if (!QDir().mkpath(dir))
-            failed << dir;
-    return failed;
+TWorkSpacePaths InitWorkSpace(const QString& programDir, QStringList* failed)
+{
+    const QString dir = WithDelimiter(programDir);
+    TWorkSpacePaths paths = TWorkSpacePaths::At(dir, WorkSpaceFor(dir, DocumentsFolder()));
+    for (const QString& folder : {paths.Program_WorkSpaceSettings, paths.Program_WorkSpaceLog})
+        if (!QDir().mkpath(folder) && failed)
+            *failed << folder;
+    return paths;
 }

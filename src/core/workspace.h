@@ -12,6 +12,20 @@ QString WorkSpaceFor(const QString& programDir, const QString& documentsDir);
 QString DocumentsFolder();
 // Appends "/" unless the path already ends in one.
 QString WithDelimiter(const QString& path);
-// Sets the six Program_* globals and makes the Settings and Log folders.
-// Returns the folders that could not be made (empty on success).
-QStringList InitWorkSpace(const QString& programDir);
+// The program's folders, fixed once at start-up and handed to whoever reads or writes
+// there; every folder ends with "/".
+struct TWorkSpacePaths {
+    QString Program_Dir;
+    QString Program_WorkSpace;
+    QString Program_WorkSpaceSettings;
+    QString Program_WorkSpaceSettingsFN;
+    QString Program_WorkSpaceLog;
+    QString Program_WorkSpaceLogFN;
+
+    // The paths of the work space `workSpace` of a program in `programDir`.
+    static TWorkSpacePaths At(const QString& programDir, const QString& workSpace);
+};
+
+// The work-space paths of a program in `programDir` (see WorkSpaceFor); makes the
+// Settings and Log folders. The folders that could not be made go to `failed`.
+TWorkSpacePaths InitWorkSpace(const QString& programDir, QStringList* failed = nullptr);

@@ -105,10 +105,11 @@ TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent)
     setDocumentMode(true);  // flat tabs over a frameless page
 }
 
-TfAbout::TfAbout(QWidget* owner)
+TfAbout::TfAbout(QWidget* owner, TWorkSpacePaths paths)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       SL_License_EN(TStringListComponent::FromResource(QStringLiteral(":/license/License_EN.txt"))),
-      SL_License_RU(TStringListComponent::FromResource(QStringLiteral(":/license/License_RU.txt")))
+      SL_License_RU(TStringListComponent::FromResource(QStringLiteral(":/license/License_RU.txt"))),
+      m_paths(std::move(paths))
 {
     InitVantreloResources();
     setObjectName(QStringLiteral("fAbout"));
@@ -273,7 +274,7 @@ void TfAbout::btnGetSysInfoClick()
         RE->clear();
         try {
             const ReportSource& source = ReportSourceRef();
-            const SystemReportInput in = source ? source() : GatherSystemReportInput();
+            const SystemReportInput in = source ? source() : GatherSystemReportInput(m_paths);
             RE->setPlainText(BuildSystemReport(in).join(QLatin1Char('\n')));
         } catch (const std::exception& e) {
             failure = QString::fromLocal8Bit(e.what());
@@ -307,7 +308,7 @@ void TfAbout::btnSysInfoSaveClick()
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("Text (*.txt)"));
     dialog->setDefaultSuffix(QStringLiteral("txt"));
-    dialog->setDirectory(Program_WorkSpace);
+    dialog->setDirectory(m_paths.Program_WorkSpace);
     dialog->selectFile(QStringLiteral("MySysInfo"));
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& file) { SaveReportTo(file); });
     dialog->open();
@@ -479,7 +480,7 @@ bool TfAbout::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-TfAbout* ShowAbout(QWidget* mainWindow)
+TfAbout* ShowAbout(QWidget* mainWindow, const TWorkSpacePaths& paths)
 {
     if (mainWindow) {
         // A closed window that waits to be freed does not count.
@@ -490,7 +491,7 @@ TfAbout* ShowAbout(QWidget* mainWindow)
                 return open;
             }
     }
-    auto* about = new TfAbout(mainWindow);  // a child of the main window until it closes
+    auto* about = new TfAbout(mainWindow, paths);  // a child of the main window until it closes
     // Every way of closing (Esc, the button, the title bar) ends in finished().
     QObject::connect(about, &QDialog::finished, about, &QObject::deleteLater);
     about->setWindowModality(Qt::ApplicationModal);

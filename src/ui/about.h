@@ -4,6 +4,7 @@
 
 #include "core/product.h"
 #include "core/string_list.h"
+#include "core/workspace.h"
 #include "ui/system_report.h"
 
 #include <QDialog>
@@ -28,11 +29,12 @@ public:
 };
 
 // Built anew for every opening (ShowAbout); the report is rebuilt each time it is shown.
-// Components carry their names as objectName.
+// Components carry their names as objectName. `paths` are the folders the report names and
+// the report is saved to by default.
 class TfAbout : public QDialog {
     Q_OBJECT
 public:
-    explicit TfAbout(QWidget* owner);
+    TfAbout(QWidget* owner, TWorkSpacePaths paths);
     ~TfAbout() override;
 
     // Rebuilds the report from the machine's facts, shown from its first line. A failure to
@@ -91,8 +93,9 @@ private:
     TStringListComponent SL_License_EN;
     TStringListComponent SL_License_RU;
     QString m_pressedAnchor;  // link of the licence text under the last mouse press
+    TWorkSpacePaths m_paths;
 };
 
 // Opens the about window over `mainWindow` (application-modal, freed when closed) and
 // returns it; an about window that is already open is raised instead.
-TfAbout* ShowAbout(QWidget* mainWindow);
+TfAbout* ShowAbout(QWidget* mainWindow, const TWorkSpacePaths& paths);

@@ -80,7 +80,8 @@ const QColor kHighlightTile(175, 238, 238);
 
 }  // namespace
 
-TfMain::TfMain(QWidget* parent) : QMainWindow(parent), m_settings(std::make_unique<TSettings>())
+TfMain::TfMain(TWorkSpacePaths paths, QWidget* parent)
+    : QMainWindow(parent), m_paths(std::move(paths)), m_settings(std::make_unique<TSettings>())
 {
     setObjectName(QStringLiteral("fMain"));
     resize(1219, 784);
@@ -447,7 +448,7 @@ void TfMain::FormCreate()
     const QString header = QStringLiteral("Просмотр мониторов (%1 шт)").arg(ScreenCount());
     Label_PanelMonitorsViewerV->setText(header);
     PanelMonitorsViewerH->setText(header);
-    guarded(this, "settings", [this] { m_settings->LoadSettings(Program_WorkSpaceSettingsFN, TSettingsPart::MainWindow, this); });
+    guarded(this, "settings", [this] { m_settings->LoadSettings(m_paths.Program_WorkSpaceSettingsFN, TSettingsPart::MainWindow, this); });
     LoadBuiltinLanguage();
     ApplyLanguage();
     if (m_settings->FMaximized)
@@ -609,10 +610,10 @@ void TfMain::finishFirstShowing()
     // nothing changes: the primary monitor's notice stays and no tile is highlighted.
     if (TabsProject->count() > 1 && TabsProject->currentIndex() != 0)
         TabsProject->setCurrentIndex(0);
-    if (QFileInfo::exists(Program_WorkSpaceSettingsFN))
+    if (QFileInfo::exists(m_paths.Program_WorkSpaceSettingsFN))
         guarded(this, "projects", [this] {
             std::vector<ISettingsProjectEditor*> eds(m_editors.begin(), m_editors.end());
-            m_settings->LoadSettings(Program_WorkSpaceSettingsFN, TSettingsPart::Projects, this, eds);
+            m_settings->LoadSettings(m_paths.Program_WorkSpaceSettingsFN, TSettingsPart::Projects, this, eds);
         });
     // Each editor's options load on their own: one editor's bad values leave the others loaded.
     TMPVBasePlayer* devices = m_videoViewer ? m_videoViewer->FPlayer.get() : nullptr;
@@ -1010,7 +1011,7 @@ bool TfMain::saveSettings(QString* error)
     std::vector<ISettingsProjectEditor*> eds(m_editors.begin(), m_editors.end());
     bool saved = false;
     try {
-        saved = m_settings->SaveSettings(Program_WorkSpaceSettingsFN, *this, eds, error);
+        saved = m_settings->SaveSettings(m_paths.Program_WorkSpaceSettingsFN, *this, eds, error);
     } catch (const std::exception& e) {
         *error = QString::fromUtf8(e.what());
     }
@@ -1028,7 +1029,7 @@ bool TfMain::SaveSettingsOrAskToClose()
         return true;
     return AskOkCancel(this, QStringLiteral("The settings cannot be saved to %1:\n%2\n\n"
                                             "Close Vantrelo without saving them?")
-                                 .arg(Program_WorkSpaceSettingsFN, error));
+                                 .arg(m_paths.Program_WorkSpaceSettingsFN, error));
 }
 
 void TfMain::CloseWithoutQuestion()
@@ -1037,7 +1038,7 @@ void TfMain::CloseWithoutQuestion()
         QString error;
         if (!saveSettings(&error))
             qWarning("Vantrelo: the settings cannot be saved to %s: %s",
-                     qPrintable(Program_WorkSpaceSettingsFN), qPrintable(error));
+                     qPrintable(m_paths.Program_WorkSpaceSettingsFN), qPrintable(error));
     }
     if (m_closeQuestion)
         m_closeQuestion->reject();
@@ -1074,13 +1075,13 @@ bool TfMain::SavePendingChanges()
     // Kept pending: the next change, or the close, tries again.
     TimerAutoSave->stop();
     m_savePending = false;
-    qWarning("Vantrelo: the settings cannot be saved to %s: %s", qPrintable(Program_WorkSpaceSettingsFN),
+    qWarning("Vantrelo: the settings cannot be saved to %s: %s", qPrintable(m_paths.Program_WorkSpaceSettingsFN),
              qPrintable(error));
     if (error != m_autoSaveProblem) {
         m_autoSaveProblem = error;
         OpenNotice(this, QStringLiteral("The settings cannot be saved to %1:\n%2\n\n"
                                         "Vantrelo tries again with your next change and when it closes.")
-                             .arg(Program_WorkSpaceSettingsFN, error));
+                             .arg(m_paths.Program_WorkSpaceSettingsFN, error));
     }
     return false;
 }

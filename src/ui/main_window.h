@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/settings.h"
+#include "core/workspace.h"
 #include "liveview/live_view_host.h"
 #include "ui/project_tabs.h"
 
@@ -41,7 +42,8 @@ class TMyMonitorsScreen;
 class TfMain : public QMainWindow, public ISettingsMainWindow, public ILiveViewHost {
     Q_OBJECT
 public:
-    explicit TfMain(QWidget* parent = nullptr);
+    // `paths`: the work space the settings file and the about window's report live in.
+    explicit TfMain(TWorkSpacePaths paths, QWidget* parent = nullptr);
     ~TfMain() override;
 
     // False until the first showing has built every window set.
@@ -233,6 +235,7 @@ private:
     QString tabCaption(int index) const;
     bool handleFormKey(QKeyEvent* event);
 
+    TWorkSpacePaths m_paths;
     std::unique_ptr<TSettings> m_settings;
     std::unique_ptr<TMyMonitorsScreen> m_screensV;
     std::unique_ptr<TMyMonitorsScreen> m_screensH;

@@ -238,7 +238,7 @@ void TfMain::pmmWinSizeClick(int tag)
 
 void TfMain::Act_AboutExecute()
 {
-    ShowAbout(this);
+    ShowAbout(this, m_paths);
 }
 
 void TfMain::mmmHomePageClick()

@@ -119,18 +119,18 @@ QString ReportHeadLine()
              sizeof(void*) == 8 ? QStringLiteral("64-bit") : QStringLiteral("32-bit"));
 }
 
-SystemReportInput GatherSystemReportInput(const QString& root)
+SystemReportInput GatherSystemReportInput(const TWorkSpacePaths& paths, const QString& root)
 {
     SystemReportInput in;
     in.title = GetLangText(LangText::SystemReportTitle);
 
-    in.programDir = Program_Dir;
-    in.workSpace = Program_WorkSpace;
-    in.workSpaceSettings = Program_WorkSpaceSettings;
-    in.workSpaceSettingsFN = Program_WorkSpaceSettingsFN;
-    in.workSpaceLog = Program_WorkSpaceLog;
-    in.workSpaceLogFN = Program_WorkSpaceLogFN;
-    in.portableMarkerFound = QFileInfo(Program_Dir + QStringLiteral("portable.txt")).isFile();
+    in.programDir = paths.Program_Dir;
+    in.workSpace = paths.Program_WorkSpace;
+    in.workSpaceSettings = paths.Program_WorkSpaceSettings;
+    in.workSpaceSettingsFN = paths.Program_WorkSpaceSettingsFN;
+    in.workSpaceLog = paths.Program_WorkSpaceLog;
+    in.workSpaceLogFN = paths.Program_WorkSpaceLogFN;
+    in.portableMarkerFound = QFileInfo(paths.Program_Dir + QStringLiteral("portable.txt")).isFile();
 
     in.os = ReadOsRelease(root);
     in.kernel = ReadKernelInfo();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/monitor_edid.h"
+#include "core/workspace.h"
 #include "platform/system_facts.h"
 
 #include <QDateTime>
@@ -61,10 +62,10 @@ struct SystemReportInput {
     QLocale numberLocale = QLocale::system();  // separators of numbers and times
 };
 
-// Facts of this machine and program now: the Program_* folders, the files below `root`
+// Facts of this machine and program now: the folders of `paths`, the files below `root`
 // ("/" is the running system), the system's monitor list in its order with the records of
 // MonitorList as it stands (matched by exact device name). Main thread only.
-SystemReportInput GatherSystemReportInput(const QString& root = QStringLiteral("/"));
+SystemReportInput GatherSystemReportInput(const TWorkSpacePaths& paths, const QString& root = QStringLiteral("/"));
 // The report's lines, without line breaks. Labels and section titles are fixed English
 // texts; a value that cannot be had is empty after its label.
 QStringList BuildSystemReport(const SystemReportInput& in);

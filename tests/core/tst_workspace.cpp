@@ -51,17 +51,19 @@ void TestWorkSpace::initMakesFoldersAndPaths()
     QFile f(prog + "portable.txt");
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
-    QVERIFY(InitWorkSpace(prog).isEmpty());
-    QCOMPARE(Program_Dir, prog);
-    QCOMPARE(Program_WorkSpace, prog + "WorkSpace/");
-    QCOMPARE(Program_WorkSpaceSettings, prog + "WorkSpace/Settings/");
-    QCOMPARE(Program_WorkSpaceSettingsFN, prog + "WorkSpace/Settings/settings.json");
-    QCOMPARE(Program_WorkSpaceLog, prog + "WorkSpace/Log/");
-    QCOMPARE(Program_WorkSpaceLogFN, prog + "WorkSpace/Log/Vantrelo.log");
-    QVERIFY(QDir(Program_WorkSpaceSettings).exists());
-    QVERIFY(QDir(Program_WorkSpaceLog).exists());
-    QVERIFY(QDir(Program_WorkSpaceLog).isEmpty());
-    QVERIFY(!QFile::exists(Program_WorkSpaceLogFN));
+    QStringList failed;
+    const TWorkSpacePaths paths = InitWorkSpace(prog, &failed);
+    QVERIFY(failed.isEmpty());
+    QCOMPARE(paths.Program_Dir, prog);
+    QCOMPARE(paths.Program_WorkSpace, prog + "WorkSpace/");
+    QCOMPARE(paths.Program_WorkSpaceSettings, prog + "WorkSpace/Settings/");
+    QCOMPARE(paths.Program_WorkSpaceSettingsFN, prog + "WorkSpace/Settings/settings.json");
+    QCOMPARE(paths.Program_WorkSpaceLog, prog + "WorkSpace/Log/");
+    QCOMPARE(paths.Program_WorkSpaceLogFN, prog + "WorkSpace/Log/Vantrelo.log");
+    QVERIFY(QDir(paths.Program_WorkSpaceSettings).exists());
+    QVERIFY(QDir(paths.Program_WorkSpaceLog).exists());
+    QVERIFY(QDir(paths.Program_WorkSpaceLog).isEmpty());
+    QVERIFY(!QFile::exists(paths.Program_WorkSpaceLogFN));
 }
 
 void TestWorkSpace::unmakeableFolderIsReported()
@@ -74,7 +76,8 @@ void TestWorkSpace::unmakeableFolderIsReported()
     QFile blocker(prog + "WorkSpace");  // a file where the folder should go
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const QStringList failed = InitWorkSpace(prog);
+    QStringList failed;
+    InitWorkSpace(prog, &failed);
     QCOMPARE(failed.size(), 2);
     QVERIFY(failed.contains(prog + "WorkSpace/Settings/"));
 }

@@ -11,15 +11,15 @@
 
 namespace testsupport {
 
-bool WriteSettingsFile(const QByteArray& text)
+bool WriteSettingsFile(const TWorkSpacePaths& paths, const QByteArray& text)
 {
-    QFile f(Program_WorkSpaceSettingsFN);
+    QFile f(paths.Program_WorkSpaceSettingsFN);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
 }
 
-std::unique_ptr<TfMain> StartMainWindow(int ms)
+std::unique_ptr<TfMain> StartMainWindow(const TWorkSpacePaths& paths, int ms)
 {
-    auto w = std::make_unique<TfMain>();
+    auto w = std::make_unique<TfMain>(paths);
     w->show();
     if (!waitUntil([&] { return w->FReady && w->SetCount() == ScreenCount(); }, ms))
         return nullptr;

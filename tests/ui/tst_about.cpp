@@ -85,6 +85,7 @@ private:
 
     UrlRecorder m_urls;
     QTemporaryDir m_dir;
+    TWorkSpacePaths m_paths;
 };
 
 void TestAbout::initTestCase()
@@ -93,9 +94,8 @@ void TestAbout::initTestCase()
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantrelo-test-bus");
     for (const char* scheme : {"http", "https", "file"})
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_urls, "open");
-    Program_Dir = m_dir.path() + QStringLiteral("/");
-    Program_WorkSpace = m_dir.path() + QStringLiteral("/WorkSpace/");
-    QVERIFY(QDir().mkpath(Program_WorkSpace));
+    m_paths = TWorkSpacePaths::At(m_dir.path() + QStringLiteral("/"), m_dir.path() + QStringLiteral("/WorkSpace/"));
+    QVERIFY(QDir().mkpath(m_paths.Program_WorkSpace));
 }
 
 void TestAbout::init()
@@ -119,7 +119,7 @@ void TestAbout::cleanup()
 
 std::unique_ptr<TfAbout> TestAbout::shown()
 {
-    auto about = std::make_unique<TfAbout>(nullptr);
+    auto about = std::make_unique<TfAbout>(nullptr, m_paths);
     about->show();
     if (!QTest::qWaitForWindowExposed(about.get()))
         return nullptr;
@@ -156,7 +156,7 @@ void TestAbout::showingSetsTextsByLanguage()
     QFETCH(QString, licence);
     if (!table.isEmpty())
         QVERIFY(LoadLanguageText(BuiltinLanguageText(table)));
-    TfAbout about(nullptr);
+    TfAbout about(nullptr, m_paths);
     QCOMPARE(about.windowTitle(), QStringLiteral("About"));  // until it is shown
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
@@ -195,7 +195,7 @@ void TestAbout::rebuildLeavesNothingOver()
     QVERIFY(about);
     auto* re = Child<QPlainTextEdit>(about.get(), "RE");
     const int lines = re->blockCount();
-    QCOMPARE(lines, int(BuildSystemReport(GatherSystemReportInput()).size()));
+    QCOMPARE(lines, int(BuildSystemReport(GatherSystemReportInput(m_paths)).size()));
     re->verticalScrollBar()->setValue(re->verticalScrollBar()->maximum());
     Child<QToolButton>(about.get(), "btnGetSysInfo")->click();
     QCOMPARE(re->blockCount(), lines);
@@ -221,7 +221,7 @@ void TestAbout::saveThroughTheDialog()
 {
     auto about = shown();
     QVERIFY(about);
-    const QString target = Program_WorkSpace + QStringLiteral("MySysInfo.txt");
+    const QString target = m_paths.Program_WorkSpace + QStringLiteral("MySysInfo.txt");
     QFile::remove(target);
     const auto openDialog = [&]() -> QFileDialog* {
         Child<QToolButton>(about.get(), "btnSysInfoSave")->click();
@@ -235,7 +235,7 @@ void TestAbout::saveThroughTheDialog()
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
     QCOMPARE(dialog->defaultSuffix(), QStringLiteral("txt"));
     QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Text (*.txt)")});
-    QCOMPARE(QDir(dialog->directory()).absolutePath(), QDir(Program_WorkSpace).absolutePath());
+    QCOMPARE(QDir(dialog->directory()).absolutePath(), QDir(m_paths.Program_WorkSpace).absolutePath());
     QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
     // The proposed name has no extension; the default suffix makes it a .txt file.
     QCOMPARE(dialog->selectedFiles().value(0), target);
@@ -339,7 +339,7 @@ void TestAbout::savedReportIsToldWhenNothingCanShowIt()
 
     auto about = shown();
     QVERIFY(about);
-    const QString target = Program_WorkSpace + QStringLiteral("Отчёт 1.txt");
+    const QString target = m_paths.Program_WorkSpace + QStringLiteral("Отчёт 1.txt");
     BoxAnswer answer;
     answerNextBox(&answer, QMessageBox::Ok);
     QVERIFY(about->SaveReportTo(target));
@@ -469,23 +469,23 @@ void TestAbout::escAndCloseButtonClose()
     QWidget owner;
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
-    QPointer<TfAbout> about = ShowAbout(&owner);
+    QPointer<TfAbout> about = ShowAbout(&owner, m_paths);
     QVERIFY(about);
     QVERIFY(QTest::qWaitForWindowExposed(about));
     QCOMPARE(about->windowModality(), Qt::ApplicationModal);
-    QCOMPARE(ShowAbout(&owner), about.data());  // one at a time
+    QCOMPARE(ShowAbout(&owner, m_paths), about.data());  // one at a time
     auto* re = Child<QPlainTextEdit>(about, "RE");
     QTest::keyClick(re, Qt::Key_Escape);
     QVERIFY(!about->isVisible());
     // Opened again before the closed one is freed: a new window, built anew.
-    QPointer<TfAbout> again = ShowAbout(&owner);
+    QPointer<TfAbout> again = ShowAbout(&owner, m_paths);
     QVERIFY(again != about);
     QVERIFY(again->isVisible());
     QVERIFY(waitUntil([&] { return about.isNull(); }, 5000));
     again->close();
     QVERIFY(waitUntil([&] { return again.isNull(); }, 5000));
 
-    about = ShowAbout(&owner);
+    about = ShowAbout(&owner, m_paths);
     QVERIFY(QTest::qWaitForWindowExposed(about));
     QCOMPARE(about->parentWidget(), &owner);
     Child<QPushButton>(about, "BtnClose")->click();

@@ -92,13 +92,13 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_dir;
+    TWorkSpacePaths m_paths;
 };
 
 void TestAboutDisplay::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    Program_Dir = m_dir.path() + QStringLiteral("/");
-    Program_WorkSpace = m_dir.path() + QStringLiteral("/WorkSpace/");
+    m_paths = TWorkSpacePaths::At(m_dir.path() + QStringLiteral("/"), m_dir.path() + QStringLiteral("/WorkSpace/"));
     FillMonitorList();
 }
 
@@ -110,7 +110,7 @@ void TestAboutDisplay::copyReachesTheXClipboardAndEscCloses()
     mainWindow.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
 
-    QPointer<TfAbout> about = ShowAbout(&mainWindow);
+    QPointer<TfAbout> about = ShowAbout(&mainWindow, m_paths);
     QVERIFY(about);
     QVERIFY(QTest::qWaitForWindowExposed(about));
     auto* re = about->findChild<QPlainTextEdit*>(QStringLiteral("RE"));

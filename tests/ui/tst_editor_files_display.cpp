@@ -1,6 +1,7 @@
 // Editing a project in the real main window on the three-monitor virtual display: adding
 // through Qt's file dialog by keys, dropping files, dragging rows, deleting while an image
 // loop runs, thumbnails for every row, the double click that opens a preview, the cursor.
+#include "core/workspace.h"
 #include "core/common.h"
 #include "core/screens.h"
 #include "show/video_show.h"
@@ -74,6 +75,7 @@ private:
     bool focusList();
 
     QTemporaryDir m_dir;
+    TWorkSpacePaths m_paths;  // the work space of the window under test
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<TfMain> m_w;
     TfMonitorProject* m_p = nullptr;
@@ -86,13 +88,13 @@ void TestEditorFilesDisplay::initTestCase()
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     m_dm = std::make_unique<TDM>();
     DM = m_dm.get();
-    Program_WorkSpaceSettingsFN = m_dir.filePath(QStringLiteral("Settings/settings.json"));
+    m_paths.Program_WorkSpaceSettingsFN = m_dir.filePath(QStringLiteral("Settings/settings.json"));
     QDir().mkpath(m_dir.filePath(QStringLiteral("Settings")));
-    QFile f(Program_WorkSpaceSettingsFN);
+    QFile f(m_paths.Program_WorkSpaceSettingsFN);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(R"({"MainWindow": {"Left": 100, "Top": 80, "Width": 1200, "Height": 900, "ShowMonitorsPlace": 2}})");
     f.close();
-    m_w = std::make_unique<TfMain>();
+    m_w = std::make_unique<TfMain>(m_paths);
     m_w->show();
     QVERIFY(waitUntil([this] { return m_w->FReady && m_w->SetCount() == 3; }, 10000));
     m_w->TabsProject->setCurrentIndex(1);

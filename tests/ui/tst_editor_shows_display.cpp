@@ -1,5 +1,6 @@
 // The show buttons and video controls of the real main window on the three-monitor virtual
 // display: what reaches each monitor, grabbed from the X server.
+#include "core/workspace.h"
 #include "core/common.h"
 #include "core/lang.h"
 #include "core/screens.h"
@@ -109,6 +110,7 @@ private:
     void checkOthersUntouched(const char* shown);
 
     QTemporaryDir m_dir;
+    TWorkSpacePaths m_paths;  // the work space of the window under test
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<TfMain> m_w;
     QString m_pictureA, m_pictureB, m_clipA, m_clipB;
@@ -139,7 +141,7 @@ void TestEditorShowsDisplay::cleanupTestCase()
 
 void TestEditorShowsDisplay::init()
 {
-    Program_WorkSpaceSettingsFN = m_dir.path() + QStringLiteral("/Settings/settings.json");
+    m_paths.Program_WorkSpaceSettingsFN = m_dir.path() + QStringLiteral("/Settings/settings.json");
     QDir().mkpath(m_dir.path() + QStringLiteral("/Settings"));
     const nlohmann::ordered_json seed = nlohmann::ordered_json::parse(QStringLiteral(R"({
         "MainWindow": {"Left": 100, "Top": 80, "Width": 1100, "Height": 700, "ShowMonitorsPlace": 2},
@@ -148,12 +150,12 @@ void TestEditorShowsDisplay::init()
         "Project_DUMMY2": {"Rotate0": true, "VideoSpeed_10": true, "VolumeLevel": 50,
             "Files": [{"FileType": 1, "FileName": "%3"}, {"FileType": 1, "FileName": "%4"}]}
     })").arg(m_pictureA, m_pictureB, m_clipA, m_clipB).toStdString());
-    QFile f(Program_WorkSpaceSettingsFN);
+    QFile f(m_paths.Program_WorkSpaceSettingsFN);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(QByteArray::fromStdString(seed.dump()));
     f.close();
 
-    m_w = std::make_unique<TfMain>();
+    m_w = std::make_unique<TfMain>(m_paths);
     m_w->show();
     QVERIFY(waitUntil([this] { return m_w->FReady && m_w->SetCount() == 3; }, 10000));
     QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));

@@ -1,3 +1,4 @@
+#include "core/workspace.h"
 #include "core/common.h"
 #include "core/lang.h"
 #include "ui/main_window.h"
@@ -61,21 +62,22 @@ private Q_SLOTS:
 private:
     void writeSettings(const QByteArray& bytes);
     QTemporaryDir m_dir;
+    TWorkSpacePaths m_paths;  // the work space of the window under test
 };
 
 void TestMainWindow::init()
 {
-    Program_WorkSpaceSettingsFN = m_dir.path() + "/Настройки с пробелом/settings.json";
-    QDir().mkpath(QFileInfo(Program_WorkSpaceSettingsFN).path());
-    QFile::remove(Program_WorkSpaceSettingsFN);
-    QFile::remove(Program_WorkSpaceSettingsFN + ".bad");
+    m_paths.Program_WorkSpaceSettingsFN = m_dir.path() + "/Настройки с пробелом/settings.json";
+    QDir().mkpath(QFileInfo(m_paths.Program_WorkSpaceSettingsFN).path());
+    QFile::remove(m_paths.Program_WorkSpaceSettingsFN);
+    QFile::remove(m_paths.Program_WorkSpaceSettingsFN + ".bad");
     LangJSON.reset();
     CurrentLanguage.clear();
 }
 
 void TestMainWindow::writeSettings(const QByteArray& bytes)
 {
-    QFile f(Program_WorkSpaceSettingsFN);
+    QFile f(m_paths.Program_WorkSpaceSettingsFN);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
 }
@@ -85,7 +87,7 @@ void TestMainWindow::creationLoadsSettingsThenBuiltinTable()
     writeSettings(R"({"MainWindow": {"Left": 30, "Top": 40, "Width": 900, "Height": 600,
                       "Language": "Deutsch", "ShowMonitorsPlace": 3}})");
     {
-        TfMain w;
+        TfMain w(m_paths);
         QCOMPARE(w.geometry(), QRect(30, 40, 900, 600));
         QCOMPARE(w.MonitorsViewerPlace(), 3);
         QCOMPARE(CurrentLanguage, QStringLiteral("Русский"));
@@ -96,7 +98,7 @@ void TestMainWindow::creationLoadsSettingsThenBuiltinTable()
         QVERIFY(w.isVisible());
         QVERIFY(closeAnswering(w, QMessageBox::Ok));
     }
-    QFile f(Program_WorkSpaceSettingsFN);
+    QFile f(m_paths.Program_WorkSpaceSettingsFN);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray saved = f.readAll();
     QVERIFY(saved.startsWith("\xEF\xBB\xBF{\r\n"));
@@ -110,47 +112,47 @@ void TestMainWindow::damagedFileIsToldAndStartGoesOn()
     writeSettings("{\"MainWindow\": {\"Left\": ");
     testsupport::BoxAnswer answer;
     answerNextMessage(&answer, QMessageBox::Ok);
-    TfMain w;
+    TfMain w(m_paths);
     w.show();
     QVERIFY(testsupport::waitUntil([&] { return answer.seen; }, 5000));
     QCOMPARE(answer.title, QStringLiteral("Vantrelo"));
-    QVERIFY2(answer.text.contains(Program_WorkSpaceSettingsFN), qPrintable(answer.text));
+    QVERIFY2(answer.text.contains(m_paths.Program_WorkSpaceSettingsFN), qPrintable(answer.text));
     QVERIFY2(answer.text.contains("line 1, column"), qPrintable(answer.text));
     QCOMPARE(w.size(), QSize(1219, 784));  // the designed size
     QCOMPARE(GetLangText(LangText::MenuFile), QStringLiteral("Файл"));
-    QVERIFY(QFile::exists(Program_WorkSpaceSettingsFN + ".bad"));
+    QVERIFY(QFile::exists(m_paths.Program_WorkSpaceSettingsFN + ".bad"));
     QVERIFY(closeAnswering(w, QMessageBox::Ok));
 }
 
 void TestMainWindow::failedSaveAsksBeforeClosing()
 {
-    TfMain w;
+    TfMain w(m_paths);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(testsupport::waitUntil([&] { return w.FReady; }, 5000));
     // The settings file's name is taken by a folder: the save cannot work.
-    QVERIFY(QDir().mkpath(Program_WorkSpaceSettingsFN));
+    QVERIFY(QDir().mkpath(m_paths.Program_WorkSpaceSettingsFN));
     testsupport::BoxAnswer no;
     answerNextMessage(&no, QMessageBox::Cancel);
     QVERIFY(!closeAnswering(w, QMessageBox::Ok));
     QVERIFY(testsupport::waitUntil([&] { return no.seen; }, 5000));
     QCOMPARE(no.title, QStringLiteral("Vantrelo"));
-    QVERIFY2(no.text.contains(Program_WorkSpaceSettingsFN), qPrintable(no.text));
+    QVERIFY2(no.text.contains(m_paths.Program_WorkSpaceSettingsFN), qPrintable(no.text));
     QVERIFY(w.isVisible());
     testsupport::BoxAnswer yes;
     answerNextMessage(&yes, QMessageBox::Ok);
     QVERIFY(closeAnswering(w, QMessageBox::Ok));
     QVERIFY(yes.seen);
     QCOMPARE(yes.title, QStringLiteral("Vantrelo"));
-    QVERIFY(QDir().rmdir(Program_WorkSpaceSettingsFN));
+    QVERIFY(QDir().rmdir(m_paths.Program_WorkSpaceSettingsFN));
 }
 
 namespace {
 // Each save replaces the settings file by a new one: its inode tells the saves apart.
-ino_t settingsInode()
+ino_t settingsInode(const QString& fileName)
 {
     struct stat st {};
-    return ::stat(QFile::encodeName(Program_WorkSpaceSettingsFN).constData(), &st) == 0 ? st.st_ino : 0;
+    return ::stat(QFile::encodeName(fileName).constData(), &st) == 0 ? st.st_ino : 0;
 }
 }  // namespace
 
@@ -160,20 +162,20 @@ void TestMainWindow::changesReachTheDiskOnTheirOwn()
                       "Project_DP-2": {"MonitorDescription": "Hall"}})");
     TDM dm;
     DM = &dm;
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow();
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths);
     QVERIFY(w);
     TfMonitorProject* hall = w->SetOf(QStringLiteral("DP-2")).DataObject;
     QVERIFY(hall);
     QCOMPARE(hall->edDescription->text(), QStringLiteral("Hall"));
-    const auto savedDescription = [] {
-        QFile f(Program_WorkSpaceSettingsFN);
+    const auto savedDescription = [this] {
+        QFile f(m_paths.Program_WorkSpaceSettingsFN);
         return f.open(QIODevice::ReadOnly) && f.readAll().contains("\"MonitorDescription\": \"Hall B\"");
     };
     // Loading the projects is no change: nothing is written at start.
-    const ino_t seeded = settingsInode();
+    const ino_t seeded = settingsInode(m_paths.Program_WorkSpaceSettingsFN);
     QTest::qWait(TfMain::kAutoSaveDelayMs + 500);
     QVERIFY(!w->SavePending());
-    QCOMPARE(settingsInode(), seeded);
+    QCOMPARE(settingsInode(m_paths.Program_WorkSpaceSettingsFN), seeded);
 
     // A burst of typing is one save, a moment after the last key.
     hall->edDescription->setFocus();
@@ -182,17 +184,17 @@ void TestMainWindow::changesReachTheDiskOnTheirOwn()
     QVERIFY(w->SavePending());
     std::set<ino_t> inodes;
     QVERIFY(testsupport::waitUntil([&] {
-        inodes.insert(settingsInode());
+        inodes.insert(settingsInode(m_paths.Program_WorkSpaceSettingsFN));
         return !w->SavePending();
     }, TfMain::kAutoSaveMaxDelayMs + 2000));
     QTest::qWait(300);
-    inodes.insert(settingsInode());
+    inodes.insert(settingsInode(m_paths.Program_WorkSpaceSettingsFN));
     inodes.erase(seeded);
     QCOMPARE(inodes.size(), size_t(1));
     QVERIFY(savedDescription());
 
     // Changes that never pause still reach the disk within the longest delay.
-    const ino_t before = settingsInode();
+    const ino_t before = settingsInode(m_paths.Program_WorkSpaceSettingsFN);
     QElapsedTimer t;
     t.start();
     bool savedMeanwhile = false;
@@ -200,7 +202,7 @@ void TestMainWindow::changesReachTheDiskOnTheirOwn()
     while (t.elapsed() < TfMain::kAutoSaveMaxDelayMs + 3000 && !savedMeanwhile) {
         hall->TrackBar_Volume->setValue(level++ % 100);
         QTest::qWait(TfMain::kAutoSaveDelayMs / 4);
-        savedMeanwhile = settingsInode() != before;
+        savedMeanwhile = settingsInode(m_paths.Program_WorkSpaceSettingsFN) != before;
     }
     QVERIFY2(savedMeanwhile, "a steady stream of changes was never saved");
 
@@ -214,7 +216,7 @@ void TestMainWindow::aTerminationClosesWithoutTheQuestionAndSaves()
     writeSettings(R"({"MainWindow": {"Left": 30, "Top": 40, "Width": 900, "Height": 600}})");
     TDM dm;
     DM = &dm;
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow();
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths);
     QVERIFY(w);
     TfMonitorProject* hall = w->SetOf(QStringLiteral("DP-2")).DataObject;
     hall->edDescription->setText(QStringLiteral("Stage"));
@@ -228,7 +230,7 @@ void TestMainWindow::aTerminationClosesWithoutTheQuestionAndSaves()
     QCOMPARE(rc, 0);
     QVERIFY(!w->isVisible());
     QVERIFY(!w->SavePending());
-    QFile f(Program_WorkSpaceSettingsFN);
+    QFile f(m_paths.Program_WorkSpaceSettingsFN);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().contains("\"MonitorDescription\": \"Stage\""));
     w.reset();

@@ -1,6 +1,7 @@
 // The main window's menus, links, mouse restriction, hot key and live-view panel details on
 // the offscreen platform with three fake screens. No session bus is reachable here, so the
 // file manager's requests end in QDesktopServices, where the test catches them.
+#include "core/workspace.h"
 #include "core/common.h"
 #include "core/lang.h"
 #include "core/product.h"
@@ -135,6 +136,7 @@ private:
     QString folder(const QString& name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
+    TWorkSpacePaths m_paths;  // the work space of the window under test
     std::unique_ptr<TDM> m_dm;
     UrlCatcher m_catcher;
 };
@@ -164,7 +166,7 @@ void TestMainWindowChrome::cleanupTestCase()
 void TestMainWindowChrome::init()
 {
     m_catcher.urls.clear();
-    Program_WorkSpaceSettingsFN = m_dir.filePath(QStringLiteral("Settings/settings.json"));
+    m_paths.Program_WorkSpaceSettingsFN = m_dir.filePath(QStringLiteral("Settings/settings.json"));
     QDir().mkpath(m_dir.filePath(QStringLiteral("Settings")));
 }
 
@@ -183,12 +185,12 @@ std::unique_ptr<TfMain> TestMainWindowChrome::start(const QMap<QString, QStringL
         projects += QStringLiteral(R"(, "Project_%1": {"Files": [%2]})").arg(it.key(), entries.join(QLatin1Char(',')));
     }
     const QString window = mainWindow.isEmpty() ? QStringLiteral(R"("ShowMonitorsPlace": 2)") : mainWindow;
-    if (!testsupport::WriteSettingsFile(
+    if (!testsupport::WriteSettingsFile(m_paths, 
             QStringLiteral(R"({"MainWindow": {"Left": 100, "Top": 80, "Width": 1100, "Height": 700, %1}%2})")
                 .arg(window, projects)
                 .toUtf8()))
         return nullptr;
-    return testsupport::StartMainWindow();
+    return testsupport::StartMainWindow(m_paths);
 }
 
 bool TestMainWindowChrome::openFileMenu(TfMain& w)

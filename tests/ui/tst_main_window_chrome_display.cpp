@@ -2,6 +2,7 @@
 // the global Ctrl+Alt+M from another program's window, the mouse restriction through the
 // X server, the File menu's folders opened in a stand-in file manager on a private session
 // bus, the headers, and moving the window by its menu dock under a window manager.
+#include "core/workspace.h"
 #include "core/common.h"
 #include "core/lang.h"
 #include "core/screens.h"
@@ -134,6 +135,7 @@ private:
     bool focus(TfMain& w);
 
     QTemporaryDir m_dir;
+    TWorkSpacePaths m_paths;  // the work space of the window under test
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<QDBusConnection> m_fakeBus;
     testsupport::FakeFileManager m_fake;
@@ -171,7 +173,7 @@ void TestMainWindowChromeDisplay::cleanupTestCase()
 
 void TestMainWindowChromeDisplay::init()
 {
-    Program_WorkSpaceSettingsFN = m_dir.filePath(QStringLiteral("Settings/settings.json"));
+    m_paths.Program_WorkSpaceSettingsFN = m_dir.filePath(QStringLiteral("Settings/settings.json"));
     QDir().mkpath(m_dir.filePath(QStringLiteral("Settings")));
     m_fake.calls.clear();
     m_catcher.urls.clear();
@@ -181,12 +183,12 @@ void TestMainWindowChromeDisplay::init()
 
 std::unique_ptr<TfMain> TestMainWindowChromeDisplay::start(const QString& projects)
 {
-    if (!testsupport::WriteSettingsFile(QStringLiteral(R"({"MainWindow": {"Left": 100, "Top": 80, "Width": 1100,
+    if (!testsupport::WriteSettingsFile(m_paths, QStringLiteral(R"({"MainWindow": {"Left": 100, "Top": 80, "Width": 1100,
                                               "Height": 700, "ShowMonitorsPlace": 2}%1})")
                                             .arg(projects)
                                             .toUtf8()))
         return nullptr;
-    return testsupport::StartMainWindow();
+    return testsupport::StartMainWindow(m_paths);
 }
 
 bool TestMainWindowChromeDisplay::focus(TfMain& w)

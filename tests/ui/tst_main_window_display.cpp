@@ -1,5 +1,6 @@
 // The real main window on the three-monitor virtual display: tabs and window sets per
 // monitor, options restored from settings.json, close question and save, and the real program.
+#include "core/workspace.h"
 #include "core/common.h"
 #include "core/lang.h"
 #include "core/screens.h"
@@ -144,6 +145,7 @@ private:
     bool closeAnswering(TfMain& w, QMessageBox::StandardButton button);
 
     QTemporaryDir m_dir;
+    TWorkSpacePaths m_paths;  // the work space of the window under test
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<OutputEdids> m_edids;
     QString m_red, m_green;
@@ -167,7 +169,7 @@ void TestMainWindowDisplay::initTestCase()
 
 void TestMainWindowDisplay::init()
 {
-    Program_WorkSpaceSettingsFN = m_dir.path() + QStringLiteral("/Settings/settings.json");
+    m_paths.Program_WorkSpaceSettingsFN = m_dir.path() + QStringLiteral("/Settings/settings.json");
     QDir().mkpath(m_dir.path() + QStringLiteral("/Settings"));
     seed();
 }
@@ -184,14 +186,14 @@ void TestMainWindowDisplay::seed()
         "Project_DUMMY2": {"MonitorDescription": "Stage left", "VolumeLevel": "loud"},
         "Project_HDMI-9": {"MonitorDescription": "away", "Files": [{"FileType": 1, "FileName": "/v/a.mp4", "Odd": [1, 2]}]}
     })").arg(m_red, m_green).toStdString());
-    QFile f(Program_WorkSpaceSettingsFN);
+    QFile f(m_paths.Program_WorkSpaceSettingsFN);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(QByteArray::fromStdString(m_seeded.dump()));
 }
 
 Json TestMainWindowDisplay::readSaved() const
 {
-    return testsupport::ReadSettingsFile(Program_WorkSpaceSettingsFN);
+    return testsupport::ReadSettingsFile(m_paths.Program_WorkSpaceSettingsFN);
 }
 
 bool TestMainWindowDisplay::closeAnswering(TfMain& w, QMessageBox::StandardButton button)
@@ -208,7 +210,7 @@ bool TestMainWindowDisplay::closeAnswering(TfMain& w, QMessageBox::StandardButto
 
 void TestMainWindowDisplay::setsFollowTheMonitorsAndRestoreTheProjects()
 {
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow();
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths);
     QVERIFY(w);
     // Tabs in MonitorNames order, each with its monitor's index and EDID model.
     const QStringList names = {"DUMMY0", "DUMMY1", "DUMMY2"};
@@ -288,7 +290,7 @@ void TestMainWindowDisplay::setsFollowTheMonitorsAndRestoreTheProjects()
 
 void TestMainWindowDisplay::cancelKeepsEverythingOkSavesAndCloses()
 {
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow();
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths);
     QVERIFY(w);
     TfMonitorProject* hall = w->Set(1).DataObject;
     hall->edDescription->setText(QStringLiteral("Hall B"));
@@ -319,7 +321,7 @@ void TestMainWindowDisplay::closingEndsTheEventLoopWhileAVideoShows()
     const QString clip = testsupport::makeClip(m_dir.path(), QStringLiteral("blue.mp4"), QStringLiteral("blue"), 5);
     if (clip.isEmpty())
         QSKIP("ffmpeg could not make a clip");
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow();
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths);
     QVERIFY(w);
     TfVideoShow* video = w->Set(2).DataObject2;
     video->FFileName = clip;
@@ -349,7 +351,7 @@ void TestMainWindowDisplay::realProgramClosesOnlyAfterOk()
     QVERIFY(home.isValid());
     const QString settingsDir = home.path() + QStringLiteral("/Documents/Vantrelo/WorkSpace/Settings");
     QVERIFY(QDir().mkpath(settingsDir));
-    QVERIFY(QFile::copy(Program_WorkSpaceSettingsFN, settingsDir + QStringLiteral("/settings.json")));
+    QVERIFY(QFile::copy(m_paths.Program_WorkSpaceSettingsFN, settingsDir + QStringLiteral("/settings.json")));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));

@@ -1,6 +1,7 @@
 // The main window's window sets follow the monitors by device name: another primary chosen
 // before the start, eleven outputs, and a primary changed while the program runs. Each test
 // changes the virtual display with xrandr and puts it back.
+#include "core/workspace.h"
 #include "core/common.h"
 #include "core/screens.h"
 #include "show/black_screen.h"
@@ -59,6 +60,7 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_dir;
+    TWorkSpacePaths m_paths;  // the work space of the window under test
     std::unique_ptr<TDM> m_dm;
 };
 
@@ -68,7 +70,7 @@ void TestMainWindowMonitors::initTestCase()
     QCOMPARE(ScreenCount(), 3);
     m_dm = std::make_unique<TDM>();
     DM = m_dm.get();
-    Program_WorkSpaceSettingsFN = m_dir.path() + QStringLiteral("/settings.json");
+    m_paths.Program_WorkSpaceSettingsFN = m_dir.path() + QStringLiteral("/settings.json");
 }
 
 void TestMainWindowMonitors::cleanup()
@@ -90,7 +92,7 @@ void TestMainWindowMonitors::primaryChosenBeforeTheStart()
     QVERIFY(xrandr({"--output", "DUMMY1", "--primary"}));
     QVERIFY(waitForPrimary(QStringLiteral("DUMMY1")));
     QCOMPARE(ScreenIndexByName(QStringLiteral("DUMMY1")), 0);  // the primary comes first
-    auto w = testsupport::StartMainWindow();
+    auto w = testsupport::StartMainWindow(m_paths);
     QVERIFY(w);
     QCOMPARE(tabNames(*w), QStringList({"DUMMY0", "DUMMY1", "DUMMY2"}));
     for (int k = 0; k < w->SetCount(); ++k) {
@@ -120,7 +122,7 @@ void TestMainWindowMonitors::elevenOutputsInNameOrder()
     }
     QVERIFY(xrandr(on));
     QVERIFY(testsupport::waitUntil([] { return ScreenCount() == 11; }, 5000));
-    auto w = testsupport::StartMainWindow();
+    auto w = testsupport::StartMainWindow(m_paths);
     QVERIFY(w);
     QCOMPARE(tabNames(*w), QStringList({"DUMMY0", "DUMMY1", "DUMMY10", "DUMMY2", "DUMMY3", "DUMMY4", "DUMMY5",
                                         "DUMMY6", "DUMMY7", "DUMMY8", "DUMMY9"}));
@@ -134,7 +136,7 @@ void TestMainWindowMonitors::elevenOutputsInNameOrder()
 
 void TestMainWindowMonitors::primaryChangedWhileRunning()
 {
-    auto w = testsupport::StartMainWindow();
+    auto w = testsupport::StartMainWindow(m_paths);
     QVERIFY(w);
     const TProjectTabData hall = w->Set(1);
     QCOMPARE(hall.DataString, QStringLiteral("DUMMY1"));
@@ -155,7 +157,7 @@ void TestMainWindowMonitors::oneMonitorShowsTheNoticeAndLightsNoTile()
 {
     QVERIFY(xrandr({"--output", "DUMMY1", "--off", "--output", "DUMMY2", "--off"}));
     QVERIFY(testsupport::waitUntil([] { return ScreenCount() == 1; }, 5000));
-    auto w = testsupport::StartMainWindow();
+    auto w = testsupport::StartMainWindow(m_paths);
     QVERIFY(w);
     QCOMPARE(tabNames(*w), QStringList({"DUMMY0"}));
     QCOMPARE(w->TabsProject->currentIndex(), 0);

@@ -121,12 +121,10 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_dir;
-    QString m_savedDir;
 };
 
 void TestSystemReport::init()
 {
-    m_savedDir = Program_Dir;
     LangJSON.reset();
     SetMonitorOutputSource([] { return std::vector<RandrOutput>{}; });
     FillMonitorList();
@@ -134,7 +132,6 @@ void TestSystemReport::init()
 
 void TestSystemReport::cleanup()
 {
-    Program_Dir = m_savedDir;
     SetMonitorOutputSource({});
     MonitorList.clear();
     LangJSON.reset();
@@ -179,10 +176,9 @@ void TestSystemReport::foldersAlwaysSevenLines()
         WriteFile(programDir + QStringLiteral("portable.txt"), "");
     else if (marker == QLatin1String("folder"))
         QDir().mkpath(programDir + QStringLiteral("portable.txt"));
-    Program_Dir = programDir;
-    Program_WorkSpace = programDir + QStringLiteral("WorkSpace/");
+    const TWorkSpacePaths paths = TWorkSpacePaths::At(programDir, programDir + QStringLiteral("WorkSpace/"));
     QTemporaryDir root;
-    const QStringList folders = SectionLines(BuildSystemReport(GatherSystemReportInput(root.path())),
+    const QStringList folders = SectionLines(BuildSystemReport(GatherSystemReportInput(paths, root.path())),
                                              QStringLiteral("Folders"));
     QCOMPARE(folders.size(), 7);
     QCOMPARE(folders[0], QStringLiteral("Program_Dir                  : ") + programDir);
@@ -199,7 +195,7 @@ void TestSystemReport::fixedEnglishLabels()
     // Under the Russian interface only the second line is translated.
     LoadBuiltinLanguage();
     QTemporaryDir root;
-    const QStringList r = BuildSystemReport(GatherSystemReportInput(root.path()));
+    const QStringList r = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}, root.path()));
     QCOMPARE(r.value(1), QStringLiteral("Информация о вашей системе (для поддержки):"));
     const char* const labels[] = {
         "Program_Dir                  : ", "Program_WorkSpace            : ",
@@ -240,7 +236,7 @@ void TestSystemReport::monitorsMatchTheExactDeviceName()
     });
     FillMonitorList();
     QTemporaryDir root;  // no DRM card: the RandR provider names the adapter
-    const QStringList r = BuildSystemReport(GatherSystemReportInput(root.path()));
+    const QStringList r = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}, root.path()));
     // Blocks come in the system's monitor order, numbered from 1.
     const std::map<QString, QStringList> blocks{
         {QStringLiteral("DP-1"),
@@ -287,7 +283,7 @@ void TestSystemReport::memoryIn64Bits()
     WriteFile(root.filePath(QStringLiteral("proc/meminfo")),
               "MemTotal:       16318480 kB\nMemFree:         1022112 kB\nMemAvailable:   10532880 kB\n"
               "SwapTotal:      17179869184 kB\nSwapFree:       17179869000 kB\n");
-    SystemReportInput in = GatherSystemReportInput(root.path());
+    SystemReportInput in = GatherSystemReportInput(TWorkSpacePaths{}, root.path());
     in.numberLocale = locale;
     const QStringList windows = SectionLines(BuildSystemReport(in), QStringLiteral("Windows"));
     QCOMPARE(windows.mid(3, 5), lines);
@@ -320,7 +316,7 @@ void TestSystemReport::everyCpuPackageGetsItsLines()
                        .arg(cpu % 2)
                        .toUtf8();
     WriteFile(root.filePath(QStringLiteral("proc/cpuinfo")), cpuinfo);
-    SystemReportInput in = GatherSystemReportInput(root.path());
+    SystemReportInput in = GatherSystemReportInput(TWorkSpacePaths{}, root.path());
     in.kernel.machine = QStringLiteral("x86_64");
     const QStringList r = BuildSystemReport(in);
     const QString cpu = QStringLiteral("CPU: Xeon Gold, x86_64 Family 6 Model 85 Stepping 7, Socket: ");
@@ -480,9 +476,9 @@ void TestSystemReport::versionTexts()
 void TestSystemReport::rebuildKeepsTheStructure()
 {
     // The live machine, twice: the same lines with the same labels, only values may change.
-    const QStringList first = BuildSystemReport(GatherSystemReportInput());
+    const QStringList first = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}));
     QTest::qWait(1100);
-    const QStringList second = BuildSystemReport(GatherSystemReportInput());
+    const QStringList second = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}));
     QCOMPARE(second.size(), first.size());
     for (qsizetype i = 0; i < first.size(); ++i)
         QCOMPARE(second[i].section(QLatin1Char(':'), 0, 0), first[i].section(QLatin1Char(':'), 0, 0));

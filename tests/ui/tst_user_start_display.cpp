@@ -3,6 +3,7 @@
 // (the Xorg dummy display and Xvfb). It must come up, keep running, and end through its own
 // close path on SIGTERM, SIGHUP, SIGINT or the loss of its display, with the last change on
 // disk. And in process: a video show draws through the default output on its monitor.
+#include "core/workspace.h"
 #include "core/common.h"
 #include "player/mpv_player.h"
 #include "show/video_show.h"
@@ -139,6 +140,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    TWorkSpacePaths m_paths;  // the work space of the window under test
 };
 
 void TestUserStartDisplay::initTestCase()
@@ -246,14 +248,14 @@ void TestUserStartDisplay::aVideoShowDrawsThroughTheDefaultOutput()
                                                QSize(320, 240));
     if (clip.isEmpty())
         QSKIP("ffmpeg could not make a clip");
-    Program_WorkSpaceSettingsFN = m_dir.path() + QStringLiteral("/Settings/settings.json");
+    m_paths.Program_WorkSpaceSettingsFN = m_dir.path() + QStringLiteral("/Settings/settings.json");
     QDir().mkpath(m_dir.path() + QStringLiteral("/Settings"));
     const Json seeded = {{"MainWindow", {{"Left", 100}, {"Top", 80}, {"Width", 1100}, {"Height", 700}}},
                          {"Project_DUMMY1", {{"Files", Json::array({{{"FileType", 1}, {"FileName", clip.toStdString()}}})}}}};
-    QVERIFY(testsupport::WriteSettingsFile(QByteArray::fromStdString(seeded.dump())));
+    QVERIFY(testsupport::WriteSettingsFile(m_paths, QByteArray::fromStdString(seeded.dump())));
     TDM dm;
     DM = &dm;
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow();
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths);
     QVERIFY(w);
     const TProjectTabData set = w->SetOf(QStringLiteral("DUMMY1"));
     QVERIFY(set.DataObject);
