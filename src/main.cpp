@@ -1,6 +1,5 @@
 #include "widgets/data_module.h"
 #include "widgets/msgbox.h"
-#include "core/common.h"
 #include "core/workspace.h"
 #include "platform/display_loss.h"
 #include "platform/single_instance.h"
@@ -76,7 +75,6 @@ int main(int argc, char* argv[])
 
     QStringList failed;
     const TWorkSpacePaths paths = InitWorkSpace(QApplication::applicationDirPath() + QLatin1Char('/'), &failed);
-    Program_WorkSpace = paths.Program_WorkSpace;
     if (!failed.isEmpty())
         ShowWarning(nullptr, QStringLiteral("The work-space folder cannot be created:\n%1\n\n"
                                             "Settings will not be saved.")

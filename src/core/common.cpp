@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QString Program_WorkSpace;
 
 TMonitorNameList MonitorNames;
 std::unique_ptr<nlohmann::ordered_json> LangJSON;

@@ -61,9 +61,6 @@ private:
     std::vector<Entry> m_items;
 };
 
-// The work-space folder (with "/"), set once at start-up; the players keep their
-// configuration below it.
-extern QString Program_WorkSpace;
 
 extern TMonitorNameList MonitorNames;
 extern std::unique_ptr<nlohmann::ordered_json> LangJSON;

@@ -24,6 +24,11 @@ QString WorkSpaceFor(const QString& programDir, const QString& documentsDir)
     return WithDelimiter(WithDelimiter(documentsDir) + QStringLiteral("Vantrelo/WorkSpace"));
 }
 
+QString TWorkSpacePaths::PlayerConfigDir() const
+{
+    return Program_WorkSpace.isEmpty() ? QString() : Program_WorkSpace + QStringLiteral("mpv");
+}
+
 TWorkSpacePaths TWorkSpacePaths::At(const QString& programDir, const QString& workSpace)
 {
     TWorkSpacePaths p;

@@ -22,6 +22,9 @@ struct TWorkSpacePaths {
     QString Program_WorkSpaceLog;
     QString Program_WorkSpaceLogFN;
 
+    // The players' configuration folder in the work space; empty without a work space.
+    QString PlayerConfigDir() const;
+
     // The paths of the work space `workSpace` of a program in `programDir`.
     static TWorkSpacePaths At(const QString& programDir, const QString& workSpace);
 };

@@ -243,9 +243,7 @@ TMPVBasePlayer::~TMPVBasePlayer()
 QString TMPVBasePlayer::DefaultConfigDir()
 {
     // A folder of the program's own: libmpv then reads no user configuration, scripts or
-    // key bindings. The work space when it is known, else beside the program.
-    if (!Program_WorkSpace.isEmpty())
-        return Program_WorkSpace + QStringLiteral("mpv");
+    // key bindings. Beside the program when the caller names none (the work space's).
     return QCoreApplication::applicationDirPath() + QStringLiteral("/mpv");
 }
 

@@ -229,7 +229,7 @@ public:
 
     static bool MPVLibraryLoaded() { return true; }
     static QString EventName(int id);
-    // The player's own configuration folder (it need not exist).
+    // The player's configuration folder beside the program (it need not exist).
     static QString DefaultConfigDir();
 
 protected:

@@ -3,11 +3,12 @@
 #include <QTimer>
 #include <QWidget>
 
-std::unique_ptr<TMPVBasePlayer> CreateEmbeddedPlayer(QWidget& panel, TMPVProgressEvent onProgress)
+std::unique_ptr<TMPVBasePlayer> CreateEmbeddedPlayer(QWidget& panel, const QString& configDir,
+                                                     TMPVProgressEvent onProgress)
 {
     auto player = std::make_unique<TMPVBasePlayer>();
     // An empty configuration folder: the binding puts the program's own in its place.
-    player->InitPlayer(QString::number(quintptr(panel.winId())), QString(), QString(), QString(), 0.5);
+    player->InitPlayer(QString::number(quintptr(panel.winId())), QString(), configDir, QString(), 0.5);
     player->SetOnProgress(std::move(onProgress));
     player->SetPropertyString(MPVProp::Osc, QStringLiteral("no"));
     player->SetPropertyBool(MPVProp::SubVisibility, false);

@@ -14,10 +14,12 @@ class QTimer;
 class QWidget;
 
 // A started player drawing into `panel` (a native child window that outlives the player),
-// with the program's own configuration folder, `onProgress` as its progress handler, and
+// with the configuration folder `configDir` (empty: TMPVBasePlayer::DefaultConfigDir()),
+// `onProgress` as its progress handler, and
 // libmpv's on-screen controller and subtitles off. The controller is switched off before
 // any file: switching it off later waits for it.
-std::unique_ptr<TMPVBasePlayer> CreateEmbeddedPlayer(QWidget& panel, TMPVProgressEvent onProgress);
+std::unique_ptr<TMPVBasePlayer> CreateEmbeddedPlayer(QWidget& panel, const QString& configDir,
+                                                     TMPVProgressEvent onProgress);
 
 // Request() runs the owner's open step 50 ms later, once the handler that asked for the
 // start has returned. The open step prepares the player, opens the file and hands the

@@ -17,7 +17,9 @@ constexpr int kFailedRetryMs = 1000;
 
 }  // namespace
 
-TfVideoShow::TfVideoShow() : TShowWindow(nullptr, SwallowKeys | IgnoreWindowManagerClose | KeepNativeWindow)
+TfVideoShow::TfVideoShow(QString playerConfigDir)
+    : TShowWindow(nullptr, SwallowKeys | IgnoreWindowManagerClose | KeepNativeWindow),
+      m_playerConfigDir(std::move(playerConfigDir))
 {
     setObjectName(QStringLiteral("fVideoShow"));
     resize(640, 400);
@@ -74,7 +76,7 @@ void TfVideoShow::CreatePlayer()
 {
     if (FPlayer)
         return;
-    FPlayer = CreateEmbeddedPlayer(*PanelVideoMPV, [this](TMPVBasePlayer* sender, double cur, double total) {
+    FPlayer = CreateEmbeddedPlayer(*PanelVideoMPV, m_playerConfigDir, [this](TMPVBasePlayer* sender, double cur, double total) {
         PlayerProgress(sender, cur, total);
     });
 }

@@ -43,8 +43,9 @@ struct TVideoShowRequest {
 class TfVideoShow : public TShowWindow {
     Q_OBJECT
 public:
-    // A top-level window without owner; frameless and black.
-    TfVideoShow();
+    // A top-level window without owner; frameless and black. Its player keeps its
+    // configuration in `playerConfigDir` (empty: the folder beside the program).
+    explicit TfVideoShow(QString playerConfigDir = {});
     ~TfVideoShow() override;
 
     bool FShown = false;
@@ -86,6 +87,7 @@ protected:
 private:
     void FormCreate();
     void FormDestroy();
+    QString m_playerConfigDir;
     void TimerStartPlayTimer();
     void StartFinished(TPlayerStart::TOutcome outcome);
     void TimerShowStatusTimer();

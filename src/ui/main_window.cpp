@@ -513,7 +513,7 @@ void TfMain::buildWindowSets()
     // player takes longer than everything else the window shows at first.
     guarded(this, "video preview", [this] {
         if (!m_videoViewer) {
-            m_videoViewer = std::make_unique<TfVideoViewer>(this);
+            m_videoViewer = std::make_unique<TfVideoViewer>(this, m_paths.PlayerConfigDir());
             m_videoViewer->resize(width() - 20, height() - 20);
             m_videoViewer->CreatePlayer();
         }
@@ -550,7 +550,7 @@ void TfMain::buildWindowSets()
         imageShow->MonitorNum = M;
         imageShow->MonitorName = D;  // found by name at every showing
         imageShow->setGeometry(r);
-        auto videoShow = std::make_unique<TfVideoShow>();
+        auto videoShow = std::make_unique<TfVideoShow>(m_paths.PlayerConfigDir());
         videoShow->ParentMonitorProject = P;
         videoShow->MonitorNum = M;
         videoShow->MonitorName = D;

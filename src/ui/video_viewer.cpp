@@ -70,8 +70,8 @@ QLabel* timeLabel(QWidget* parent, const char* name)
 
 }  // namespace
 
-TfVideoViewer::TfVideoViewer(QWidget* owner)
-    : QWidget(owner, PreviewWindowFlags())
+TfVideoViewer::TfVideoViewer(QWidget* owner, QString playerConfigDir)
+    : QWidget(owner, PreviewWindowFlags()), m_playerConfigDir(std::move(playerConfigDir))
 {
     setObjectName(QStringLiteral("fVideoViewer"));
     setWindowTitle(QStringLiteral("Просмотр видео"));
@@ -236,7 +236,7 @@ void TfVideoViewer::CreatePlayer()
 {
     if (FPlayer)
         return;
-    FPlayer = CreateEmbeddedPlayer(*PanelVideoMPV, [this](TMPVBasePlayer* sender, double cur, double total) {
+    FPlayer = CreateEmbeddedPlayer(*PanelVideoMPV, m_playerConfigDir, [this](TMPVBasePlayer* sender, double cur, double total) {
         PlayerProgress(sender, cur, total);
     });
     KeepNativeWindowOnClose(this);  // a close only hides: the player keeps its window

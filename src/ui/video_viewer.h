@@ -25,7 +25,8 @@ class TfVideoViewer : public QWidget {
 public:
     // A modal window over `owner` (the main window), sized to the owner less 20 pixels each
     // way. Window flags and modality are fixed here, before any player draws into the panel.
-    explicit TfVideoViewer(QWidget* owner);
+    // The player keeps its configuration in `playerConfigDir` (empty: beside the program).
+    explicit TfVideoViewer(QWidget* owner, QString playerConfigDir = {});
     ~TfVideoViewer() override;
 
     // Previews `fileName`: shows the window (centred over its owner) or, when it is open
@@ -88,6 +89,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    QString m_playerConfigDir;
     void FormCreate();
     void FormShow();
     void FormClose();

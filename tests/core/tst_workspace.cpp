@@ -64,6 +64,8 @@ void TestWorkSpace::initMakesFoldersAndPaths()
     QVERIFY(QDir(paths.Program_WorkSpaceLog).exists());
     QVERIFY(QDir(paths.Program_WorkSpaceLog).isEmpty());
     QVERIFY(!QFile::exists(paths.Program_WorkSpaceLogFN));
+    QCOMPARE(paths.PlayerConfigDir(), prog + "WorkSpace/mpv");
+    QVERIFY(TWorkSpacePaths().PlayerConfigDir().isEmpty());  // no work space: the player's own
 }
 
 void TestWorkSpace::unmakeableFolderIsReported()

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void cancelDropsTheStart();
     void clipBeginsWithoutBlocking_data();
     void clipBeginsWithoutBlocking();
+    void embeddedPlayerDrawsIntoItsPanel_data();
     void embeddedPlayerDrawsIntoItsPanel();
 
 private:
@@ -158,13 +159,21 @@ void TestPlayerStart::clipBeginsWithoutBlocking()
         QVERIFY(player.GetState() == S::mpsPlay || player.GetState() == S::mpsEnd);
 }
 
+void TestPlayerStart::embeddedPlayerDrawsIntoItsPanel_data()
+{
+    QTest::addColumn<QString>("configDir");  // as given; empty: the folder beside the program
+    QTest::newRow("default folder") << QString();
+    QTest::newRow("work space") << QStringLiteral("/nonexistent/Рабочая папка/WorkSpace/mpv");
+}
+
 void TestPlayerStart::embeddedPlayerDrawsIntoItsPanel()
 {
+    QFETCH(QString, configDir);
     QWidget panel;  // outlives the player, as in the windows
     panel.setAttribute(Qt::WA_NativeWindow);
     std::atomic<int> reports{0};
     std::unique_ptr<TMPVBasePlayer> player =
-        CreateEmbeddedPlayer(panel, [&](TMPVBasePlayer*, double, double) { ++reports; });
+        CreateEmbeddedPlayer(panel, configDir, [&](TMPVBasePlayer*, double, double) { ++reports; });
     QVERIFY(player && player->HasHandle() && player->EventThreadRunning());
     const auto text = [&](const char* name) {
         QString v = QStringLiteral("unread");
@@ -172,7 +181,7 @@ void TestPlayerStart::embeddedPlayerDrawsIntoItsPanel()
         return v;
     };
     QCOMPARE(text("wid"), QString::number(quintptr(panel.winId())));
-    QCOMPARE(text("config-dir"), TMPVBasePlayer::DefaultConfigDir());
+    QCOMPARE(text("config-dir"), configDir.isEmpty() ? TMPVBasePlayer::DefaultConfigDir() : configDir);
     QCOMPARE(text("osc"), QString("no"));
     QCOMPARE(text("sub-visibility"), QString("no"));
     QCOMPARE(text("secondary-sub-visibility"), QString("no"));
