@@ -1,5 +1,6 @@
 #include "widgets/data_module.h"
 #include "widgets/msgbox.h"
+#include "core/common.h"
 #include "core/workspace.h"
 #include "platform/display_loss.h"
 #include "platform/single_instance.h"
@@ -8,6 +9,7 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QThread>
 
 #include <clocale>
@@ -89,6 +91,9 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    // Sizes given at 96 DPI follow the primary monitor's logical DPI.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        ScreenDPI = qRound(screen->logicalDotsPerInch());
     auto dataModule = std::make_unique<TDM>();
     DM = dataModule.get();
     auto mainWindow = std::make_unique<TfMain>(paths);

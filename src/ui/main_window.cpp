@@ -436,8 +436,6 @@ void TfMain::buildMenus()
 void TfMain::FormCreate()
 {
     FReady = false;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        ScreenDPI = qRound(screen->logicalDotsPerInch());
     mmmMainFormSize->menuAction()->setVisible(false);
     mmmLanguage->clear();
     LangJSON.reset();
