@@ -1070,9 +1070,10 @@ bool TfMain::SavePendingChanges()
         m_autoSaveProblem.clear();
         return true;
     }
-    // Kept pending: the next change, or the close, tries again.
+    // Still pending, but not tried in a loop: the next change (after the usual delay), the
+    // close or the end tries again.
     TimerAutoSave->stop();
-    m_savePending = false;
+    m_firstUnsaved.start();
     qWarning("Vantrelo: the settings cannot be saved to %s: %s", qPrintable(m_paths.Program_WorkSpaceSettingsFN),
              qPrintable(error));
     if (error != m_autoSaveProblem) {
