@@ -35,51 +35,10 @@ void TProjectOptions::SetValues(const TProjectOptionsData& values)
     emit changed();
 }
 
-void TProjectOptions::SetDescription(const QString& description)
-{
-    TProjectOptionsData v = m_values;
-    v.description = description;
-    SetValues(v);
-}
-
-void TProjectOptions::SetAudioDevice(const std::optional<QString>& device)
-{
-    TProjectOptionsData v = m_values;
-    v.audioDevice = device;
-    SetValues(v);
-}
-
-void TProjectOptions::SetMute(bool mute)
-{
-    TProjectOptionsData v = m_values;
-    v.mute = mute;
-    SetValues(v);
-}
-
-void TProjectOptions::SetVolume(int volume)
-{
-    TProjectOptionsData v = m_values;
-    v.volume = volume;
-    SetValues(v);
-}
-
-void TProjectOptions::SetPauseSec(int seconds)
-{
-    TProjectOptionsData v = m_values;
-    v.pauseSec = seconds;
-    SetValues(v);
-}
-
-void TProjectOptions::SetSpeedTenths(std::optional<int> tenths)
-{
-    TProjectOptionsData v = m_values;
-    v.speedTenths = tenths;
-    SetValues(v);
-}
-
-void TProjectOptions::SetRotation(std::optional<int> degrees)
-{
-    TProjectOptionsData v = m_values;
-    v.rotation = degrees;
-    SetValues(v);
-}
+void TProjectOptions::SetDescription(const QString& description) { setField(&Data::description, description); }
+void TProjectOptions::SetAudioDevice(const std::optional<QString>& device) { setField(&Data::audioDevice, device); }
+void TProjectOptions::SetMute(bool mute) { setField(&Data::mute, mute); }
+void TProjectOptions::SetVolume(int volume) { setField(&Data::volume, volume); }
+void TProjectOptions::SetPauseSec(int seconds) { setField(&Data::pauseSec, seconds); }
+void TProjectOptions::SetSpeedTenths(std::optional<int> tenths) { setField(&Data::speedTenths, tenths); }
+void TProjectOptions::SetRotation(std::optional<int> degrees) { setField(&Data::rotation, degrees); }

@@ -32,5 +32,15 @@ Q_SIGNALS:
     void changed();
 
 private:
+    using Data = TProjectOptionsData;
+    // One value changed, through SetValues (so it is checked and told like any other).
+    template <class T, class V>
+    void setField(T Data::*field, const V& value)
+    {
+        Data v = m_values;
+        v.*field = value;
+        SetValues(v);
+    }
+
     TProjectOptionsData m_values;
 };
