@@ -474,10 +474,15 @@ void TestVideoShow::closeStopsHidesControlsAndNextShowStartsFromTheBeginning()
     QVERIFY(!project.controlsVisible);
     QVERIFY(!w.TimerShowStatus->isActive());
     QVERIFY(waitUntil([&] { return w.FPlayer->GetState() == TMPVPlayerState::mpsEnd; }, 3000));
+    // The position may still drop to 0 as the stopped file's time goes away; it never moves on.
     const double stoppedAt = w.FPlayer->CurrentSeconds();
     QTest::qWait(300);
     QCOMPARE(rec.Loaded().size(), 1);  // nothing restarts a closed window
-    QCOMPARE(w.FPlayer->CurrentSeconds(), stoppedAt);
+    QCOMPARE(w.FPlayer->GetState(), TMPVPlayerState::mpsEnd);
+    const double settled = w.FPlayer->CurrentSeconds();
+    QVERIFY2(settled <= stoppedAt, qPrintable(QStringLiteral("%1 after %2").arg(settled).arg(stoppedAt)));
+    QTest::qWait(300);
+    QCOMPARE(w.FPlayer->CurrentSeconds(), settled);
 
     w.FFileName = m_c3;
     w.StartPlay();
