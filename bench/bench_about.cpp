@@ -4,6 +4,7 @@
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 // Usage: bench_about [--print]   (--print also writes the report to stdout)
 #include "core/common.h"
+#include "core/lang.h"
 #include "support/measure.h"
 #include "ui/about.h"
 #include "ui/system_report.h"
@@ -30,16 +31,17 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     TWorkSpacePaths paths;
     paths.Program_Dir = QApplication::applicationDirPath() + QLatin1Char('/');
+    TLanguage language;
 
     std::vector<double> gather, build, rebuild;
     SystemReportInput in;
     QStringList lines;
     for (int run = 0; run < kRuns; ++run) {
-        gather.push_back(timeMs([&] { in = GatherSystemReportInput(paths); }));
+        gather.push_back(timeMs([&] { in = GatherSystemReportInput(paths, language); }));
         build.push_back(timeMs([&] { lines = BuildSystemReport(in); }));
     }
 
-    TfAbout about(nullptr, paths);
+    TfAbout about(nullptr, paths, language);
     about.show();  // builds the report once
     for (int run = 0; run < kRuns; ++run)
         rebuild.push_back(timeMs([&] { about.btnGetSysInfoClick(); }));

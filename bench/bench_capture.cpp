@@ -11,6 +11,7 @@
 // and the server's process id for its CPU time (the PID that script prints).
 // Usage: bench_capture [--xserver-pid N] [--seconds S]
 #include "core/common.h"
+#include "core/lang.h"
 #include "core/screens.h"
 #include "platform/screen_capture.h"
 #include "liveview/monitor_screen.h"
@@ -110,7 +111,8 @@ int g_seconds = 5;
 // The vertical tile list of every monitor in a panel 300 pixels wide, shown.
 struct Panel {
     QScrollArea area;
-    TMyMonitorsScreen list;
+    TLanguage language;
+    TMyMonitorsScreen list{language};
     Panel()
     {
         area.resize(300, 1000);

@@ -6,6 +6,7 @@
 // Usage: bench_chrome [--xserver-pid N]
 #include "core/workspace.h"
 #include "core/common.h"
+#include "core/lang.h"
 #include "platform/hot_key.h"
 #include "liveview/monitor_screen.h"
 #include "liveview/monitor_views.h"
@@ -218,7 +219,8 @@ int main(int argc, char** argv)
             return 1;
         f.write(R"({"MainWindow": {"Left": 100, "Top": 80, "Width": 1100, "Height": 700, "ShowMonitorsPlace": 2}})");
     }
-    auto w = std::make_unique<TfMain>(paths);
+    TLanguage language;
+    auto w = std::make_unique<TfMain>(paths, language);
     w->show();
     if (ServeUntil([&] { return w->FReady; }, 20000) < 0) {
         std::printf("the main window did not finish its first showing\n");

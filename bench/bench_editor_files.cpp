@@ -6,6 +6,7 @@
 //
 // Run: build/bench_editor_files [runs]
 #include "core/common.h"
+#include "core/lang.h"
 #include "project/project_model.h"
 #include "project/thumbnail_loader.h"
 #include "support/image_fixtures.h"
@@ -84,9 +85,9 @@ double untilThumbnailsInView(TfMonitorProject& p, const QElapsedTimer& since)
     return double(since.nsecsElapsed()) / 1e6;
 }
 
-std::unique_ptr<TfMonitorProject> editorWith(const QStringList& pictures)
+std::unique_ptr<TfMonitorProject> editorWith(const TLanguage& language, const QStringList& pictures)
 {
-    auto p = std::make_unique<TfMonitorProject>();
+    auto p = std::make_unique<TfMonitorProject>(language);
     p->resize(1100, 800);
     QStringList files;
     for (int i = 0; i < kEntries; ++i)
@@ -124,8 +125,9 @@ int main(int argc, char* argv[])
 
     std::vector<double> firstView, middleView, addMs, addFrontMs, dropMs, paintMs, paintCpuMs;
     double worstPaint = 0, worstPaintCpu = 0;
+    TLanguage language;
     for (int run = 0; run < runs; ++run) {
-        std::unique_ptr<TfMonitorProject> p = editorWith(big);
+        std::unique_ptr<TfMonitorProject> p = editorWith(language, big);
         QElapsedTimer t;
         t.start();
         p->show();

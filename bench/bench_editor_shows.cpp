@@ -8,6 +8,7 @@
 // screen); without, on the offscreen platform (vo null, the first frame is the first
 // progress report of the running video).
 #include "imaging/image_io.h"
+#include "core/lang.h"
 #include "core/screens.h"
 #include "show/video_show.h"
 #include "project/project_model.h"
@@ -107,7 +108,8 @@ int main(int argc, char* argv[])
     // One monitor's window set, as the main window builds it, on the second monitor.
     const int monitor = ScreenCount() > 1 ? 1 : 0;
     const QRect rect = ScreenAt(monitor)->rect;
-    TfMonitorProject P;
+    TLanguage language;
+    TfMonitorProject P(language);
     P.FMonitorKey = ScreenAt(monitor)->deviceName;
     auto image = std::make_unique<TfImageShow>();
     auto video = std::make_unique<TfVideoShow>();

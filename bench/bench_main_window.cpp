@@ -4,6 +4,7 @@
 // virtual-display)  or offscreen with three screens.
 #include "core/workspace.h"
 #include "core/common.h"
+#include "core/lang.h"
 #include "core/settings.h"
 #include "ui/main_window.h"
 #include "ui/monitor_project.h"
@@ -60,6 +61,7 @@ int main(int argc, char* argv[])
     const QByteArray seeded = TSettings::SettingsText(doc);
 
     std::vector<double> start, painted, tabSwitch, save;
+    TLanguage language;
     for (int run = 0; run < kRuns; ++run) {
         QFile f(paths.Program_WorkSpaceSettingsFN);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -67,7 +69,7 @@ int main(int argc, char* argv[])
         f.close();
         QElapsedTimer t;
         t.start();
-        auto w = std::make_unique<TfMain>(paths);
+        auto w = std::make_unique<TfMain>(paths, language);
         w->show();
         testsupport::waitUntil([&] { return w->FReady; }, 60000);
         start.push_back(double(t.nsecsElapsed()) / 1e6);

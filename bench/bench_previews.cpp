@@ -2,6 +2,7 @@
 // JPEG from the request to the picture on the screen, the longest main-thread stall meanwhile
 // and the memory the window keeps; a video preview from the request to its first frame on the
 // screen; Esc to the closed window.
+#include "core/lang.h"
 #include "support/clips.h"
 #include "support/heartbeat.h"
 #include "support/measure.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    TLanguage language;
     QWidget owner;
     owner.setGeometry(100, 80, 1720, 920);
     owner.show();
@@ -117,7 +119,7 @@ int main(int argc, char** argv)
     testsupport::Heartbeat beat(1);
 
     {
-        TfImageViewer w(&owner);
+        TfImageViewer w(&owner, language);
         malloc_trim(0);
         const double rssBefore = rssMB();
         std::vector<double> shownOnScreen, shownSignal, stalls, keptMB, rssGrowth;
@@ -179,7 +181,7 @@ int main(int argc, char** argv)
     }
 
     {
-        TfVideoViewer v(&owner);
+        TfVideoViewer v(&owner, language);
         v.CreatePlayer();
         std::vector<double> firstFrame, stalls, escToClosed, escToStopped;
         for (int i = 0; i < 8; ++i) {

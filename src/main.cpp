@@ -1,6 +1,7 @@
 #include "widgets/data_module.h"
 #include "widgets/msgbox.h"
 #include "core/common.h"
+#include "core/lang.h"
 #include "core/workspace.h"
 #include "platform/display_loss.h"
 #include "platform/single_instance.h"
@@ -96,7 +97,8 @@ int main(int argc, char* argv[])
         ScreenDPI = qRound(screen->logicalDotsPerInch());
     auto dataModule = std::make_unique<TDM>();
     DM = dataModule.get();
-    auto mainWindow = std::make_unique<TfMain>(paths);
+    TLanguage language;  // outlives the main window and every window it makes
+    auto mainWindow = std::make_unique<TfMain>(paths, language);
     // A logout, `kill` or Ctrl+C: the close path without the question.
     TTerminationSignals endSignals;
     QObject::connect(&endSignals, &TTerminationSignals::requested, mainWindow.get(), [main = mainWindow.get()] {

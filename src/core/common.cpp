@@ -15,8 +15,6 @@
 
 
 TMonitorNameList MonitorNames;
-std::unique_ptr<nlohmann::ordered_json> LangJSON;
-QString CurrentLanguage;
 int ScreenDPI = 96;
 
 const char* const kImageFileMasks =

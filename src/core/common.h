@@ -63,8 +63,6 @@ private:
 
 
 extern TMonitorNameList MonitorNames;
-extern std::unique_ptr<nlohmann::ordered_json> LangJSON;
-extern QString CurrentLanguage;
 extern int ScreenDPI;
 
 // The program's mask lists of the pictures and videos it takes ("*.PNG;*.JPEG;...;").

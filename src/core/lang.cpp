@@ -1,19 +1,23 @@
 #include "core/lang.h"
 
-#include "core/common.h"
 #include "core/string_list.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
+#include <nlohmann/json.hpp>
+
 using nlohmann::ordered_json;
 
-QString GetLangText(int n)
+TLanguage::TLanguage() = default;
+TLanguage::~TLanguage() = default;
+
+QString TLanguage::Text(int n) const
 {
-    if (!LangJSON || !LangJSON->is_object())
+    if (!m_table || !m_table->is_object())
         return {};
-    const auto items = LangJSON->find("Items");
-    if (items == LangJSON->end() || !items->is_object())
+    const auto items = m_table->find("Items");
+    if (items == m_table->end() || !items->is_object())
         return {};
     const auto it = items->find(std::to_string(n));
     if (it == items->end() || !it->is_string())
@@ -21,13 +25,13 @@ QString GetLangText(int n)
     return QString::fromStdString(it->get<std::string>());
 }
 
-QString LangTextOr(int n, const QString& design)
+QString TLanguage::TextOr(int n, const QString& design) const
 {
-    const QString text = GetLangText(n);
+    const QString text = Text(n);
     return text.isEmpty() ? design : text;
 }
 
-bool LoadLanguageText(const QString& text, QString* error)
+bool TLanguage::LoadText(const QString& text, QString* error)
 {
     ordered_json doc;
     try {
@@ -43,14 +47,12 @@ bool LoadLanguageText(const QString& text, QString* error)
         return false;
     }
     const auto name = doc.find("LanguageName");
-    CurrentLanguage = (name != doc.end() && name->is_string())
-                          ? QString::fromStdString(name->get<std::string>())
-                          : QString();
-    LangJSON = std::make_unique<ordered_json>(std::move(doc));
+    m_name = (name != doc.end() && name->is_string()) ? QString::fromStdString(name->get<std::string>()) : QString();
+    m_table = std::make_unique<ordered_json>(std::move(doc));
     return true;
 }
 
-bool LoadLanguageFile(const QString& fileName, QString* error)
+bool TLanguage::LoadFile(const QString& fileName, QString* error)
 {
     QFile f(fileName);
     if (!f.exists())
@@ -71,7 +73,7 @@ bool LoadLanguageFile(const QString& fileName, QString* error)
             *error = QStringLiteral("the file is not valid text in its encoding");
         return false;
     }
-    return LoadLanguageText(text, error);
+    return LoadText(text, error);
 }
 
 QString BuiltinLanguageText(const QString& resourceName)
@@ -80,7 +82,13 @@ QString BuiltinLanguageText(const QString& resourceName)
         .Text();
 }
 
-void LoadBuiltinLanguage()
+void TLanguage::LoadBuiltin()
 {
-    LoadLanguageText(BuiltinLanguageText());
+    LoadText(BuiltinLanguageText());
+}
+
+void TLanguage::Clear()
+{
+    m_table.reset();
+    m_name.clear();
 }

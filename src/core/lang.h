@@ -3,6 +3,9 @@
 
 #include <QString>
 
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+
 // The numbers of the table's texts, named after what each text is. The tables in resources/lang
 // hold them under these numbers; 18-20, 24 and 25 are not used.
 namespace LangText {
@@ -66,19 +69,42 @@ constexpr int PictureTooLarge = 56;
 constexpr int SystemReportSaved = 57;
 }  // namespace LangText
 
-// Text number `n` of the current table; empty when no table is loaded or it has no such number.
-QString GetLangText(int n);
-// Text `n` of the current table, or `design` (the built-in form's text) when no table is
-// loaded or it has no such number.
-QString LangTextOr(int n, const QString& design);
-// Replaces the current table by the file's. The encoding comes from the byte-order mark
-// (UTF-8, UTF-16 LE/BE); without one the text is read as UTF-8. A missing file changes
-// nothing and returns true. A file that cannot be read or parsed leaves the current table
-// in place, returns false and puts the reason into `error`.
-bool LoadLanguageFile(const QString& fileName, QString* error = nullptr);
-// Parses `text` as a language table and makes it current; false (table kept) on failure.
-bool LoadLanguageText(const QString& text, QString* error = nullptr);
-// Makes the built-in Russian table current.
-void LoadBuiltinLanguage();
+// One language table and its name. `main` owns the program's one; the windows that show its
+// texts get it from the main window and keep a reference. Tables of different objects are
+// independent.
+class TLanguage {
+public:
+    TLanguage();
+    ~TLanguage();
+    TLanguage(const TLanguage&) = delete;
+    TLanguage& operator=(const TLanguage&) = delete;
+
+    // Text number `n` of the table; empty when no table is loaded or it has no such number.
+    QString Text(int n) const;
+    // Text `n` of the table, or `design` (the built-in form's text) when no table is loaded
+    // or it has no such number.
+    QString TextOr(int n, const QString& design) const;
+    // Replaces the table by the file's. The encoding comes from the byte-order mark (UTF-8,
+    // UTF-16 LE/BE); without one the text is read as UTF-8. A missing file changes nothing
+    // and returns true. A file that cannot be read or parsed leaves the table in place,
+    // returns false and puts the reason into `error`.
+    bool LoadFile(const QString& fileName, QString* error = nullptr);
+    // Parses `text` as a language table and makes it this object's; false (table kept) on
+    // failure.
+    bool LoadText(const QString& text, QString* error = nullptr);
+    // Loads the built-in Russian table.
+    void LoadBuiltin();
+    // A table is loaded (the windows keep their designed texts while none is).
+    bool IsLoaded() const { return m_table != nullptr; }
+    // Forgets the table and its name.
+    void Clear();
+    // The table's "LanguageName"; empty when it has none or no table is loaded.
+    const QString& Name() const { return m_name; }
+
+private:
+    std::unique_ptr<nlohmann::ordered_json> m_table;
+    QString m_name;
+};
+
 // The built-in tables' JSON text (resources).
 QString BuiltinLanguageText(const QString& resourceName = QStringLiteral("LangRussian"));

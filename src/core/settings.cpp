@@ -834,7 +834,7 @@ void TSettings::LoadSettings(const QString& fileName, TSettingsPart part, ISetti
 
 void TSettings::loadMainWindow(ISettingsMainWindow* mainWindow)
 {
-    CurrentLanguage = QStringLiteral("English");
+    FLanguage = QStringLiteral("English");
     const Json* mw = member(m_json, "MainWindow");
     if (!mw || !mw->is_object())
         return;
@@ -865,7 +865,7 @@ void TSettings::loadMainWindow(ISettingsMainWindow* mainWindow)
         st.panelLiveViewV = *v;
     st.panelLiveViewV = std::clamp(st.panelLiveViewV, 100, kFar);
     if (const auto v = JsonStrOpt(*mw, "Language"))
-        CurrentLanguage = *v;
+        FLanguage = *v;
     if (mainWindow)
         mainWindow->ApplySettingsState(st);
 }
@@ -927,7 +927,7 @@ bool TSettings::SaveSettings(const QString& fileName, const ISettingsMainWindow&
     mw["Top"] = st.bounds.top();
     mw["Height"] = st.bounds.height();
     mw["Width"] = st.bounds.width();
-    mw["Language"] = CurrentLanguage.toStdString();
+    mw["Language"] = mainWindow.SettingsLanguage().toStdString();
     mw["ShowMonitorsViewer"] = FShowMonitorsViewer;
     mw["ShowMonitorsPlace"] = FShowMonitorsPlace;
     mw["PanelMonitorsLiveViewH"] = st.panelLiveViewH;

@@ -23,6 +23,8 @@ public:
     virtual State SettingsState() const = 0;
     virtual void ApplySettingsState(const State& state) = 0;
     virtual bool SettingsMaximized() const = 0;
+    // The name of the interface's language, saved under "Language".
+    virtual QString SettingsLanguage() const = 0;
     // A problem with the settings file that the user must hear about.
     virtual void ShowSettingsProblem(const QString& text) = 0;
 };
@@ -85,6 +87,8 @@ public:
     const Json& FJSON() const { return m_json; }
 
     bool FMaximized = false;
+    // "Language" as the file gives it; "English" when the file has none.
+    QString FLanguage = QStringLiteral("English");
     bool FShowMonitorsViewer = true;
     int FShowMonitorsPlace = 2;
 

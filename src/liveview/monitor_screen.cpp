@@ -179,7 +179,7 @@ struct TfMonitorScreen::PassState {
     QSize shownSource;          // the monitor size of the picture on show
 };
 
-TfMonitorScreen::TfMonitorScreen(QWidget* parent) : QWidget(parent)
+TfMonitorScreen::TfMonitorScreen(const TLanguage& language, QWidget* parent) : QWidget(parent), m_language(language)
 {
     setObjectName(QStringLiteral("fMonitorScreen"));
     setAutoFillBackground(true);
@@ -311,8 +311,8 @@ void TfMonitorScreen::AdjustSizeToMonitor()
 
 void TfMonitorScreen::ApplyLanguage()
 {
-    if (LangJSON)
-        chkLiveView->setToolTip(GetLangText(LangText::ShowScreenContentHint));
+    if (m_language.IsLoaded())
+        chkLiveView->setToolTip(m_language.Text(LangText::ShowScreenContentHint));
 }
 
 void TfMonitorScreen::SetStop()
@@ -434,7 +434,7 @@ void TfMonitorScreen::capture(TScreenGrabber* grabber, const PassState& s)
 void TfMonitorScreen::SetPrimaryMark()
 {
     const auto screen = Monitor();
-    L_MonPrimary->setText(screen && screen->primary ? GetLangText(LangText::PrimaryMonitor) : QString());
+    L_MonPrimary->setText(screen && screen->primary ? m_language.Text(LangText::PrimaryMonitor) : QString());
 }
 
 void TfMonitorScreen::ShowCapture()

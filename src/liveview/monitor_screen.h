@@ -68,6 +68,7 @@ private:
 };
 
 class ILiveViewHost;
+class TLanguage;
 
 // One tile, not a list: the live view of a single monitor, which it follows by device name.
 // TMyMonitorsScreen creates, owns and lays out the tiles, one per monitor.
@@ -76,7 +77,8 @@ class TfMonitorScreen : public QWidget {
 public:
     using GrabberFactory = std::function<std::unique_ptr<TScreenGrabber>()>;
 
-    explicit TfMonitorScreen(QWidget* parent = nullptr);
+    // `language`: the texts the tile shows; it must outlive the tile.
+    explicit TfMonitorScreen(const TLanguage& language, QWidget* parent = nullptr);
     ~TfMonitorScreen() override;  // stops the capture loop and waits for it first
 
     QFrame* PanelSeparatorH;
@@ -141,6 +143,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    const TLanguage& m_language;
     ILiveViewHost* m_host = nullptr;
     struct PassState;
     void Realign();

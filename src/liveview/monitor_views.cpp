@@ -97,7 +97,7 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* parent, bool vertical)
     box->setDirection(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 
     for (int k = 0; k < MonitorNames.Count(); ++k) {
-        auto* tile = new TfMonitorScreen(content);  // owned by the content widget
+        auto* tile = new TfMonitorScreen(m_language, content);  // owned by the content widget
         tile->Tag = k;
         tile->FVertical = vertical;
         // A click on the live-view box is mirrored to the tile of the same monitor in the

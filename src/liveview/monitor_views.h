@@ -10,13 +10,15 @@
 class ILiveViewHost;
 class QScrollArea;
 class TfMonitorScreen;
+class TLanguage;
 
 // The list of tiles, not a tile: it creates one TfMonitorScreen (one tile) per monitor, owns
 // them and lays them out in its scroll area. The main window keeps two such lists, the
 // vertical and the horizontal one.
 class TMyMonitorsScreen {
 public:
-    TMyMonitorsScreen() = default;
+    // `language`: the texts of the tiles; it must outlive the list.
+    explicit TMyMonitorsScreen(const TLanguage& language) : m_language(language) {}
     virtual ~TMyMonitorsScreen();  // stops and destroys the tiles that still exist
     TMyMonitorsScreen(const TMyMonitorsScreen&) = delete;
     TMyMonitorsScreen& operator=(const TMyMonitorsScreen&) = delete;
@@ -43,6 +45,7 @@ public:
 
 private:
     void FreeTiles();
+    const TLanguage& m_language;
     std::vector<QPointer<TfMonitorScreen>> FList;
     ILiveViewHost* m_host = nullptr;
 };

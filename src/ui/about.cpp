@@ -105,11 +105,12 @@ TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent)
     setDocumentMode(true);  // flat tabs over a frameless page
 }
 
-TfAbout::TfAbout(QWidget* owner, TWorkSpacePaths paths)
+TfAbout::TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& language)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       SL_License_EN(TStringListComponent::FromResource(QStringLiteral(":/license/License_EN.txt"))),
       SL_License_RU(TStringListComponent::FromResource(QStringLiteral(":/license/License_RU.txt"))),
-      m_paths(std::move(paths))
+      m_paths(std::move(paths)),
+      m_language(language)
 {
     InitVantreloResources();
     setObjectName(QStringLiteral("fAbout"));
@@ -242,18 +243,18 @@ void TfAbout::showEvent(QShowEvent* event)
 
 void TfAbout::FormShow()
 {
-    setWindowTitle(GetLangText(LangText::About));
-    BtnClose->setText(GetLangText(LangText::Close));
+    setWindowTitle(m_language.Text(LangText::About));
+    BtnClose->setText(m_language.Text(LangText::Close));
     {
         // Pages set from code do not count as the user's page change.
         const QSignalBlocker quiet(PC);
         PC->setCurrentWidget(tsSystemInformation);
     }
     L_Version->setText(VersionCaption());
-    PC->setTabText(PC->indexOf(tsLicense), GetLangText(LangText::LicenseTab));
-    PC->setTabText(PC->indexOf(tsSystemInformation), GetLangText(LangText::SystemInformationTab));
+    PC->setTabText(PC->indexOf(tsLicense), m_language.Text(LangText::LicenseTab));
+    PC->setTabText(PC->indexOf(tsSystemInformation), m_language.Text(LangText::SystemInformationTab));
     RE_License->clear();
-    const bool russian = GetLangText(LangText::MenuFile) == QStringLiteral("Файл");
+    const bool russian = m_language.Text(LangText::MenuFile) == QStringLiteral("Файл");
     const QString site = QLatin1String(russian ? kHomePageRussian : kHomePageInternational);
     L_HomePage->setText(site);
     L_HomePage->setToolTip(site);
@@ -274,7 +275,7 @@ void TfAbout::btnGetSysInfoClick()
         RE->clear();
         try {
             const ReportSource& source = ReportSourceRef();
-            const SystemReportInput in = source ? source() : GatherSystemReportInput(m_paths);
+            const SystemReportInput in = source ? source() : GatherSystemReportInput(m_paths, m_language);
             RE->setPlainText(BuildSystemReport(in).join(QLatin1Char('\n')));
         } catch (const std::exception& e) {
             failure = QString::fromLocal8Bit(e.what());
@@ -331,10 +332,11 @@ bool TfAbout::SaveReportTo(const QString& fileName)
     if (QFileInfo(fileName).isFile()) {
         // Where nothing can show the file, the operator is told where it is.
         const QPointer<TfAbout> self(this);
-        ShowFileInFileManager(fileName, [self, fileName](FileManagerRoute route) {
+        const TLanguage* language = &m_language;
+        ShowFileInFileManager(fileName, [self, fileName, language](FileManagerRoute route) {
             if (route == FileManagerRoute::Nothing)
                 OpenNotice(self,
-                           LangTextOr(LangText::SystemReportSaved, QStringLiteral("Отчёт о системе сохранён в файл:")) +
+                           language->TextOr(LangText::SystemReportSaved, QStringLiteral("Отчёт о системе сохранён в файл:")) +
                                QLatin1Char('\n') + QDir::toNativeSeparators(fileName));
         });
     }
@@ -480,7 +482,7 @@ bool TfAbout::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-TfAbout* ShowAbout(QWidget* mainWindow, const TWorkSpacePaths& paths)
+TfAbout* ShowAbout(QWidget* mainWindow, const TWorkSpacePaths& paths, const TLanguage& language)
 {
     if (mainWindow) {
         // A closed window that waits to be freed does not count.
@@ -491,7 +493,7 @@ TfAbout* ShowAbout(QWidget* mainWindow, const TWorkSpacePaths& paths)
                 return open;
             }
     }
-    auto* about = new TfAbout(mainWindow, paths);  // a child of the main window until it closes
+    auto* about = new TfAbout(mainWindow, paths, language);  // a child of the main window until it closes
     // Every way of closing (Esc, the button, the title bar) ends in finished().
     QObject::connect(about, &QDialog::finished, about, &QObject::deleteLater);
     about->setWindowModality(Qt::ApplicationModal);

@@ -30,11 +30,11 @@ public:
 
 // Built anew for every opening (ShowAbout); the report is rebuilt each time it is shown.
 // Components carry their names as objectName. `paths` are the folders the report names and
-// the report is saved to by default.
+// the report is saved to by default; `language` gives the texts and must outlive the window.
 class TfAbout : public QDialog {
     Q_OBJECT
 public:
-    TfAbout(QWidget* owner, TWorkSpacePaths paths);
+    TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& language);
     ~TfAbout() override;
 
     // Rebuilds the report from the machine's facts, shown from its first line. A failure to
@@ -94,8 +94,9 @@ private:
     TStringListComponent SL_License_RU;
     QString m_pressedAnchor;  // link of the licence text under the last mouse press
     TWorkSpacePaths m_paths;
+    const TLanguage& m_language;
 };
 
 // Opens the about window over `mainWindow` (application-modal, freed when closed) and
 // returns it; an about window that is already open is raised instead.
-TfAbout* ShowAbout(QWidget* mainWindow, const TWorkSpacePaths& paths);
+TfAbout* ShowAbout(QWidget* mainWindow, const TWorkSpacePaths& paths, const TLanguage& language);

@@ -118,15 +118,15 @@ void TFitImageView::wheelEvent(QWheelEvent* event)
 
 // ---------------------------------------------------------------------------------------
 
-QString TfImageViewer::FailureText(Failure failure)
+QString TfImageViewer::FailureText(Failure failure) const
 {
     switch (failure) {
     case Failure::Missing:
-        return LangTextOr(LangText::FileMissing, QStringLiteral("Файл не существует."));
+        return m_language.TextOr(LangText::FileMissing, QStringLiteral("Файл не существует."));
     case Failure::Unreadable:
-        return LangTextOr(LangText::PictureUnreadable, QStringLiteral("Не удаётся прочитать картинку."));
+        return m_language.TextOr(LangText::PictureUnreadable, QStringLiteral("Не удаётся прочитать картинку."));
     case Failure::TooLarge:
-        return LangTextOr(LangText::PictureTooLarge, QStringLiteral("Картинка слишком велика для показа."));
+        return m_language.TextOr(LangText::PictureTooLarge, QStringLiteral("Картинка слишком велика для показа."));
     case Failure::None:
         break;
     }
@@ -145,7 +145,8 @@ struct TfImageViewer::Decoded {
     Failure failure = Failure::None;  // why there is no image
 };
 
-TfImageViewer::TfImageViewer(QWidget* owner) : QWidget(owner, PreviewWindowFlags())
+TfImageViewer::TfImageViewer(QWidget* owner, const TLanguage& language)
+    : QWidget(owner, PreviewWindowFlags()), m_language(language)
 {
     setObjectName(QStringLiteral("fImageViewer"));
     setWindowTitle(QStringLiteral("Просмотр картинки"));
@@ -212,12 +213,12 @@ QString TfImageViewer::InfoText(int64_t width, int64_t height, int64_t bytes, co
 
 void TfImageViewer::ApplyLanguage()
 {
-    if (!LangJSON)
+    if (!m_language.IsLoaded())
         return;
-    btnCopy->setText(GetLangText(LangText::Copy));
-    btnExplorer->setText(GetLangText(LangText::FileManager));
-    btnClose->setText(GetLangText(LangText::Close));
-    setWindowTitle(GetLangText(LangText::ImagePreviewTitle));
+    btnCopy->setText(m_language.Text(LangText::Copy));
+    btnExplorer->setText(m_language.Text(LangText::FileManager));
+    btnClose->setText(m_language.Text(LangText::Close));
+    setWindowTitle(m_language.Text(LangText::ImagePreviewTitle));
     if (m_failure != Failure::None) {
         ImageEnView->Clear(FailureText(m_failure));
         if (!m_pictureSize.isValid())

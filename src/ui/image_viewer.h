@@ -14,6 +14,7 @@
 class QLabel;
 class QPushButton;
 class QTimer;
+class TLanguage;
 
 // The picture of the preview: shrunk to fit (aspect kept, never enlarged), centred on
 // black; or, without a picture, a short message in its place. The wheel does nothing.
@@ -46,8 +47,8 @@ class TfImageViewer : public QWidget {
     Q_OBJECT
 public:
     // A modal window over `owner` (the main window), sized to the owner less 20 pixels
-    // each way.
-    explicit TfImageViewer(QWidget* owner);
+    // each way. `language` gives its texts and must outlive the window.
+    TfImageViewer(QWidget* owner, const TLanguage& language);
     ~TfImageViewer() override;
 
     // Previews `fileName`, whose size in bytes the project list gives as `fileSize`: shows
@@ -70,7 +71,7 @@ public:
     // Why a preview shows no picture, and what the window then says (language texts 54 to
     // 56; the form's own texts without a table).
     enum class Failure { None, Missing, Unreadable, TooLarge };
-    static QString FailureText(Failure failure);
+    QString FailureText(Failure failure) const;
 
     QWidget* PanelTop = nullptr;
     QLabel* L_FileName = nullptr;
@@ -108,6 +109,7 @@ private:
     void ShowDecoded(const Decoded& d);
     QSize ViewBox() const;
 
+    const TLanguage& m_language;
     QString FFileName;
     int64_t FFileSize = 0;
     uint64_t m_request = 0;  // the newest picture asked for; older answers are dropped

@@ -80,8 +80,8 @@ const QColor kHighlightTile(175, 238, 238);
 
 }  // namespace
 
-TfMain::TfMain(TWorkSpacePaths paths, QWidget* parent)
-    : QMainWindow(parent), m_paths(std::move(paths)), m_settings(std::make_unique<TSettings>())
+TfMain::TfMain(TWorkSpacePaths paths, TLanguage& language, QWidget* parent)
+    : QMainWindow(parent), m_paths(std::move(paths)), m_language(language), m_settings(std::make_unique<TSettings>())
 {
     setObjectName(QStringLiteral("fMain"));
     resize(1219, 784);
@@ -438,7 +438,7 @@ void TfMain::FormCreate()
     FReady = false;
     mmmMainFormSize->menuAction()->setVisible(false);
     mmmLanguage->clear();
-    LangJSON.reset();
+    m_language.Clear();
     mmSettings->menuAction()->setVisible(false);
     PanelForPrimaryMonitor->setVisible(ScreenCount() == 1);
     PanelMonitorsLiveViewH->hide();
@@ -447,7 +447,7 @@ void TfMain::FormCreate()
     Label_PanelMonitorsViewerV->setText(header);
     PanelMonitorsViewerH->setText(header);
     guarded(this, "settings", [this] { m_settings->LoadSettings(m_paths.Program_WorkSpaceSettingsFN, TSettingsPart::MainWindow, this); });
-    LoadBuiltinLanguage();
+    m_language.LoadBuiltin();
     ApplyLanguage();
     if (m_settings->FMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -495,9 +495,9 @@ void TfMain::FormShow()
     FillMonitorList();
     guarded(this, "picture preview", [this] {
         if (!m_imageViewer)
-            m_imageViewer = std::make_unique<TfImageViewer>(this);
+            m_imageViewer = std::make_unique<TfImageViewer>(this, m_language);
     });
-    m_screensV = std::make_unique<TMyMonitorsScreen>();
+    m_screensV = std::make_unique<TMyMonitorsScreen>(m_language);
     m_screensV->SetHost(this);
     m_screensV->FillMonitorNames();
     m_screensV->CreateMonitorViews(ScrollBoxMonitorsV, true);
@@ -511,7 +511,7 @@ void TfMain::buildWindowSets()
     // player takes longer than everything else the window shows at first.
     guarded(this, "video preview", [this] {
         if (!m_videoViewer) {
-            m_videoViewer = std::make_unique<TfVideoViewer>(this, m_paths.PlayerConfigDir());
+            m_videoViewer = std::make_unique<TfVideoViewer>(this, m_language, m_paths.PlayerConfigDir());
             m_videoViewer->resize(width() - 20, height() - 20);
             m_videoViewer->CreatePlayer();
         }
@@ -536,7 +536,7 @@ void TfMain::buildWindowSets()
                                                          QLatin1Char('\n') + QStringLiteral("Описание"),
                                                      data);
 
-        auto* P = new TfMonitorProject(PanelProjects);
+        auto* P = new TfMonitorProject(m_language, PanelProjects);
         P->FMonitorIndex = M;
         P->FMonitorKey = D;
         const QString info = D + QStringLiteral("  [") + W + QLatin1Char('x') + H + QStringLiteral("] ") + E;
@@ -592,7 +592,7 @@ void TfMain::buildWindowSets()
 
 void TfMain::arrangeAfterSets()
 {
-    m_screensH = std::make_unique<TMyMonitorsScreen>();
+    m_screensH = std::make_unique<TMyMonitorsScreen>(m_language);
     m_screensH->SetHost(this);
     m_screensH->CreateMonitorViews(ScrollBoxMonitorsH, false);
     ArrangeMonitorsViewer();
@@ -912,7 +912,7 @@ QString TfMain::tabCaption(int index) const
     const QRect r = tile ? tile->FMonitorInfo.rect : QRect();
     QString S;
     if (d.DataObject)
-        S = d.DataObject->FIsPrimary ? GetLangText(LangText::PrimaryMonitor) : d.DataObject->edDescription->text();
+        S = d.DataObject->FIsPrimary ? m_language.Text(LangText::PrimaryMonitor) : d.DataObject->edDescription->text();
     return d.DataString + QLatin1Char('\n') + QString::number(r.width()) + QStringLiteral(" x ") +
            QString::number(r.height()) + QLatin1Char('\n') + TMyMonitorsScreen::ModelCaption(d.DataString) +
            QLatin1Char(' ') + S;
@@ -920,27 +920,27 @@ QString TfMain::tabCaption(int index) const
 
 void TfMain::ApplyLanguage()
 {
-    if (!LangJSON)
+    if (!m_language.IsLoaded())
         return;
-    mmFile->setTitle(GetLangText(LangText::MenuFile));
-    pmmExit->setText(GetLangText(LangText::Exit));
-    Act_OpenExplorer->setText(GetLangText(LangText::OpenFileManager));
-    pmmExplorerWithDirs->setTitle(GetLangText(LangText::OpenFileManagerInFolder));
-    mmShowMonitorsViewer->setTitle(GetLangText(LangText::MonitorsView));
-    pmm_MonitorViewerPosition->setText(GetLangText(LangText::MonitorsViewPosition));
-    pmmMonitorsLiveView_L->setText(GetLangText(LangText::PositionLeft));
-    pmmMonitorsLiveView_R->setText(GetLangText(LangText::PositionRight));
-    pmmMonitorsLiveView_T->setText(GetLangText(LangText::PositionTop));
-    pmmMonitorsLiveView_B->setText(GetLangText(LangText::PositionBottom));
-    pmmShowMonitorViewer->setText(GetLangText(LangText::ShowMonitorsView));
+    mmFile->setTitle(m_language.Text(LangText::MenuFile));
+    pmmExit->setText(m_language.Text(LangText::Exit));
+    Act_OpenExplorer->setText(m_language.Text(LangText::OpenFileManager));
+    pmmExplorerWithDirs->setTitle(m_language.Text(LangText::OpenFileManagerInFolder));
+    mmShowMonitorsViewer->setTitle(m_language.Text(LangText::MonitorsView));
+    pmm_MonitorViewerPosition->setText(m_language.Text(LangText::MonitorsViewPosition));
+    pmmMonitorsLiveView_L->setText(m_language.Text(LangText::PositionLeft));
+    pmmMonitorsLiveView_R->setText(m_language.Text(LangText::PositionRight));
+    pmmMonitorsLiveView_T->setText(m_language.Text(LangText::PositionTop));
+    pmmMonitorsLiveView_B->setText(m_language.Text(LangText::PositionBottom));
+    pmmShowMonitorViewer->setText(m_language.Text(LangText::ShowMonitorsView));
     const QString header =
-        GetLangText(LangText::MonitorsView) + QStringLiteral(" ( ") + QString::number(ScreenCount()) + QStringLiteral(" )");
+        m_language.Text(LangText::MonitorsView) + QStringLiteral(" ( ") + QString::number(ScreenCount()) + QStringLiteral(" )");
     Label_PanelMonitorsViewerV->setText(header);
     PanelMonitorsViewerH->setText(header);
-    mmSettings->setTitle(GetLangText(LangText::MenuSettings));
-    mmHelp->setTitle(GetLangText(LangText::MenuHelp));
-    mmmHomePage->setText(GetLangText(LangText::ProgramWebsite));
-    Act_About->setText(GetLangText(LangText::About));
+    mmSettings->setTitle(m_language.Text(LangText::MenuSettings));
+    mmHelp->setTitle(m_language.Text(LangText::MenuHelp));
+    mmmHomePage->setText(m_language.Text(LangText::ProgramWebsite));
+    Act_About->setText(m_language.Text(LangText::About));
     for (bool vertical : {true, false})
         if (TMyMonitorsScreen* list = LiveViewList(vertical))
             for (int i = 0; i < list->Count(); ++i)
@@ -966,9 +966,9 @@ void TfMain::FormCloseQuery()
 {
     if (m_closeQuestion)
         return;  // already asked
-    QString text = GetLangText(LangText::CloseQuestion);
+    QString text = m_language.Text(LangText::CloseQuestion);
     if (ScreenCount() > 1)
-        text += QLatin1Char('\n') + GetLangText(LangText::CloseQuestionNote);
+        text += QLatin1Char('\n') + m_language.Text(LangText::CloseQuestionNote);
     m_closeQuestion = new QMessageBox(QMessageBox::Question, QStringLiteral("Vantrelo"), text,
                                       QMessageBox::Ok | QMessageBox::Cancel, this);
     m_closeQuestion->setObjectName(QStringLiteral("CloseQuestion"));
@@ -1134,7 +1134,6 @@ void TfMain::FormDestroy()
     m_screensH.reset();
     m_screensV.reset();
     m_settings.reset();
-    LangJSON.reset();
 }
 
 ISettingsMainWindow::State TfMain::SettingsState() const
@@ -1158,6 +1157,11 @@ void TfMain::ApplySettingsState(const State& state)
 bool TfMain::SettingsMaximized() const
 {
     return isMaximized();
+}
+
+QString TfMain::SettingsLanguage() const
+{
+    return m_language.Name();
 }
 
 void TfMain::ShowSettingsProblem(const QString& text)

@@ -38,12 +38,15 @@ class TFolderCheck;
 class TGlobalHotKey;
 class TPointerBarriers;
 class TMyMonitorsScreen;
+class TLanguage;
 
 class TfMain : public QMainWindow, public ISettingsMainWindow, public ILiveViewHost {
     Q_OBJECT
 public:
     // `paths`: the work space the settings file and the about window's report live in.
-    explicit TfMain(TWorkSpacePaths paths, QWidget* parent = nullptr);
+    // `language`: the interface's language table, loaded and read by the window and handed
+    // to every window it makes; it must outlive the window.
+    TfMain(TWorkSpacePaths paths, TLanguage& language, QWidget* parent = nullptr);
     ~TfMain() override;
 
     // False until the first showing has built every window set.
@@ -97,6 +100,7 @@ public:
     State SettingsState() const override;
     void ApplySettingsState(const State& state) override;
     bool SettingsMaximized() const override;
+    QString SettingsLanguage() const override;
     void ShowSettingsProblem(const QString& text) override;
 
     // ILiveViewHost
@@ -236,6 +240,7 @@ private:
     bool handleFormKey(QKeyEvent* event);
 
     TWorkSpacePaths m_paths;
+    TLanguage& m_language;
     std::unique_ptr<TSettings> m_settings;
     std::unique_ptr<TMyMonitorsScreen> m_screensV;
     std::unique_ptr<TMyMonitorsScreen> m_screensH;

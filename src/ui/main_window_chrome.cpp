@@ -238,7 +238,7 @@ void TfMain::pmmWinSizeClick(int tag)
 
 void TfMain::Act_AboutExecute()
 {
-    ShowAbout(this, m_paths);
+    ShowAbout(this, m_paths, m_language);
 }
 
 void TfMain::mmmHomePageClick()

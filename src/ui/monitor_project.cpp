@@ -100,8 +100,8 @@ void TBarWidget::paintEvent(QPaintEvent*)
         OnPaint(p);
 }
 
-TfMonitorProject::TfMonitorProject(QWidget* parent)
-    : QWidget(parent), m_model(new TProjectModel(this)), m_options(new TProjectOptions(this))
+TfMonitorProject::TfMonitorProject(const TLanguage& language, QWidget* parent)
+    : QWidget(parent), m_language(language), m_model(new TProjectModel(this)), m_options(new TProjectOptions(this))
 {
     setObjectName(QStringLiteral("fMonitorProject"));
     resize(893, 560);
@@ -535,7 +535,7 @@ void TfMonitorProject::TrackBar_VolumeChange(int position)
 
 void TfMonitorProject::ApplyLanguage()
 {
-    if (!LangJSON)
+    if (!m_language.IsLoaded())
         return;
     const std::pair<QAction*, int> actions[] = {
         {Act_AddImages, LangText::AddImages},           {Act_AddVideo, LangText::AddVideo},
@@ -543,19 +543,19 @@ void TfMonitorProject::ApplyLanguage()
         {Act_DeleteImages, LangText::RemoveImages},     {Act_DeleteVideo, LangText::RemoveVideos},
         {Act_OpenInExplorer, LangText::OpenInFileManager}};
     for (const auto& [a, n] : actions)
-        a->setText(GetLangText(n));
+        a->setText(m_language.Text(n));
     for (int col = 1; col <= 4; ++col)
-        m_model->setHeaderData(col, Qt::Horizontal, GetLangText(LangText::ColumnPreview - 1 + col));
+        m_model->setHeaderData(col, Qt::Horizontal, m_language.Text(LangText::ColumnPreview - 1 + col));
     const std::pair<QToolButton*, int> buttons[] = {
         {btnShow_DeskTop, LangText::ShowDesktop},             {btnShow_BlackScreen, LangText::BlackScreen},
         {btnShow_SelectedImage, LangText::ShowSelectedImage}, {btnShow_ImagesLoop, LangText::ShowImagesLoop},
         {btnShow_SelectedVideo, LangText::ShowSelectedVideo}, {btnShow_VideoLoop, LangText::ShowVideosLoop}};
     for (const auto& [b, n] : buttons)
-        SetGroupCaption(b, GetLangText(n));
+        SetGroupCaption(b, m_language.Text(n));
     const std::pair<QLabel*, int> labels[] = {{L_AudioOut, LangText::VideoSoundOutput}, {L_PauseForImage, LangText::ImagePause},
                                               {L_SpeedVideo, LangText::VideoSpeed},       {L_Rotate, LangText::Rotation}};
     for (const auto& [l, n] : labels) {
-        l->setText(GetLangText(n));
+        l->setText(m_language.Text(n));
         l->adjustSize();
     }
     cbAudioDevicesOut->setAccessibleName(L_AudioOut->text());

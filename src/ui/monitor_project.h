@@ -33,6 +33,7 @@ class QToolButton;
 class TBarWidget;
 class TFileListView;
 class TGroupButtons;
+class TLanguage;
 class TMPVBasePlayer;
 class TProjectModel;
 class TProjectOptions;
@@ -48,7 +49,8 @@ struct TVideoPlayback;
 class TfMonitorProject : public QWidget, public ISettingsProjectEditor, public TMonitorProjectLink {
     Q_OBJECT
 public:
-    explicit TfMonitorProject(QWidget* parent = nullptr);
+    // `language` gives the editor its texts and must outlive it.
+    explicit TfMonitorProject(const TLanguage& language, QWidget* parent = nullptr);
     ~TfMonitorProject() override;
 
     // Set by the main window when it builds the monitor's window set.
@@ -259,6 +261,7 @@ private:
     void TrackBar_VolumeChange(int position);
     void WMVideoProgress();
 
+    const TLanguage& m_language;
     TProjectModel* m_model;
     TProjectOptions* m_options;
     int m_muteIcon = kMuteOffIcon;

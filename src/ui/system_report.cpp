@@ -119,10 +119,10 @@ QString ReportHeadLine()
              sizeof(void*) == 8 ? QStringLiteral("64-bit") : QStringLiteral("32-bit"));
 }
 
-SystemReportInput GatherSystemReportInput(const TWorkSpacePaths& paths, const QString& root)
+SystemReportInput GatherSystemReportInput(const TWorkSpacePaths& paths, const TLanguage& language, const QString& root)
 {
     SystemReportInput in;
-    in.title = GetLangText(LangText::SystemReportTitle);
+    in.title = language.Text(LangText::SystemReportTitle);
 
     in.programDir = paths.Program_Dir;
     in.workSpace = paths.Program_WorkSpace;

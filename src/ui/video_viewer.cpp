@@ -70,8 +70,8 @@ QLabel* timeLabel(QWidget* parent, const char* name)
 
 }  // namespace
 
-TfVideoViewer::TfVideoViewer(QWidget* owner, QString playerConfigDir)
-    : QWidget(owner, PreviewWindowFlags()), m_playerConfigDir(std::move(playerConfigDir))
+TfVideoViewer::TfVideoViewer(QWidget* owner, const TLanguage& language, QString playerConfigDir)
+    : QWidget(owner, PreviewWindowFlags()), m_language(language), m_playerConfigDir(std::move(playerConfigDir))
 {
     setObjectName(QStringLiteral("fVideoViewer"));
     setWindowTitle(QStringLiteral("Просмотр видео"));
@@ -217,11 +217,11 @@ void TfVideoViewer::SetMuteImage(int image)
 
 void TfVideoViewer::ApplyLanguage()
 {
-    if (!LangJSON)
+    if (!m_language.IsLoaded())
         return;
-    btnExplorer->setText(GetLangText(LangText::FileManager));
-    btnClose->setText(GetLangText(LangText::Close));
-    setWindowTitle(GetLangText(LangText::VideoPreviewTitle));
+    btnExplorer->setText(m_language.Text(LangText::FileManager));
+    btnClose->setText(m_language.Text(LangText::Close));
+    setWindowTitle(m_language.Text(LangText::VideoPreviewTitle));
 }
 
 void TfVideoViewer::ShowFile(const QString& fileName)

@@ -19,14 +19,16 @@ class QSlider;
 class QToolButton;
 class QPushButton;
 class QTimer;
+class TLanguage;
 
 class TfVideoViewer : public QWidget {
     Q_OBJECT
 public:
     // A modal window over `owner` (the main window), sized to the owner less 20 pixels each
     // way. Window flags and modality are fixed here, before any player draws into the panel.
-    // The player keeps its configuration in `playerConfigDir` (empty: beside the program).
-    explicit TfVideoViewer(QWidget* owner, QString playerConfigDir = {});
+    // `language` gives its texts and must outlive the window. The player keeps its
+    // configuration in `playerConfigDir` (empty: beside the program).
+    TfVideoViewer(QWidget* owner, const TLanguage& language, QString playerConfigDir = {});
     ~TfVideoViewer() override;
 
     // Previews `fileName`: shows the window (centred over its owner) or, when it is open
@@ -89,6 +91,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    const TLanguage& m_language;
     QString m_playerConfigDir;
     void FormCreate();
     void FormShow();

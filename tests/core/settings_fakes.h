@@ -11,6 +11,7 @@
 struct FakeMainWindow : ISettingsMainWindow {
     State state{QRect(10, 20, 1219, 784), 210, 300};
     bool maximized = false;
+    QString language = QStringLiteral("Русский");
     int applied = 0;
     QStringList problems;
 
@@ -21,6 +22,7 @@ struct FakeMainWindow : ISettingsMainWindow {
         ++applied;
     }
     bool SettingsMaximized() const override { return maximized; }
+    QString SettingsLanguage() const override { return language; }
     void ShowSettingsProblem(const QString& text) override { problems << text; }
 };
 

@@ -1,4 +1,3 @@
-#include "core/common.h"
 #include "widgets/data_module.h"
 #include "core/lang.h"
 
@@ -17,6 +16,8 @@ private Q_SLOTS:
     void init();
     void noTableGivesEmptyText();
     void builtinRussianTable();
+    void tablesAreIndependent();
+    void clearForgetsTableAndName();
     void builtinTablesAgree();
     void namedTextsSayWhatTheyAre_data();
     void namedTextsSayWhatTheyAre();
@@ -31,6 +32,7 @@ private Q_SLOTS:
 private:
     QString writeFile(const QString& name, const QByteArray& bytes);
     QTemporaryDir m_dir;
+    TLanguage m_lang;
 };
 
 QString TestLang::writeFile(const QString& name, const QByteArray& bytes)
@@ -44,32 +46,61 @@ QString TestLang::writeFile(const QString& name, const QByteArray& bytes)
 
 void TestLang::init()
 {
-    LangJSON.reset();
-    CurrentLanguage.clear();
+    m_lang.Clear();
 }
 
 void TestLang::noTableGivesEmptyText()
 {
     for (int n : {0, 1, 45, 1000, -1})
-        QCOMPARE(GetLangText(n), QString());
+        QCOMPARE(m_lang.Text(n), QString());
 }
 
 void TestLang::builtinRussianTable()
 {
-    LoadBuiltinLanguage();
-    QVERIFY(LangJSON);
-    QCOMPARE(CurrentLanguage, QStringLiteral("Русский"));
-    QCOMPARE(GetLangText(45), QStringLiteral("Черный пустой экран"));
-    QCOMPARE(GetLangText(1), QStringLiteral("Файл"));
-    QCOMPARE(GetLangText(27), QStringLiteral("(Изображение на доп. мониторы выводится не будет)"));
-    QCOMPARE(GetLangText(51), QStringLiteral("Пауза (для смены картинок по кругу), сек:"));
-    QCOMPARE(GetLangText(53), QStringLiteral("Поворот:"));
-    QCOMPARE(GetLangText(1000), QString());
-    QCOMPARE(GetLangText(18), QString());  // numbers 18-20, 24, 25 are not used
+    m_lang.LoadBuiltin();
+    QVERIFY(m_lang.IsLoaded());
+    QCOMPARE(m_lang.Name(), QStringLiteral("Русский"));
+    QCOMPARE(m_lang.Text(45), QStringLiteral("Черный пустой экран"));
+    QCOMPARE(m_lang.Text(1), QStringLiteral("Файл"));
+    QCOMPARE(m_lang.Text(27), QStringLiteral("(Изображение на доп. мониторы выводится не будет)"));
+    QCOMPARE(m_lang.Text(51), QStringLiteral("Пауза (для смены картинок по кругу), сек:"));
+    QCOMPARE(m_lang.Text(53), QStringLiteral("Поворот:"));
+    QCOMPARE(m_lang.Text(1000), QString());
+    QCOMPARE(m_lang.Text(18), QString());  // numbers 18-20, 24, 25 are not used
     int count = 0;
     for (int n = 0; n < 100; ++n)
-        count += GetLangText(n).isEmpty() ? 0 : 1;
+        count += m_lang.Text(n).isEmpty() ? 0 : 1;
     QCOMPARE(count, 52);
+}
+
+void TestLang::tablesAreIndependent()
+{
+    // Loading, replacing or clearing one object's table leaves another's as it was.
+    TLanguage english;
+    QVERIFY(english.LoadText(BuiltinLanguageText(QStringLiteral("LangEnglish"))));
+    QVERIFY(!m_lang.IsLoaded());
+    QCOMPARE(m_lang.Text(LangText::MenuFile), QString());
+    QCOMPARE(m_lang.Name(), QString());
+    m_lang.LoadBuiltin();
+    QCOMPARE(english.Name(), QStringLiteral("English"));
+    QCOMPARE(english.Text(LangText::MenuFile), QStringLiteral("File"));
+    QCOMPARE(m_lang.Text(LangText::MenuFile), QStringLiteral("Файл"));
+    english.Clear();
+    QCOMPARE(m_lang.Name(), QStringLiteral("Русский"));
+    QCOMPARE(m_lang.Text(LangText::MenuFile), QStringLiteral("Файл"));
+}
+
+void TestLang::clearForgetsTableAndName()
+{
+    QVERIFY(m_lang.LoadText(R"({"LanguageName":"T","Items":{"5":"five"}})"));
+    QVERIFY(m_lang.IsLoaded());
+    QCOMPARE(m_lang.TextOr(5, QStringLiteral("design")), QStringLiteral("five"));
+    QCOMPARE(m_lang.TextOr(6, QStringLiteral("design")), QStringLiteral("design"));
+    m_lang.Clear();
+    QVERIFY(!m_lang.IsLoaded());
+    QCOMPARE(m_lang.Name(), QString());
+    QCOMPARE(m_lang.Text(5), QString());
+    QCOMPARE(m_lang.TextOr(5, QStringLiteral("design")), QStringLiteral("design"));
 }
 
 void TestLang::builtinTablesAgree()
@@ -78,15 +109,15 @@ void TestLang::builtinTablesAgree()
     TDM dm;
     QVERIFY(dm.LangRussian.StrList.size() > 48);
     QCOMPARE(dm.LangRussian.Text(), BuiltinLanguageText());
-    QVERIFY(LoadLanguageText(dm.LangEnglish.Text()));
-    QCOMPARE(CurrentLanguage, QStringLiteral("English"));
+    QVERIFY(m_lang.LoadText(dm.LangEnglish.Text()));
+    QCOMPARE(m_lang.Name(), QStringLiteral("English"));
     QStringList english;
     for (int n = 0; n < 100; ++n)
-        english << (GetLangText(n).isEmpty() ? QString() : QString::number(n));
-    LoadBuiltinLanguage();
+        english << (m_lang.Text(n).isEmpty() ? QString() : QString::number(n));
+    m_lang.LoadBuiltin();
     QStringList russian;
     for (int n = 0; n < 100; ++n)
-        russian << (GetLangText(n).isEmpty() ? QString() : QString::number(n));
+        russian << (m_lang.Text(n).isEmpty() ? QString() : QString::number(n));
     QCOMPARE(english, russian);
 }
 
@@ -153,23 +184,23 @@ void TestLang::namedTextsSayWhatTheyAre()
 {
     QFETCH(int, number);
     QFETCH(QString, english);
-    QVERIFY(LoadLanguageText(BuiltinLanguageText(QStringLiteral("LangEnglish"))));
-    QCOMPARE(GetLangText(number), english);
-    LoadBuiltinLanguage();
-    QVERIFY(!GetLangText(number).isEmpty());
+    QVERIFY(m_lang.LoadText(BuiltinLanguageText(QStringLiteral("LangEnglish"))));
+    QCOMPARE(m_lang.Text(number), english);
+    m_lang.LoadBuiltin();
+    QVERIFY(!m_lang.Text(number).isEmpty());
 }
 
 void TestLang::lookupKeyHasNoLeadingZeros()
 {
-    QVERIFY(LoadLanguageText(R"({"LanguageName":"T","Items":{"5":"five","07":"seven"}})"));
-    QCOMPARE(GetLangText(5), QStringLiteral("five"));
-    QCOMPARE(GetLangText(7), QString());
+    QVERIFY(m_lang.LoadText(R"({"LanguageName":"T","Items":{"5":"five","07":"seven"}})"));
+    QCOMPARE(m_lang.Text(5), QStringLiteral("five"));
+    QCOMPARE(m_lang.Text(7), QString());
     // A table without "Items", or with a text that is no string, answers empty.
-    QVERIFY(LoadLanguageText(R"({"LanguageName":"T","Items":{"1":2}})"));
-    QCOMPARE(GetLangText(1), QString());
-    QVERIFY(LoadLanguageText(R"({"LanguageName":"T"})"));
-    QCOMPARE(GetLangText(1), QString());
-    QCOMPARE(CurrentLanguage, QStringLiteral("T"));
+    QVERIFY(m_lang.LoadText(R"({"LanguageName":"T","Items":{"1":2}})"));
+    QCOMPARE(m_lang.Text(1), QString());
+    QVERIFY(m_lang.LoadText(R"({"LanguageName":"T"})"));
+    QCOMPARE(m_lang.Text(1), QString());
+    QCOMPARE(m_lang.Name(), QStringLiteral("T"));
 }
 
 void TestLang::loadFileKeepsTableWhenMissingOrBad_data()
@@ -189,15 +220,15 @@ void TestLang::loadFileKeepsTableWhenMissingOrBad()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, exists);
     QFETCH(bool, ok);
-    LoadBuiltinLanguage();
+    m_lang.LoadBuiltin();
     const QString path = exists ? writeFile(QStringLiteral("bad lang.json"), bytes)
                                 : m_dir.path() + "/нет такого.json";
     QVERIFY(!path.isEmpty());
     QString error;
-    QCOMPARE(LoadLanguageFile(path, &error), ok);
+    QCOMPARE(m_lang.LoadFile(path, &error), ok);
     QCOMPARE(error.isEmpty(), ok);
-    QCOMPARE(GetLangText(45), QStringLiteral("Черный пустой экран"));
-    QCOMPARE(CurrentLanguage, QStringLiteral("Русский"));
+    QCOMPARE(m_lang.Text(45), QStringLiteral("Черный пустой экран"));
+    QCOMPARE(m_lang.Name(), QStringLiteral("Русский"));
 }
 
 void TestLang::loadFileEncodings_data()
@@ -219,9 +250,9 @@ void TestLang::loadFileEncodings()
     QFETCH(QByteArray, bytes);
     const QString path = writeFile(QStringLiteral("Язык с пробелом.json"), bytes);
     QString error;
-    QVERIFY2(LoadLanguageFile(path, &error), qPrintable(error));
-    QCOMPARE(CurrentLanguage, QStringLiteral("Тест"));
-    QCOMPARE(GetLangText(45), QStringLiteral("Чёрный экран"));
+    QVERIFY2(m_lang.LoadFile(path, &error), qPrintable(error));
+    QCOMPARE(m_lang.Name(), QStringLiteral("Тест"));
+    QCOMPARE(m_lang.Text(45), QStringLiteral("Чёрный экран"));
 }
 
 void TestLang::stringListText()

@@ -87,7 +87,6 @@ QString TestSettings::makeImage(const QString& name, QSize size) const
 
 void TestSettings::init()
 {
-    CurrentLanguage = QStringLiteral("Русский");
     for (const QString& f : QDir(m_dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden))
         QFile::remove(path(f));
 }
@@ -107,11 +106,12 @@ void TestSettings::missingFileChangesNothing()
     FakeMainWindow mw;
     FakeEditor ed("DP-1");
     ed.add("/x.png", 0, true);
+    s.FLanguage = QStringLiteral("Русский");
     s.LoadSettings(path("none.json"), TSettingsPart::MainWindow, &mw);
     s.LoadSettings(path("none.json"), TSettingsPart::Projects, &mw, {&ed});
     QCOMPARE(mw.applied, 0);
     QCOMPARE(ed.cleared, 0);
-    QCOMPARE(CurrentLanguage, QStringLiteral("Русский"));
+    QCOMPARE(s.FLanguage, QStringLiteral("Русский"));
     QVERIFY(mw.problems.isEmpty());
     QVERIFY(!QFile::exists(path("none.json.bad")));
 }
@@ -244,7 +244,7 @@ void TestSettings::roundTripKeepsEverything()
 
     TSettings s;
     FakeMainWindow mw2;
-    CurrentLanguage.clear();
+    s.FLanguage.clear();
     s.LoadSettings(path("settings.json"), TSettingsPart::MainWindow, &mw2);
     QCOMPARE(mw2.applied, 1);
     QVERIFY(s.FMaximized);
@@ -253,7 +253,7 @@ void TestSettings::roundTripKeepsEverything()
     QCOMPARE(mw2.state.bounds, QRect(-1900, 5, 800, 600));
     QCOMPARE(mw2.state.panelLiveViewH, 250);
     QCOMPARE(mw2.state.panelLiveViewV, 180);
-    QCOMPARE(CurrentLanguage, QStringLiteral("Русский"));
+    QCOMPARE(s.FLanguage, mw.language);
 
     FakeEditor other("HDMI-1");
     other.add("/stale.png", 0, true);
@@ -359,10 +359,11 @@ void TestSettings::emptyFilesLoadAsEmptyDocument()
     write("settings.json.bad", "an earlier copy");
     TSettings s;
     s.FJSON()["Project_X"] = Json::object();
+    s.FLanguage = QStringLiteral("Русский");
     FakeMainWindow mw;
     s.LoadSettings(write("settings.json", bytes), TSettingsPart::MainWindow, &mw);
     QVERIFY(s.FJSON().is_object() && s.FJSON().empty());
-    QCOMPARE(CurrentLanguage, QStringLiteral("English"));
+    QCOMPARE(s.FLanguage, QStringLiteral("English"));
     QCOMPARE(mw.applied, 0);  // no "MainWindow": the window keeps its values
     QVERIFY(mw.problems.isEmpty());
     QCOMPARE(read("settings.json.bad"), QByteArray("an earlier copy"));
@@ -502,6 +503,7 @@ void TestSettings::mainWindowValues()
     QFETCH(bool, maximized);
     QFETCH(QString, language);
     TSettings s;
+    s.FLanguage = QStringLiteral("Русский");
     FakeMainWindow mw;
     s.LoadSettings(write("settings.json", "{\"MainWindow\": " + mainWindow + "}"), TSettingsPart::MainWindow, &mw);
     QVERIFY(mw.problems.isEmpty());
@@ -513,7 +515,7 @@ void TestSettings::mainWindowValues()
     QCOMPARE(mw.state.panelLiveViewV, panelV);
     QCOMPARE(s.FShowMonitorsPlace, place);
     QCOMPARE(s.FMaximized, maximized);
-    QCOMPARE(CurrentLanguage, language);
+    QCOMPARE(s.FLanguage, language);
 }
 
 void TestSettings::fileEntriesThatCannotBeLoaded()

@@ -105,16 +105,19 @@ RandrOutput Output(const char* name, const QByteArray& edid)
     return o;
 }
 
-// Both tile lists in their scroll areas, reachable through the fake main window.
+// Both tile lists in their scroll areas, reachable through the fake main window, with a
+// small language table of their own.
 struct Rig {
+    TLanguage language;
     QScrollArea areaV;
     QScrollArea areaH;
-    TMyMonitorsScreen listV;
-    TMyMonitorsScreen listH;
+    TMyMonitorsScreen listV{language};
+    TMyMonitorsScreen listH{language};
     FakeHost host;
 
     explicit Rig(QSize vViewport = {300, 2000}, QSize hViewport = {3000, 158})
     {
+        language.LoadText(QStringLiteral(R"({"LanguageName":"Test","Items":{"12":"Primary","13":"Show it"}})"));
         for (QScrollArea* a : {&areaV, &areaH}) {
             a->setFrameShape(QFrame::NoFrame);
             a->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -197,7 +200,6 @@ void TestMonitorScreen::initTestCase()
             Output("HDMI-1", {}),
         };
     });
-    QVERIFY(LoadLanguageText(QStringLiteral(R"({"LanguageName":"Test","Items":{"12":"Primary","13":"Show it"}})")));
 }
 
 void TestMonitorScreen::init()
@@ -210,7 +212,6 @@ void TestMonitorScreen::cleanupTestCase()
 {
     TfMonitorScreen::SetGrabberFactory({});
     SetMonitorOutputSource({});
-    LangJSON.reset();
 }
 
 void TestMonitorScreen::namesOrderAndCaptions()

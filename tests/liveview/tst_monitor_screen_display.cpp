@@ -1,6 +1,7 @@
 // On a real X server with the dummy driver's outputs DUMMY0..2 side by side
 // (scripts/virtual-display): real RandR outputs carrying real EDIDs, real capture.
 #include "core/common.h"
+#include "core/lang.h"
 #include "core/monitor_edid.h"
 #include "core/screens.h"
 #include "platform/randr_outputs.h"
@@ -89,10 +90,11 @@ std::unique_ptr<QWidget> ShowCover(const QRect& rect, const QColor& colour = kMa
 
 // Both tile lists in scroll areas on DUMMY2's right part, away from DUMMY0 and DUMMY1.
 struct Lists {
+    TLanguage language;  // no table: the tiles keep their designed texts
     QScrollArea areaV;
     QScrollArea areaH;
-    TMyMonitorsScreen listV;
-    TMyMonitorsScreen listH;
+    TMyMonitorsScreen listV{language};
+    TMyMonitorsScreen listH{language};
     Lists()
     {
         areaV.setGeometry(3300, 50, 300, 700);

@@ -85,6 +85,7 @@ private:
 
     UrlRecorder m_urls;
     QTemporaryDir m_dir;
+    TLanguage m_language;
     TWorkSpacePaths m_paths;
 };
 
@@ -100,7 +101,7 @@ void TestAbout::initTestCase()
 
 void TestAbout::init()
 {
-    LangJSON.reset();
+    m_language.Clear();
     TfAbout::SetReportSource({});
     m_urls.urls.clear();
 }
@@ -114,12 +115,12 @@ void TestAbout::cleanupTestCase()
 void TestAbout::cleanup()
 {
     TfAbout::SetReportSource({});
-    LangJSON.reset();
+    m_language.Clear();
 }
 
 std::unique_ptr<TfAbout> TestAbout::shown()
 {
-    auto about = std::make_unique<TfAbout>(nullptr, m_paths);
+    auto about = std::make_unique<TfAbout>(nullptr, m_paths, m_language);
     about->show();
     if (!QTest::qWaitForWindowExposed(about.get()))
         return nullptr;
@@ -155,8 +156,8 @@ void TestAbout::showingSetsTextsByLanguage()
     QFETCH(QString, site);
     QFETCH(QString, licence);
     if (!table.isEmpty())
-        QVERIFY(LoadLanguageText(BuiltinLanguageText(table)));
-    TfAbout about(nullptr, m_paths);
+        QVERIFY(m_language.LoadText(BuiltinLanguageText(table)));
+    TfAbout about(nullptr, m_paths, m_language);
     QCOMPARE(about.windowTitle(), QStringLiteral("About"));  // until it is shown
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
@@ -195,7 +196,7 @@ void TestAbout::rebuildLeavesNothingOver()
     QVERIFY(about);
     auto* re = Child<QPlainTextEdit>(about.get(), "RE");
     const int lines = re->blockCount();
-    QCOMPARE(lines, int(BuildSystemReport(GatherSystemReportInput(m_paths)).size()));
+    QCOMPARE(lines, int(BuildSystemReport(GatherSystemReportInput(m_paths, m_language)).size()));
     re->verticalScrollBar()->setValue(re->verticalScrollBar()->maximum());
     Child<QToolButton>(about.get(), "btnGetSysInfo")->click();
     QCOMPARE(re->blockCount(), lines);
@@ -318,7 +319,7 @@ void TestAbout::savedReportIsToldWhenNothingCanShowIt()
     QFETCH(QString, table);
     QFETCH(QString, told);
     if (!table.isEmpty())
-        QVERIFY(LoadLanguageText(BuiltinLanguageText(table)));
+        QVERIFY(m_language.LoadText(BuiltinLanguageText(table)));
     // No session bus (initTestCase), no handler for files and no program on the PATH that
     // could open a folder: nothing can show the saved file.
     QTemporaryDir emptyBin;
@@ -416,7 +417,7 @@ void TestAbout::pageChangeScrollsAndFocuses()
 
 void TestAbout::homePageLabel()
 {
-    QVERIFY(LoadLanguageText(BuiltinLanguageText(QStringLiteral("LangRussian"))));
+    QVERIFY(m_language.LoadText(BuiltinLanguageText(QStringLiteral("LangRussian"))));
     auto about = shown();
     QVERIFY(about);
     auto* home = Child<QLabel>(about.get(), "L_HomePage");
@@ -469,23 +470,23 @@ void TestAbout::escAndCloseButtonClose()
     QWidget owner;
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
-    QPointer<TfAbout> about = ShowAbout(&owner, m_paths);
+    QPointer<TfAbout> about = ShowAbout(&owner, m_paths, m_language);
     QVERIFY(about);
     QVERIFY(QTest::qWaitForWindowExposed(about));
     QCOMPARE(about->windowModality(), Qt::ApplicationModal);
-    QCOMPARE(ShowAbout(&owner, m_paths), about.data());  // one at a time
+    QCOMPARE(ShowAbout(&owner, m_paths, m_language), about.data());  // one at a time
     auto* re = Child<QPlainTextEdit>(about, "RE");
     QTest::keyClick(re, Qt::Key_Escape);
     QVERIFY(!about->isVisible());
     // Opened again before the closed one is freed: a new window, built anew.
-    QPointer<TfAbout> again = ShowAbout(&owner, m_paths);
+    QPointer<TfAbout> again = ShowAbout(&owner, m_paths, m_language);
     QVERIFY(again != about);
     QVERIFY(again->isVisible());
     QVERIFY(waitUntil([&] { return about.isNull(); }, 5000));
     again->close();
     QVERIFY(waitUntil([&] { return again.isNull(); }, 5000));
 
-    about = ShowAbout(&owner, m_paths);
+    about = ShowAbout(&owner, m_paths, m_language);
     QVERIFY(QTest::qWaitForWindowExposed(about));
     QCOMPARE(about->parentWidget(), &owner);
     Child<QPushButton>(about, "BtnClose")->click();

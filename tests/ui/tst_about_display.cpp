@@ -2,6 +2,7 @@
 // report on the X clipboard (read back through a connection of the test's own, as another
 // program would), and Esc pressed through the server closes it.
 #include "core/common.h"
+#include "core/lang.h"
 #include "core/monitor_edid.h"
 #include "core/screens.h"
 #include "platform/xcb_util.h"
@@ -92,6 +93,7 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_dir;
+    TLanguage m_language;
     TWorkSpacePaths m_paths;
 };
 
@@ -110,7 +112,7 @@ void TestAboutDisplay::copyReachesTheXClipboardAndEscCloses()
     mainWindow.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
 
-    QPointer<TfAbout> about = ShowAbout(&mainWindow, m_paths);
+    QPointer<TfAbout> about = ShowAbout(&mainWindow, m_paths, m_language);
     QVERIFY(about);
     QVERIFY(QTest::qWaitForWindowExposed(about));
     auto* re = about->findChild<QPlainTextEdit*>(QStringLiteral("RE"));

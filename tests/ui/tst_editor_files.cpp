@@ -1,6 +1,7 @@
 // The project editor's file actions, keys, drops, moves, cursor and thumbnails, on an editor
 // of its own (no main window) on the offscreen screens.
 #include "core/common.h"
+#include "core/lang.h"
 #include "show/video_show.h"
 #include "project/file_entry.h"
 #include "project/project_model.h"
@@ -153,6 +154,7 @@ private:
     QMessageBox* waitForQuestion();
 
     QTemporaryDir m_dir;
+    TLanguage m_language;
     std::unique_ptr<TfMonitorProject> m_p;
 };
 
@@ -167,7 +169,7 @@ void TestEditorFiles::initTestCase()
 void TestEditorFiles::init()
 {
     QLocale::setDefault(QLocale::c());
-    m_p = std::make_unique<TfMonitorProject>();
+    m_p = std::make_unique<TfMonitorProject>(m_language);
     m_p->resize(900, 700);
 }
 
@@ -846,7 +848,7 @@ void TestEditorFiles::thumbnailIsPaintedAtTheCellCorner()
     const auto restoreDpi = qScopeGuard([savedDpi] { ScreenDPI = savedDpi; });
     ScreenDPI = dpi;
     QVERIFY(thumbnail.width() <= ThumbnailBox().width() && thumbnail.height() <= ThumbnailBox().height());
-    m_p = std::make_unique<TfMonitorProject>();
+    m_p = std::make_unique<TfMonitorProject>(m_language);
     m_p->resize(900, 700);
     fillPictures(QStringLiteral("AB"));
     QImage red(thumbnail, QImage::Format_RGB32);
@@ -879,7 +881,7 @@ void TestEditorFiles::rowsDeletedWhileTheirThumbnailsAreMade()
     for (int i = 0; i < 60; ++i)
         files << picture(QStringLiteral("big%1.jpg").arg(i % 6), {1600, 1200});
     for (int round = 0; round < 3; ++round) {
-        m_p = std::make_unique<TfMonitorProject>();
+        m_p = std::make_unique<TfMonitorProject>(m_language);
         m_p->resize(900, 2000);
         m_p->AddFiles(files, TProjectModel::kImage);
         m_p->show();

@@ -3,6 +3,7 @@
 // loop runs, thumbnails for every row, the double click that opens a preview, the cursor.
 #include "core/workspace.h"
 #include "core/common.h"
+#include "core/lang.h"
 #include "core/screens.h"
 #include "show/video_show.h"
 #include "project/file_texts.h"
@@ -76,6 +77,7 @@ private:
 
     QTemporaryDir m_dir;
     TWorkSpacePaths m_paths;  // the work space of the window under test
+    TLanguage m_language;     // the language table the window loads
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<TfMain> m_w;
     TfMonitorProject* m_p = nullptr;
@@ -94,7 +96,7 @@ void TestEditorFilesDisplay::initTestCase()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(R"({"MainWindow": {"Left": 100, "Top": 80, "Width": 1200, "Height": 900, "ShowMonitorsPlace": 2}})");
     f.close();
-    m_w = std::make_unique<TfMain>(m_paths);
+    m_w = std::make_unique<TfMain>(m_paths, m_language);
     m_w->show();
     QVERIFY(waitUntil([this] { return m_w->FReady && m_w->SetCount() == 3; }, 10000));
     m_w->TabsProject->setCurrentIndex(1);

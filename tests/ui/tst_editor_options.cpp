@@ -1,4 +1,5 @@
 #include "core/common.h"
+#include "core/lang.h"
 #include "core/settings.h"
 #include "project/options_model.h"
 #include "ui/group_buttons.h"
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void loadWithoutKeptOptionsKeepsTheDesignedOnes();
 
 private:
+    TLanguage m_language;
     std::unique_ptr<TDM> m_dm;
 };
 
@@ -70,7 +72,7 @@ void TestEditorOptions::controlsWriteIntoTheModel()
 {
     QFETCH(Action, action);
     QFETCH(Check, check);
-    TfMonitorProject P;
+    TfMonitorProject P(m_language);
     QSignalSpy changed(&P, &TfMonitorProject::ProjectChanged);
     QVERIFY(!check(P.OptionsModel()->Values()));
     action(P);
@@ -88,7 +90,7 @@ void TestEditorOptions::loadShowsTheKeptOptions()
         "Rotate0": false, "Rotate270": true})");
     s.FJSON()["Project_DP-1"] = nlohmann::ordered_json::parse(R"({"MonitorDescription": "other"})");
     for (const bool offered : {true, false}) {
-        TfMonitorProject P;
+        TfMonitorProject P(m_language);
         P.FMonitorKey = QStringLiteral("HDMI-1");
         if (offered) {
             P.cbAudioDevicesOut->addItem("Speakers", "alsa/speakers");
@@ -118,7 +120,7 @@ void TestEditorOptions::loadWithoutKeptOptionsKeepsTheDesignedOnes()
 {
     TSettings s;
     s.FJSON()["Project_DP-1"] = nlohmann::ordered_json::parse(R"({"VolumeLevel": 5, "Rotate90": true})");
-    TfMonitorProject P;
+    TfMonitorProject P(m_language);
     P.FMonitorKey = QStringLiteral("HDMI-1");
     const TProjectOptionsData before = P.ProjectOptions();
     P.LoadProjectOptions(s);

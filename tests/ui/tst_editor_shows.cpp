@@ -1,6 +1,7 @@
 // The project editor's show buttons and video controls with the real show windows and a real
 // player (video and audio to "null") on the offscreen platform with three monitors.
 #include "core/common.h"
+#include "core/lang.h"
 #include "core/events.h"
 #include "core/screens.h"
 #include "show/video_show.h"
@@ -42,6 +43,7 @@ const QString kNoVideos = QStringLiteral("В списке отсутствуют
 
 // One monitor's window set as the main window builds it, for monitor HDMI-1.
 struct WindowSet {
+    TLanguage language;  // no table: the editor keeps its designed texts
     std::unique_ptr<TfMonitorProject> P;
     std::unique_ptr<TfImageShow> image;
     std::unique_ptr<TfVideoShow> video;
@@ -49,7 +51,7 @@ struct WindowSet {
 
     explicit WindowSet(int monitorNum = 0)
     {
-        P = std::make_unique<TfMonitorProject>();
+        P = std::make_unique<TfMonitorProject>(language);
         P->FMonitorKey = QStringLiteral("HDMI-1");
         P->FMonitorIndex = monitorNum;
         image = std::make_unique<TfImageShow>();

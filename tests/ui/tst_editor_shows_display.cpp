@@ -111,6 +111,7 @@ private:
 
     QTemporaryDir m_dir;
     TWorkSpacePaths m_paths;  // the work space of the window under test
+    TLanguage m_language;     // the language table the window loads
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<TfMain> m_w;
     QString m_pictureA, m_pictureB, m_clipA, m_clipB;
@@ -155,7 +156,7 @@ void TestEditorShowsDisplay::init()
     f.write(QByteArray::fromStdString(seed.dump()));
     f.close();
 
-    m_w = std::make_unique<TfMain>(m_paths);
+    m_w = std::make_unique<TfMain>(m_paths, m_language);
     m_w->show();
     QVERIFY(waitUntil([this] { return m_w->FReady && m_w->SetCount() == 3; }, 10000));
     QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
@@ -320,8 +321,8 @@ void TestEditorShowsDisplay::captionsFitEveryState_data()
 void TestEditorShowsDisplay::captionsFitEveryState()
 {
     QFETCH(QString, table);
-    QVERIFY(LoadLanguageText(BuiltinLanguageText(table)));
-    const auto builtIn = qScopeGuard([] { LoadBuiltinLanguage(); });
+    QVERIFY(m_language.LoadText(BuiltinLanguageText(table)));
+    const auto builtIn = qScopeGuard([this] { m_language.LoadBuiltin(); });
     m_w->ApplyLanguage();
     TfMonitorProject* P = m_w->SetOf(QStringLiteral("DUMMY1")).DataObject;
     const std::pair<QToolButton*, int> shows[] = {
@@ -330,8 +331,8 @@ void TestEditorShowsDisplay::captionsFitEveryState()
         {P->btnShow_SelectedVideo, LangText::ShowSelectedVideo}, {P->btnShow_VideoLoop, LangText::ShowVideosLoop}};
     QList<QToolButton*> buttons;
     for (const auto& [b, n] : shows) {
-        QCOMPARE(b->text().replace(QLatin1Char('\n'), QLatin1Char(' ')), GetLangText(n));  // every word kept
-        QCOMPARE(b->accessibleName(), GetLangText(n));
+        QCOMPARE(b->text().replace(QLatin1Char('\n'), QLatin1Char(' ')), m_language.Text(n));  // every word kept
+        QCOMPARE(b->accessibleName(), m_language.Text(n));
         buttons << b;
     }
     for (QToolButton* b : P->btnVideoSpeed)

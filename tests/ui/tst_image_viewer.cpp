@@ -66,6 +66,7 @@ private:
     void preview(TfImageViewer& w, const QString& file, int64_t size);
     QTemporaryDir m_dir;
     QString m_turned, m_big, m_plain, m_png, m_corrupt;
+    TLanguage m_language;
     QWidget m_owner;
 };
 
@@ -87,7 +88,7 @@ void TestImageViewer::initTestCase()
 
 void TestImageViewer::cleanup()
 {
-    LangJSON.reset();
+    m_language.Clear();
 }
 
 void TestImageViewer::preview(TfImageViewer& w, const QString& file, int64_t size)
@@ -159,7 +160,7 @@ void TestImageViewer::infoText()
 
 void TestImageViewer::layoutAndSize()
 {
-    TfImageViewer w(&m_owner);
+    TfImageViewer w(&m_owner, m_language);
     QCOMPARE(w.size(), QSize(880, 620));
     QCOMPARE(w.windowModality(), Qt::ApplicationModal);
     QCOMPARE(w.windowTitle(), QString("Просмотр картинки"));
@@ -182,7 +183,7 @@ void TestImageViewer::layoutAndSize()
 
 void TestImageViewer::exifTurnedPictureIsUprightFittedAndDescribed()
 {
-    TfImageViewer w(&m_owner);
+    TfImageViewer w(&m_owner, m_language);
     preview(w, m_turned, 123456);
     QCOMPARE(w.L_FileName->text(), m_turned);
     QCOMPARE(w.PictureSize(), QSize(800, 1600));
@@ -210,7 +211,7 @@ void TestImageViewer::exifTurnedPictureIsUprightFittedAndDescribed()
 
 void TestImageViewer::largePictureIsReadOffTheMainThreadAtTheViewsSize()
 {
-    TfImageViewer w(&m_owner);
+    TfImageViewer w(&m_owner, m_language);
     QElapsedTimer t;
     t.start();
     w.ShowFile(m_big, 5000000);
@@ -229,7 +230,7 @@ void TestImageViewer::largePictureIsReadOffTheMainThreadAtTheViewsSize()
 
 void TestImageViewer::largerViewGetsASharperPicture()
 {
-    TfImageViewer w(&m_owner);
+    TfImageViewer w(&m_owner, m_language);
     preview(w, m_big, 5000000);
     const int before = w.ImageEnView->Image().width();
     w.resize(w.width() + 400, w.height() + 300);
@@ -258,8 +259,8 @@ void TestImageViewer::failuresClearTheViewAndSaySo()
     QFETCH(QString, table);
     QFETCH(QString, message);
     if (!table.isEmpty())
-        QVERIFY(LoadLanguageText(BuiltinLanguageText(table)));
-    TfImageViewer w(&m_owner);
+        QVERIFY(m_language.LoadText(BuiltinLanguageText(table)));
+    TfImageViewer w(&m_owner, m_language);
     preview(w, m_plain, 100);
     QVERIFY(!w.ImageEnView->Image().isNull());
     QTest::qWait(400);
@@ -281,14 +282,14 @@ void TestImageViewer::pictureOverTheAllocationLimitStillGivesItsSize()
     InitImageReading();
     const int limit = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(4);  // MB: the 2000 x 1500 PNG needs 11
-    TfImageViewer w(&m_owner);
+    TfImageViewer w(&m_owner, m_language);
     preview(w, m_png, 9000);
     QImageReader::setAllocationLimit(limit);
     QCOMPARE(w.PictureSize(), QSize(2000, 1500));
     QCOMPARE(w.L_ImageSize->text(), TfImageViewer::InfoText(2000, 1500, 9000, QLocale::system()));
     QVERIFY(w.ImageEnView->Image().isNull());
     QCOMPARE(w.ImageEnView->Message(), QString("Картинка слишком велика для показа."));
-    QVERIFY(LoadLanguageText(BuiltinLanguageText("LangEnglish")));
+    QVERIFY(m_language.LoadText(BuiltinLanguageText("LangEnglish")));
     QImageReader::setAllocationLimit(4);
     preview(w, m_png, 9000);
     QImageReader::setAllocationLimit(limit);
@@ -300,7 +301,7 @@ void TestImageViewer::pictureOverTheAllocationLimitStillGivesItsSize()
 
 void TestImageViewer::secondPreviewShowsTheSecondFile()
 {
-    TfImageViewer w(&m_owner);
+    TfImageViewer w(&m_owner, m_language);
     preview(w, m_big, 5000000);
     preview(w, m_turned, 2048);
     QCOMPARE(w.L_FileName->text(), m_turned);
@@ -321,7 +322,7 @@ void TestImageViewer::secondPreviewShowsTheSecondFile()
 
 void TestImageViewer::copyPutsTheWholePictureOnTheClipboard()
 {
-    TfImageViewer w(&m_owner);
+    TfImageViewer w(&m_owner, m_language);
     preview(w, m_turned, 100);
     QSignalSpy copied(&w, &TfImageViewer::Copied);
     QTest::mouseClick(w.btnCopy, Qt::LeftButton);
@@ -334,7 +335,7 @@ void TestImageViewer::copyPutsTheWholePictureOnTheClipboard()
 
 void TestImageViewer::escapeClosesAndTheWheelDoesNothing()
 {
-    TfImageViewer w(&m_owner);
+    TfImageViewer w(&m_owner, m_language);
     preview(w, m_turned, 100);
     const QRect before = w.ImageEnView->PictureRect();
     QWheelEvent wheel(QPointF(50, 50), w.ImageEnView->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
@@ -358,23 +359,23 @@ void TestImageViewer::escapeClosesAndTheWheelDoesNothing()
 
 void TestImageViewer::languageTable()
 {
-    TfImageViewer w(&m_owner);
+    TfImageViewer w(&m_owner, m_language);
     w.ApplyLanguage();
     QCOMPARE(w.btnClose->text(), QString("Закрыть"));
-    QVERIFY(LoadLanguageText(BuiltinLanguageText("LangEnglish")));
+    QVERIFY(m_language.LoadText(BuiltinLanguageText("LangEnglish")));
     preview(w, m_plain, 1);
-    QCOMPARE(w.btnCopy->text(), GetLangText(LangText::Copy));
-    QCOMPARE(w.btnExplorer->text(), GetLangText(LangText::FileManager));
-    QCOMPARE(w.btnClose->text(), GetLangText(LangText::Close));
-    QCOMPARE(w.windowTitle(), GetLangText(LangText::ImagePreviewTitle));
+    QCOMPARE(w.btnCopy->text(), m_language.Text(LangText::Copy));
+    QCOMPARE(w.btnExplorer->text(), m_language.Text(LangText::FileManager));
+    QCOMPARE(w.btnClose->text(), m_language.Text(LangText::Close));
+    QCOMPARE(w.windowTitle(), m_language.Text(LangText::ImagePreviewTitle));
     QCOMPARE(w.btnCopy->text(), QString("Copy"));
     // The hints are not taken from the table.
     QCOMPARE(w.btnCopy->toolTip(), QString("Копировать изображение в буфер обмена"));
     // A message on show follows a change of the language.
-    LoadBuiltinLanguage();
+    m_language.LoadBuiltin();
     preview(w, m_dir.filePath("gone.jpg"), 1);
     QCOMPARE(w.L_ImageSize->text(), QString("Файл не существует."));
-    QVERIFY(LoadLanguageText(BuiltinLanguageText("LangEnglish")));
+    QVERIFY(m_language.LoadText(BuiltinLanguageText("LangEnglish")));
     w.ApplyLanguage();
     QCOMPARE(w.L_ImageSize->text(), QString("The file does not exist."));
     QCOMPARE(w.ImageEnView->Message(), QString("The file does not exist."));

@@ -63,6 +63,7 @@ private:
     void writeSettings(const QByteArray& bytes);
     QTemporaryDir m_dir;
     TWorkSpacePaths m_paths;  // the work space of the window under test
+    TLanguage m_language;     // the language table the window loads
 };
 
 void TestMainWindow::init()
@@ -71,8 +72,7 @@ void TestMainWindow::init()
     QDir().mkpath(QFileInfo(m_paths.Program_WorkSpaceSettingsFN).path());
     QFile::remove(m_paths.Program_WorkSpaceSettingsFN);
     QFile::remove(m_paths.Program_WorkSpaceSettingsFN + ".bad");
-    LangJSON.reset();
-    CurrentLanguage.clear();
+    m_language.Clear();
 }
 
 void TestMainWindow::writeSettings(const QByteArray& bytes)
@@ -87,11 +87,11 @@ void TestMainWindow::creationLoadsSettingsThenBuiltinTable()
     writeSettings(R"({"MainWindow": {"Left": 30, "Top": 40, "Width": 900, "Height": 600,
                       "Language": "Deutsch", "ShowMonitorsPlace": 3}})");
     {
-        TfMain w(m_paths);
+        TfMain w(m_paths, m_language);
         QCOMPARE(w.geometry(), QRect(30, 40, 900, 600));
         QCOMPARE(w.MonitorsViewerPlace(), 3);
-        QCOMPARE(CurrentLanguage, QStringLiteral("Русский"));
-        QCOMPARE(GetLangText(LangText::BlackScreen), QStringLiteral("Черный пустой экран"));
+        QCOMPARE(m_language.Name(), QStringLiteral("Русский"));
+        QCOMPARE(m_language.Text(LangText::BlackScreen), QStringLiteral("Черный пустой экран"));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(!closeAnswering(w, QMessageBox::Cancel));
@@ -112,21 +112,21 @@ void TestMainWindow::damagedFileIsToldAndStartGoesOn()
     writeSettings("{\"MainWindow\": {\"Left\": ");
     testsupport::BoxAnswer answer;
     answerNextMessage(&answer, QMessageBox::Ok);
-    TfMain w(m_paths);
+    TfMain w(m_paths, m_language);
     w.show();
     QVERIFY(testsupport::waitUntil([&] { return answer.seen; }, 5000));
     QCOMPARE(answer.title, QStringLiteral("Vantrelo"));
     QVERIFY2(answer.text.contains(m_paths.Program_WorkSpaceSettingsFN), qPrintable(answer.text));
     QVERIFY2(answer.text.contains("line 1, column"), qPrintable(answer.text));
     QCOMPARE(w.size(), QSize(1219, 784));  // the designed size
-    QCOMPARE(GetLangText(LangText::MenuFile), QStringLiteral("Файл"));
+    QCOMPARE(m_language.Text(LangText::MenuFile), QStringLiteral("Файл"));
     QVERIFY(QFile::exists(m_paths.Program_WorkSpaceSettingsFN + ".bad"));
     QVERIFY(closeAnswering(w, QMessageBox::Ok));
 }
 
 void TestMainWindow::failedSaveAsksBeforeClosing()
 {
-    TfMain w(m_paths);
+    TfMain w(m_paths, m_language);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(testsupport::waitUntil([&] { return w.FReady; }, 5000));
@@ -162,7 +162,7 @@ void TestMainWindow::changesReachTheDiskOnTheirOwn()
                       "Project_DP-2": {"MonitorDescription": "Hall"}})");
     TDM dm;
     DM = &dm;
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths);
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_language);
     QVERIFY(w);
     TfMonitorProject* hall = w->SetOf(QStringLiteral("DP-2")).DataObject;
     QVERIFY(hall);
@@ -216,7 +216,7 @@ void TestMainWindow::aTerminationClosesWithoutTheQuestionAndSaves()
     writeSettings(R"({"MainWindow": {"Left": 30, "Top": 40, "Width": 900, "Height": 600}})");
     TDM dm;
     DM = &dm;
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths);
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_language);
     QVERIFY(w);
     TfMonitorProject* hall = w->SetOf(QStringLiteral("DP-2")).DataObject;
     hall->edDescription->setText(QStringLiteral("Stage"));

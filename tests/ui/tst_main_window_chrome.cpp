@@ -137,6 +137,7 @@ private:
 
     QTemporaryDir m_dir;
     TWorkSpacePaths m_paths;  // the work space of the window under test
+    TLanguage m_language;     // the language table the window loads
     std::unique_ptr<TDM> m_dm;
     UrlCatcher m_catcher;
 };
@@ -190,7 +191,7 @@ std::unique_ptr<TfMain> TestMainWindowChrome::start(const QMap<QString, QStringL
                 .arg(window, projects)
                 .toUtf8()))
         return nullptr;
-    return testsupport::StartMainWindow(m_paths);
+    return testsupport::StartMainWindow(m_paths, m_language);
 }
 
 bool TestMainWindowChrome::openFileMenu(TfMain& w)
@@ -728,7 +729,7 @@ void TestMainWindowChrome::headersCountTheMonitors()
     QCOMPARE(w->PanelMonitorsViewerH->text(), QStringLiteral("Просмотр мониторов ( 3 )"));
     QCOMPARE(w->mmHelp->title(), QStringLiteral("Справка"));
     QCOMPARE(w->mmmHomePage->text(), QStringLiteral("Web-сайт программы"));
-    QCOMPARE(w->pmmExplorerWithDirs->title(), GetLangText(LangText::OpenFileManagerInFolder));
+    QCOMPARE(w->pmmExplorerWithDirs->title(), m_language.Text(LangText::OpenFileManagerInFolder));
 }
 
 void TestMainWindowChrome::languageReachesEveryWindow()
@@ -736,7 +737,7 @@ void TestMainWindowChrome::languageReachesEveryWindow()
     auto w = start();
     QVERIFY(w);
     QVERIFY(w->fImageViewer() && w->fVideoViewer());
-    QVERIFY(LoadLanguageText(QStringLiteral(R"({"LanguageName": "Test", "Items": {
+    QVERIFY(m_language.LoadText(QStringLiteral(R"({"LanguageName": "Test", "Items": {
         "1": "File", "2": "Quit", "3": "Files", "4": "Files in", "5": "Monitors", "11": "Show monitors",
         "12": "Main", "13": "Live", "15": "Help", "16": "Web site", "17": "About",
         "28": "Copy", "29": "Folder", "30": "Close", "31": "Picture", "32": "Video"}})")));
@@ -756,7 +757,6 @@ void TestMainWindowChrome::languageReachesEveryWindow()
     QCOMPARE(w->fImageViewer()->windowTitle(), QStringLiteral("Picture"));
     QCOMPARE(w->fVideoViewer()->btnClose->text(), QStringLiteral("Close"));
     QCOMPARE(w->fVideoViewer()->windowTitle(), QStringLiteral("Video"));
-    LoadBuiltinLanguage();
 }
 
 void TestMainWindowChrome::wheelOverTheTabStripKeepsTheTab_data()

@@ -136,6 +136,7 @@ private:
 
     QTemporaryDir m_dir;
     TWorkSpacePaths m_paths;  // the work space of the window under test
+    TLanguage m_language;     // the language table the window loads
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<QDBusConnection> m_fakeBus;
     testsupport::FakeFileManager m_fake;
@@ -188,7 +189,7 @@ std::unique_ptr<TfMain> TestMainWindowChromeDisplay::start(const QString& projec
                                             .arg(projects)
                                             .toUtf8()))
         return nullptr;
-    return testsupport::StartMainWindow(m_paths);
+    return testsupport::StartMainWindow(m_paths, m_language);
 }
 
 bool TestMainWindowChromeDisplay::focus(TfMain& w)

@@ -146,6 +146,7 @@ private:
 
     QTemporaryDir m_dir;
     TWorkSpacePaths m_paths;  // the work space of the window under test
+    TLanguage m_language;     // the language table the window loads
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<OutputEdids> m_edids;
     QString m_red, m_green;
@@ -210,7 +211,7 @@ bool TestMainWindowDisplay::closeAnswering(TfMain& w, QMessageBox::StandardButto
 
 void TestMainWindowDisplay::setsFollowTheMonitorsAndRestoreTheProjects()
 {
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths);
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_language);
     QVERIFY(w);
     // Tabs in MonitorNames order, each with its monitor's index and EDID model.
     const QStringList names = {"DUMMY0", "DUMMY1", "DUMMY2"};
@@ -290,7 +291,7 @@ void TestMainWindowDisplay::setsFollowTheMonitorsAndRestoreTheProjects()
 
 void TestMainWindowDisplay::cancelKeepsEverythingOkSavesAndCloses()
 {
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths);
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_language);
     QVERIFY(w);
     TfMonitorProject* hall = w->Set(1).DataObject;
     hall->edDescription->setText(QStringLiteral("Hall B"));
@@ -321,7 +322,7 @@ void TestMainWindowDisplay::closingEndsTheEventLoopWhileAVideoShows()
     const QString clip = testsupport::makeClip(m_dir.path(), QStringLiteral("blue.mp4"), QStringLiteral("blue"), 5);
     if (clip.isEmpty())
         QSKIP("ffmpeg could not make a clip");
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths);
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_language);
     QVERIFY(w);
     TfVideoShow* video = w->Set(2).DataObject2;
     video->FFileName = clip;

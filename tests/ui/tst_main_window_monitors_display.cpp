@@ -3,6 +3,7 @@
 // changes the virtual display with xrandr and puts it back.
 #include "core/workspace.h"
 #include "core/common.h"
+#include "core/lang.h"
 #include "core/screens.h"
 #include "show/black_screen.h"
 #include "liveview/monitor_screen.h"
@@ -61,6 +62,7 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_dir;
     TWorkSpacePaths m_paths;  // the work space of the window under test
+    TLanguage m_language;     // the language table the window loads
     std::unique_ptr<TDM> m_dm;
 };
 
@@ -92,7 +94,7 @@ void TestMainWindowMonitors::primaryChosenBeforeTheStart()
     QVERIFY(xrandr({"--output", "DUMMY1", "--primary"}));
     QVERIFY(waitForPrimary(QStringLiteral("DUMMY1")));
     QCOMPARE(ScreenIndexByName(QStringLiteral("DUMMY1")), 0);  // the primary comes first
-    auto w = testsupport::StartMainWindow(m_paths);
+    auto w = testsupport::StartMainWindow(m_paths, m_language);
     QVERIFY(w);
     QCOMPARE(tabNames(*w), QStringList({"DUMMY0", "DUMMY1", "DUMMY2"}));
     for (int k = 0; k < w->SetCount(); ++k) {
@@ -122,7 +124,7 @@ void TestMainWindowMonitors::elevenOutputsInNameOrder()
     }
     QVERIFY(xrandr(on));
     QVERIFY(testsupport::waitUntil([] { return ScreenCount() == 11; }, 5000));
-    auto w = testsupport::StartMainWindow(m_paths);
+    auto w = testsupport::StartMainWindow(m_paths, m_language);
     QVERIFY(w);
     QCOMPARE(tabNames(*w), QStringList({"DUMMY0", "DUMMY1", "DUMMY10", "DUMMY2", "DUMMY3", "DUMMY4", "DUMMY5",
                                         "DUMMY6", "DUMMY7", "DUMMY8", "DUMMY9"}));
@@ -136,7 +138,7 @@ void TestMainWindowMonitors::elevenOutputsInNameOrder()
 
 void TestMainWindowMonitors::primaryChangedWhileRunning()
 {
-    auto w = testsupport::StartMainWindow(m_paths);
+    auto w = testsupport::StartMainWindow(m_paths, m_language);
     QVERIFY(w);
     const TProjectTabData hall = w->Set(1);
     QCOMPARE(hall.DataString, QStringLiteral("DUMMY1"));
@@ -157,7 +159,7 @@ void TestMainWindowMonitors::oneMonitorShowsTheNoticeAndLightsNoTile()
 {
     QVERIFY(xrandr({"--output", "DUMMY1", "--off", "--output", "DUMMY2", "--off"}));
     QVERIFY(testsupport::waitUntil([] { return ScreenCount() == 1; }, 5000));
-    auto w = testsupport::StartMainWindow(m_paths);
+    auto w = testsupport::StartMainWindow(m_paths, m_language);
     QVERIFY(w);
     QCOMPARE(tabNames(*w), QStringList({"DUMMY0"}));
     QCOMPARE(w->TabsProject->currentIndex(), 0);

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +113,7 @@ private:
     QTemporaryDir m_dir;
     QString m_jpeg, m_hue60, m_wide;
     std::unique_ptr<TDM> m_dm;
+    TLanguage m_language;
     std::unique_ptr<QWidget> m_owner;
     std::unique_ptr<TfImageViewer> m_image;
     std::unique_ptr<TfVideoViewer> m_video;
@@ -147,8 +149,8 @@ void TestPreviewsDisplay::initTestCase()
     m_owner->setGeometry(ScreenAt(0)->rect.adjusted(100, 80, -100, -80));
     m_owner->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_owner.get()));
-    m_image = std::make_unique<TfImageViewer>(m_owner.get());
-    m_video = std::make_unique<TfVideoViewer>(m_owner.get());
+    m_image = std::make_unique<TfImageViewer>(m_owner.get(), m_language);
+    m_video = std::make_unique<TfVideoViewer>(m_owner.get(), m_language);
     m_video->CreatePlayer();  // as the main window does
 
     // A video loop on the second monitor, shown the whole time.
@@ -245,10 +247,8 @@ void TestPreviewsDisplay::imagePreviewMissingFileClearsIt()
 {
     QFETCH(QString, table);
     QFETCH(QString, message);
-    QVERIFY(LoadLanguageText(BuiltinLanguageText(table)));
-    struct Unload {
-        ~Unload() { LangJSON.reset(); }
-    } unload;
+    QVERIFY(m_language.LoadText(BuiltinLanguageText(table)));
+    const auto unload = qScopeGuard([this] { m_language.Clear(); });
     TfImageViewer& w = *m_image;
     QSignalSpy shown(&w, &TfImageViewer::PictureShown);
     w.ShowFile(m_jpeg, 1000);

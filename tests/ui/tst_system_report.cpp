@@ -120,12 +120,13 @@ private Q_SLOTS:
     void rebuildKeepsTheStructure();
 
 private:
+    TLanguage m_language;
     QTemporaryDir m_dir;
 };
 
 void TestSystemReport::init()
 {
-    LangJSON.reset();
+    m_language.Clear();
     SetMonitorOutputSource([] { return std::vector<RandrOutput>{}; });
     FillMonitorList();
 }
@@ -134,7 +135,7 @@ void TestSystemReport::cleanup()
 {
     SetMonitorOutputSource({});
     MonitorList.clear();
-    LangJSON.reset();
+    m_language.Clear();
 }
 
 void TestSystemReport::headSectionsAndTail()
@@ -178,7 +179,7 @@ void TestSystemReport::foldersAlwaysSevenLines()
         QDir().mkpath(programDir + QStringLiteral("portable.txt"));
     const TWorkSpacePaths paths = TWorkSpacePaths::At(programDir, programDir + QStringLiteral("WorkSpace/"));
     QTemporaryDir root;
-    const QStringList folders = SectionLines(BuildSystemReport(GatherSystemReportInput(paths, root.path())),
+    const QStringList folders = SectionLines(BuildSystemReport(GatherSystemReportInput(paths, m_language, root.path())),
                                              QStringLiteral("Folders"));
     QCOMPARE(folders.size(), 7);
     QCOMPARE(folders[0], QStringLiteral("Program_Dir                  : ") + programDir);
@@ -193,9 +194,9 @@ void TestSystemReport::foldersAlwaysSevenLines()
 void TestSystemReport::fixedEnglishLabels()
 {
     // Under the Russian interface only the second line is translated.
-    LoadBuiltinLanguage();
+    m_language.LoadBuiltin();
     QTemporaryDir root;
-    const QStringList r = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}, root.path()));
+    const QStringList r = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}, m_language, root.path()));
     QCOMPARE(r.value(1), QStringLiteral("Информация о вашей системе (для поддержки):"));
     const char* const labels[] = {
         "Program_Dir                  : ", "Program_WorkSpace            : ",
@@ -236,7 +237,7 @@ void TestSystemReport::monitorsMatchTheExactDeviceName()
     });
     FillMonitorList();
     QTemporaryDir root;  // no DRM card: the RandR provider names the adapter
-    const QStringList r = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}, root.path()));
+    const QStringList r = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}, m_language, root.path()));
     // Blocks come in the system's monitor order, numbered from 1.
     const std::map<QString, QStringList> blocks{
         {QStringLiteral("DP-1"),
@@ -283,7 +284,7 @@ void TestSystemReport::memoryIn64Bits()
     WriteFile(root.filePath(QStringLiteral("proc/meminfo")),
               "MemTotal:       16318480 kB\nMemFree:         1022112 kB\nMemAvailable:   10532880 kB\n"
               "SwapTotal:      17179869184 kB\nSwapFree:       17179869000 kB\n");
-    SystemReportInput in = GatherSystemReportInput(TWorkSpacePaths{}, root.path());
+    SystemReportInput in = GatherSystemReportInput(TWorkSpacePaths{}, m_language, root.path());
     in.numberLocale = locale;
     const QStringList windows = SectionLines(BuildSystemReport(in), QStringLiteral("Windows"));
     QCOMPARE(windows.mid(3, 5), lines);
@@ -316,7 +317,7 @@ void TestSystemReport::everyCpuPackageGetsItsLines()
                        .arg(cpu % 2)
                        .toUtf8();
     WriteFile(root.filePath(QStringLiteral("proc/cpuinfo")), cpuinfo);
-    SystemReportInput in = GatherSystemReportInput(TWorkSpacePaths{}, root.path());
+    SystemReportInput in = GatherSystemReportInput(TWorkSpacePaths{}, m_language, root.path());
     in.kernel.machine = QStringLiteral("x86_64");
     const QStringList r = BuildSystemReport(in);
     const QString cpu = QStringLiteral("CPU: Xeon Gold, x86_64 Family 6 Model 85 Stepping 7, Socket: ");
@@ -468,7 +469,7 @@ void TestSystemReport::operatingSystemLine()
 void TestSystemReport::versionTexts()
 {
     QCOMPARE(VersionCaption(), QStringLiteral("v.2024.11.17  (17 November 2024)"));
-    LoadBuiltinLanguage();  // the interface's language changes neither
+    m_language.LoadBuiltin();  // the interface's language changes neither
     QCOMPARE(VersionCaption(), QStringLiteral("v.2024.11.17  (17 November 2024)"));
     QCOMPARE(ReportHeadLine(), QStringLiteral("«Vantrelo» v2024.11.17, 17 November 2024 (64-bit)"));
 }
@@ -476,9 +477,9 @@ void TestSystemReport::versionTexts()
 void TestSystemReport::rebuildKeepsTheStructure()
 {
     // The live machine, twice: the same lines with the same labels, only values may change.
-    const QStringList first = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}));
+    const QStringList first = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}, m_language));
     QTest::qWait(1100);
-    const QStringList second = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}));
+    const QStringList second = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}, m_language));
     QCOMPARE(second.size(), first.size());
     for (qsizetype i = 0; i < first.size(); ++i)
         QCOMPARE(second[i].section(QLatin1Char(':'), 0, 0), first[i].section(QLatin1Char(':'), 0, 0));

@@ -5,6 +5,7 @@
 // disk. And in process: a video show draws through the default output on its monitor.
 #include "core/workspace.h"
 #include "core/common.h"
+#include "core/lang.h"
 #include "player/mpv_player.h"
 #include "show/video_show.h"
 #include "support/clips.h"
@@ -141,6 +142,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     TWorkSpacePaths m_paths;  // the work space of the window under test
+    TLanguage m_language;     // the language table the window loads
 };
 
 void TestUserStartDisplay::initTestCase()
@@ -255,7 +257,7 @@ void TestUserStartDisplay::aVideoShowDrawsThroughTheDefaultOutput()
     QVERIFY(testsupport::WriteSettingsFile(m_paths, QByteArray::fromStdString(seeded.dump())));
     TDM dm;
     DM = &dm;
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths);
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_language);
     QVERIFY(w);
     const TProjectTabData set = w->SetOf(QStringLiteral("DUMMY1"));
     QVERIFY(set.DataObject);

@@ -82,6 +82,7 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_dir;
     QString m_clip3, m_clip60, m_clip12;
+    TLanguage m_language;
     QWidget m_owner;
     std::unique_ptr<TfVideoViewer> m_w;
     TfVideoViewer& viewer();
@@ -106,13 +107,13 @@ void TestVideoViewer::cleanup()
 {
     if (m_w)
         m_w->close();
-    LangJSON.reset();
+    m_language.Clear();
 }
 
 TfVideoViewer& TestVideoViewer::viewer()
 {
     if (!m_w) {
-        m_w = std::make_unique<TfVideoViewer>(&m_owner);
+        m_w = std::make_unique<TfVideoViewer>(&m_owner, m_language);
         m_w->CreatePlayer();
     }
     return *m_w;
@@ -134,7 +135,7 @@ void TestVideoViewer::sizedByItsOwnerAndModal()
 {
     QWidget owner;
     owner.resize(1000, 700);
-    TfVideoViewer w(&owner);
+    TfVideoViewer w(&owner, m_language);
     QCOMPARE(w.size(), QSize(980, 680));
     QCOMPARE(w.windowModality(), Qt::ApplicationModal);
     QVERIFY(w.isWindow());
@@ -158,7 +159,7 @@ void TestVideoViewer::sizedByItsOwnerAndModal()
 void TestVideoViewer::playerListsTheAudioOutputs()
 {
     QWidget owner;
-    TfVideoViewer w(&owner);
+    TfVideoViewer w(&owner, m_language);
     w.CreatePlayer();
     QVERIFY(w.FPlayer);
     QVERIFY(w.FPlayer->HasHandle());
@@ -236,13 +237,13 @@ void TestVideoViewer::previewStartsAtOnceAndShowsTimesAndInfo()
 
 void TestVideoViewer::missingFileStartsNothing()
 {
-    LoadBuiltinLanguage();
+    m_language.LoadBuiltin();
     TfVideoViewer& w = viewer();
     w.ShowFile(m_dir.filePath("gone.mp4"));
     QVERIFY(w.isVisible());
     QVERIFY(!w.TimerStartPlay->isActive());
     QTest::qWait(150);
-    QCOMPARE(w.windowTitle(), GetLangText(LangText::VideoPreviewTitle));
+    QCOMPARE(w.windowTitle(), m_language.Text(LangText::VideoPreviewTitle));
     QVERIFY(w.FPlayer->GetState() != S::mpsLoading && w.FPlayer->GetState() != S::mpsPlay);
     QTest::keyClick(&w, Qt::Key_Escape);
     QVERIFY(!w.isVisible());
@@ -419,11 +420,11 @@ void TestVideoViewer::languageTable()
     TfVideoViewer& w = viewer();
     w.ApplyLanguage();  // no table: the captions stay
     QCOMPARE(w.btnExplorer->text(), QString("Проводник"));
-    QVERIFY(LoadLanguageText(BuiltinLanguageText("LangEnglish")));
+    QVERIFY(m_language.LoadText(BuiltinLanguageText("LangEnglish")));
     w.ApplyLanguage();
-    QCOMPARE(w.btnExplorer->text(), GetLangText(LangText::FileManager));
-    QCOMPARE(w.btnClose->text(), GetLangText(LangText::Close));
-    QCOMPARE(w.windowTitle(), GetLangText(LangText::VideoPreviewTitle));
+    QCOMPARE(w.btnExplorer->text(), m_language.Text(LangText::FileManager));
+    QCOMPARE(w.btnClose->text(), m_language.Text(LangText::Close));
+    QCOMPARE(w.windowTitle(), m_language.Text(LangText::VideoPreviewTitle));
     QVERIFY(w.btnExplorer->text() != QString("Проводник"));
 }
 
