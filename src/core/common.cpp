@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 
-TMonitorNameList MonitorNames;
 std::unique_ptr<nlohmann::ordered_json> LangJSON;
 QString CurrentLanguage;
 int ScreenDPI = 96;

@@ -62,7 +62,6 @@ private:
 };
 
 
-extern TMonitorNameList MonitorNames;
 extern std::unique_ptr<nlohmann::ordered_json> LangJSON;
 extern QString CurrentLanguage;
 extern int ScreenDPI;

@@ -274,7 +274,7 @@ void TfAbout::btnGetSysInfoClick()
         RE->clear();
         try {
             const ReportSource& source = ReportSourceRef();
-            const SystemReportInput in = source ? source() : GatherSystemReportInput(m_paths);
+            const SystemReportInput in = source ? source() : GatherSystemReportInput(m_paths, ReadMonitorList());
             RE->setPlainText(BuildSystemReport(in).join(QLatin1Char('\n')));
         } catch (const std::exception& e) {
             failure = QString::fromLocal8Bit(e.what());

@@ -195,7 +195,7 @@ void TestAbout::rebuildLeavesNothingOver()
     QVERIFY(about);
     auto* re = Child<QPlainTextEdit>(about.get(), "RE");
     const int lines = re->blockCount();
-    QCOMPARE(lines, int(BuildSystemReport(GatherSystemReportInput(m_paths)).size()));
+    QCOMPARE(lines, int(BuildSystemReport(GatherSystemReportInput(m_paths, ReadMonitorList())).size()));
     re->verticalScrollBar()->setValue(re->verticalScrollBar()->maximum());
     Child<QToolButton>(about.get(), "btnGetSysInfo")->click();
     QCOMPARE(re->blockCount(), lines);
