@@ -37,7 +37,7 @@ int main(int argc, char* argv[])
     SystemReportInput in;
     QStringList lines;
     for (int run = 0; run < kRuns; ++run) {
-        gather.push_back(timeMs([&] { in = GatherSystemReportInput(paths, language); }));
+        gather.push_back(timeMs([&] { in = GatherSystemReportInput(paths, ReadMonitorList(), language); }));
         build.push_back(timeMs([&] { lines = BuildSystemReport(in); }));
     }
 

@@ -117,7 +117,6 @@ struct Panel {
     {
         area.resize(300, 1000);
         area.show();
-        list.FillMonitorNames();
         list.CreateMonitorViews(&area, true);
     }
 };

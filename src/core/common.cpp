@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 
-TMonitorNameList MonitorNames;
 int ScreenDPI = 96;
 
 const char* const kImageFileMasks =

@@ -62,7 +62,6 @@ private:
 };
 
 
-extern TMonitorNameList MonitorNames;
 extern int ScreenDPI;
 
 // The program's mask lists of the pictures and videos it takes ("*.PNG;*.JPEG;...;").

@@ -5,8 +5,6 @@
 #include <array>
 #include <cmath>
 
-TMonitorList MonitorList;
-
 namespace {
 
 constexpr int kWindow = 256;  // base block + first extension block
@@ -55,12 +53,6 @@ void ApplyRangeOffset(unsigned flags, uint16_t& minRate, uint16_t& maxRate)
         minRate += 255;
         maxRate += 255;
     }
-}
-
-MonitorOutputSource& OutputSource()
-{
-    static MonitorOutputSource source;
-    return source;
 }
 
 }  // namespace
@@ -138,16 +130,10 @@ void TEDIDRecord::LoadFromBytes(const QByteArray& data)
                  uint32_t(e[size_t(135 + found)]) << 16;
 }
 
-void SetMonitorOutputSource(MonitorOutputSource source)
+TMonitorList MonitorListFromOutputs(const std::vector<RandrOutput>& outputs)
 {
-    OutputSource() = std::move(source);
-}
-
-void FillMonitorList()
-{
-    MonitorList.clear();
-    const std::vector<RandrOutput> outputs = OutputSource() ? OutputSource()() : ListRandrOutputs();
-    MonitorList.reserve(outputs.size());
+    TMonitorList list;
+    list.reserve(outputs.size());
     for (const RandrOutput& out : outputs) {
         TMonitorRecord rec;
         rec.DeviceAdapter = out.providerName;
@@ -159,13 +145,19 @@ void FillMonitorList()
         if (!rec.EDID.isEmpty())
             rec.DeviceID = rec.EDIDRecord.ManufacturerCode +
                            QStringLiteral("%1").arg(rec.EDIDRecord.ProductCode, 4, 16, QLatin1Char('0')).toUpper();
-        MonitorList.push_back(std::move(rec));
+        list.push_back(std::move(rec));
     }
+    return list;
 }
 
-const TMonitorRecord* FindMonitorRecord(const QString& deviceName)
+TMonitorList ReadMonitorList()
 {
-    for (const TMonitorRecord& rec : MonitorList)
+    return MonitorListFromOutputs(ListRandrOutputs());
+}
+
+const TMonitorRecord* FindMonitorRecord(const TMonitorList& list, const QString& deviceName)
+{
+    for (const TMonitorRecord& rec : list)
         if (rec.DeviceName == deviceName)
             return &rec;
     return nullptr;

@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 struct RandrOutput;
@@ -65,15 +64,9 @@ struct TMonitorRecord {
 
 using TMonitorList = std::vector<TMonitorRecord>;
 
-// Rebuilt from scratch by every FillMonitorList. Main thread only.
-extern TMonitorList MonitorList;
-
-// Rebuilds MonitorList from the X server's outputs (in the server's order).
-void FillMonitorList();
-// The record whose DeviceName is exactly `deviceName`; nullptr when there is none.
-const TMonitorRecord* FindMonitorRecord(const QString& deviceName);
-
-// Where FillMonitorList takes its outputs from (tests replace it); an empty function
-// restores the X server.
-using MonitorOutputSource = std::function<std::vector<RandrOutput>()>;
-void SetMonitorOutputSource(MonitorOutputSource source);
+// The records of `outputs`, in their order.
+TMonitorList MonitorListFromOutputs(const std::vector<RandrOutput>& outputs);
+// The records of the X server's outputs, in the server's order, read now.
+TMonitorList ReadMonitorList();
+// The record in `list` whose DeviceName is exactly `deviceName`; nullptr when there is none.
+const TMonitorRecord* FindMonitorRecord(const TMonitorList& list, const QString& deviceName);

@@ -11,6 +11,11 @@
 #include <QLabel>
 #include <QScrollArea>
 
+TMyMonitorsScreen::TMyMonitorsScreen(const TLanguage& language, MonitorSource readMonitors)
+    : m_language(language), m_readMonitors(std::move(readMonitors))
+{
+}
+
 TMyMonitorsScreen::~TMyMonitorsScreen()
 {
     FreeTiles();
@@ -43,25 +48,30 @@ void TMyMonitorsScreen::FreeTiles()
     FList.clear();
 }
 
-void TMyMonitorsScreen::FillMonitorNames()
+void TMyMonitorsScreen::ReadMonitorNames()
 {
-    MonitorNames.Clear();
+    m_names.Clear();
     for (int i = 0; i < ScreenCount(); ++i)
         if (const auto screen = ScreenAt(i))
-            MonitorNames.AddObject(screen->deviceName, std::make_unique<TIntObj>(i));
+            m_names.AddObject(screen->deviceName, std::make_unique<TIntObj>(i));
 }
 
-QString TMyMonitorsScreen::ModelCaption(const QString& deviceName)
+void TMyMonitorsScreen::ReadMonitorRecords()
 {
-    const TMonitorRecord* rec = FindMonitorRecord(deviceName);
+    m_monitors = m_readMonitors ? m_readMonitors() : TMonitorList{};
+}
+
+QString TMyMonitorsScreen::ModelCaption(const QString& deviceName) const
+{
+    const TMonitorRecord* rec = FindMonitorRecord(m_monitors, deviceName);
     if (!rec)
         return {};
     return rec->EDIDRecord.Name + QStringLiteral(" (") + QString::number(rec->EDIDRecord.Year) + QStringLiteral(") ");
 }
 
-QString TMyMonitorsScreen::DetailsHint(const QString& deviceName)
+QString TMyMonitorsScreen::DetailsHint(const QString& deviceName) const
 {
-    const TMonitorRecord* rec = FindMonitorRecord(deviceName);
+    const TMonitorRecord* rec = FindMonitorRecord(m_monitors, deviceName);
     if (!rec)
         return {};
     const TEDIDRecord& e = rec->EDIDRecord;
@@ -75,7 +85,8 @@ QString TMyMonitorsScreen::DetailsHint(const QString& deviceName)
 void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* parent, bool vertical)
 {
     FreeTiles();
-    FillMonitorList();
+    ReadMonitorNames();
+    ReadMonitorRecords();
     if (!parent)
         return;
 
@@ -96,7 +107,7 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* parent, bool vertical)
     }
     box->setDirection(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 
-    for (int k = 0; k < MonitorNames.Count(); ++k) {
+    for (int k = 0; k < m_names.Count(); ++k) {
         auto* tile = new TfMonitorScreen(m_language, content);  // owned by the content widget
         tile->Tag = k;
         tile->FVertical = vertical;
@@ -114,7 +125,7 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* parent, bool vertical)
         };
         tile->PanelSeparatorV->setVisible(!vertical);
         tile->PanelSeparatorH->setVisible(vertical);
-        tile->FMonitorInfo = ScreenAt(MonitorNames.Objects(k)->Value).value_or(ScreenInfo{});
+        tile->FMonitorInfo = ScreenAt(m_names.Objects(k)->Value).value_or(ScreenInfo{});
         FList.emplace_back(tile);
         tile->FMonitorWidth = std::abs(tile->FMonitorInfo.rect.width());
         tile->FMonitorHeight = std::abs(tile->FMonitorInfo.rect.height());

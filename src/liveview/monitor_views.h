@@ -1,10 +1,14 @@
-// A list of live-view tiles, one per monitor in the order of MonitorNames, stacked in a
+// A list of live-view tiles, one per monitor in the order of its monitor names, stacked in a
 // scroll area from top to bottom (vertical list) or side by side (horizontal list).
 #pragma once
+
+#include "core/common.h"
+#include "core/monitor_edid.h"
 
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class ILiveViewHost;
@@ -17,17 +21,24 @@ class TLanguage;
 // vertical and the horizontal one.
 class TMyMonitorsScreen {
 public:
+    // Where the monitors' EDID records come from; tests give their own.
+    using MonitorSource = std::function<TMonitorList()>;
+
     // `language`: the texts of the tiles; it must outlive the list.
-    explicit TMyMonitorsScreen(const TLanguage& language) : m_language(language) {}
+    explicit TMyMonitorsScreen(const TLanguage& language, MonitorSource readMonitors = ReadMonitorList);
     virtual ~TMyMonitorsScreen();  // stops and destroys the tiles that still exist
     TMyMonitorsScreen(const TMyMonitorsScreen&) = delete;
     TMyMonitorsScreen& operator=(const TMyMonitorsScreen&) = delete;
 
-    // Refills MonitorNames from the system's monitor list.
-    void FillMonitorNames();
-    // Replaces the tiles: reads the EDID list again and builds one tile per entry of
-    // MonitorNames inside `parent`.
+    // Replaces the tiles: reads the monitor names and the EDID records again and builds one
+    // tile per name inside `parent`.
     void CreateMonitorViews(QScrollArea* parent, bool vertical);
+    // Reads the EDID records again (the tiles keep their captions).
+    void ReadMonitorRecords();
+
+    // The monitors' device names in the tiles' order, each with its position in the screen
+    // list when the tiles were built.
+    const TMonitorNameList& MonitorNames() const { return m_names; }
 
     // The main window the tiles serve, given to every tile, now and later; null for none.
     void SetHost(ILiveViewHost* host);
@@ -40,12 +51,16 @@ public:
     std::vector<TfMonitorScreen*> Tiles() const;
 
     // The caption texts a monitor gets from its EDID record (empty without a record).
-    static QString ModelCaption(const QString& deviceName);
-    static QString DetailsHint(const QString& deviceName);
+    QString ModelCaption(const QString& deviceName) const;
+    QString DetailsHint(const QString& deviceName) const;
 
 private:
     void FreeTiles();
+    void ReadMonitorNames();
     const TLanguage& m_language;
+    MonitorSource m_readMonitors;
+    TMonitorList m_monitors;
+    TMonitorNameList m_names;
     std::vector<QPointer<TfMonitorScreen>> FList;
     ILiveViewHost* m_host = nullptr;
 };

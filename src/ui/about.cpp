@@ -275,7 +275,7 @@ void TfAbout::btnGetSysInfoClick()
         RE->clear();
         try {
             const ReportSource& source = ReportSourceRef();
-            const SystemReportInput in = source ? source() : GatherSystemReportInput(m_paths, m_language);
+            const SystemReportInput in = source ? source() : GatherSystemReportInput(m_paths, ReadMonitorList(), m_language);
             RE->setPlainText(BuildSystemReport(in).join(QLatin1Char('\n')));
         } catch (const std::exception& e) {
             failure = QString::fromLocal8Bit(e.what());

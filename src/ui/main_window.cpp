@@ -492,14 +492,12 @@ void TfMain::FormShow()
 {
     m_building = true;
     TabsProject->ClearTabs();
-    FillMonitorList();
     guarded(this, "picture preview", [this] {
         if (!m_imageViewer)
             m_imageViewer = std::make_unique<TfImageViewer>(this, m_language);
     });
     m_screensV = std::make_unique<TMyMonitorsScreen>(m_language);
     m_screensV->SetHost(this);
-    m_screensV->FillMonitorNames();
     m_screensV->CreateMonitorViews(ScrollBoxMonitorsV, true);
     // The tiles' first steps run before the sets are built.
     QTimer::singleShot(20, this, &TfMain::buildWindowSets);
@@ -522,12 +520,12 @@ void TfMain::buildWindowSets()
         TfMonitorScreen* tile = m_screensV->Tile(k);
         if (!tile)
             continue;
-        const QString D = MonitorNames.Strings(k);
-        const int M = MonitorNames.Objects(k)->Value;
+        const QString D = m_screensV->MonitorNames().Strings(k);
+        const int M = m_screensV->MonitorNames().Objects(k)->Value;
         const QRect r = tile->FMonitorInfo.rect;
         const QString W = QString::number(r.width());
         const QString H = QString::number(r.height());
-        const QString E = TMyMonitorsScreen::ModelCaption(D);
+        const QString E = m_screensV->ModelCaption(D);
 
         TProjectTabData data;
         data.DataString = D;
@@ -914,7 +912,7 @@ QString TfMain::tabCaption(int index) const
     if (d.DataObject)
         S = d.DataObject->FIsPrimary ? m_language.Text(LangText::PrimaryMonitor) : d.DataObject->edDescription->text();
     return d.DataString + QLatin1Char('\n') + QString::number(r.width()) + QStringLiteral(" x ") +
-           QString::number(r.height()) + QLatin1Char('\n') + TMyMonitorsScreen::ModelCaption(d.DataString) +
+           QString::number(r.height()) + QLatin1Char('\n') + (m_screensV ? m_screensV->ModelCaption(d.DataString) : QString()) +
            QLatin1Char(' ') + S;
 }
 
@@ -946,10 +944,8 @@ void TfMain::ApplyLanguage()
             for (int i = 0; i < list->Count(); ++i)
                 if (TfMonitorScreen* t = list->Tile(i))
                     t->ApplyLanguage();
-    if (!m_screensV)
-        MonitorList.clear();
-    else
-        FillMonitorList();
+    if (m_screensV)
+        m_screensV->ReadMonitorRecords();
     for (int k = 0; k < TabsProject->count(); ++k) {
         const TProjectTabData d = TabsProject->Data(k);
         if (!d.DataObject)

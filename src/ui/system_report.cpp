@@ -119,7 +119,8 @@ QString ReportHeadLine()
              sizeof(void*) == 8 ? QStringLiteral("64-bit") : QStringLiteral("32-bit"));
 }
 
-SystemReportInput GatherSystemReportInput(const TWorkSpacePaths& paths, const TLanguage& language, const QString& root)
+SystemReportInput GatherSystemReportInput(const TWorkSpacePaths& paths, const TMonitorList& monitors,
+                                          const TLanguage& language, const QString& root)
 {
     SystemReportInput in;
     in.title = language.Text(LangText::SystemReportTitle);
@@ -161,7 +162,7 @@ SystemReportInput GatherSystemReportInput(const TWorkSpacePaths& paths, const TL
     in.installedRamBytes = InstalledRamBytes();
     in.displayAdapter = ReadDrmDriver(root);
     // Without a kernel driver to name (a remote or nested X server), the RandR provider.
-    for (const TMonitorRecord& rec : MonitorList) {
+    for (const TMonitorRecord& rec : monitors) {
         if (!in.displayAdapter.isEmpty())
             break;
         in.displayAdapter = rec.DeviceAdapter;
@@ -179,7 +180,7 @@ SystemReportInput GatherSystemReportInput(const TWorkSpacePaths& paths, const TL
         ReportMonitor m;
         m.deviceName = screen->deviceName;
         m.size = screen->rect.size();
-        if (const TMonitorRecord* rec = FindMonitorRecord(screen->deviceName))
+        if (const TMonitorRecord* rec = FindMonitorRecord(monitors, screen->deviceName))
             m.edid = rec->EDIDRecord;
         in.monitors.push_back(std::move(m));
     }

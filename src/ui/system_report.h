@@ -64,11 +64,11 @@ struct SystemReportInput {
     QLocale numberLocale = QLocale::system();  // separators of numbers and times
 };
 
-// Facts of this machine and program now: the report's title from `language`, the folders of `paths`, the files below `root`
-// ("/" is the running system), the system's monitor list in its order with the records of
-// MonitorList as it stands (matched by exact device name). Main thread only.
-SystemReportInput GatherSystemReportInput(const TWorkSpacePaths& paths, const TLanguage& language,
-                                           const QString& root = QStringLiteral("/"));
+// Facts of this machine and program now: the report's title from `language`, the folders of
+// `paths`, the files below `root` ("/" is the running system), the system's monitor list in
+// its order with their records in `monitors` (matched by exact device name). Main thread only.
+SystemReportInput GatherSystemReportInput(const TWorkSpacePaths& paths, const TMonitorList& monitors,
+                                          const TLanguage& language, const QString& root = QStringLiteral("/"));
 // The report's lines, without line breaks. Labels and section titles are fixed English
 // texts; a value that cannot be had is empty after its label.
 QStringList BuildSystemReport(const SystemReportInput& in);

@@ -37,7 +37,6 @@ void WriteFile(const QString& path, const QByteArray& data)
 class TestMonitorList : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { SetMonitorOutputSource({}); }
     void recordsFollowTheOutputs();
     void matchesTheExactDeviceName();
     void drmConnector_data();
@@ -46,18 +45,14 @@ private Q_SLOTS:
 
 void TestMonitorList::recordsFollowTheOutputs()
 {
-    SetMonitorOutputSource([] {
-        return std::vector<RandrOutput>{
-            Output(0x41, "eDP-1", MakeEdid("Laptop\n", 0x1234, 28)),
-            Output(0x42, "DP-1", MakeEdid("Desk\n", 0x0443, 30)),
-            Output(0x43, "HDMI-1", {}, "TV"),
-            Output(0x44, "DP-10", MakeEdid("Far\n", 0xBEEF, 0)),
-        };
+    const TMonitorList list = MonitorListFromOutputs({
+        Output(0x41, "eDP-1", MakeEdid("Laptop\n", 0x1234, 28)),
+        Output(0x42, "DP-1", MakeEdid("Desk\n", 0x0443, 30)),
+        Output(0x43, "HDMI-1", {}, "TV"),
+        Output(0x44, "DP-10", MakeEdid("Far\n", 0xBEEF, 0)),
     });
-    MonitorList.push_back(TMonitorRecord{});  // left over from an earlier call
-    FillMonitorList();
-    QCOMPARE(MonitorList.size(), size_t(4));
-    const TMonitorRecord& desk = MonitorList[1];
+    QCOMPARE(list.size(), size_t(4));
+    const TMonitorRecord& desk = list[1];
     QCOMPARE(desk.DeviceName, QStringLiteral("DP-1"));
     QCOMPARE(desk.DeviceID, QStringLiteral("ABC0443"));
     QCOMPARE(desk.DeviceAdapter, QStringLiteral("modesetting"));
@@ -65,10 +60,10 @@ void TestMonitorList::recordsFollowTheOutputs()
     QCOMPARE(desk.ConnectorPath, QStringLiteral("/sys/class/drm/card0-DP-1"));
     QCOMPARE(desk.EDIDRecord.Name, QStringLiteral("Desk"));
     QCOMPARE(desk.EDIDRecord.Year, uint16_t(2020));
-    QCOMPARE(MonitorList[3].DeviceID, QStringLiteral("ABCBEEF"));
+    QCOMPARE(list[3].DeviceID, QStringLiteral("ABCBEEF"));
     // A monitor (RandR 1.5) names its output's record; an output without EDID keeps an
     // empty EDID, an empty DeviceID and a cleared record.
-    const TMonitorRecord& tv = MonitorList[2];
+    const TMonitorRecord& tv = list[2];
     QCOMPARE(tv.DeviceName, QStringLiteral("TV"));
     QVERIFY(tv.EDID.isEmpty());
     QCOMPARE(tv.DeviceID, QString());
@@ -78,21 +73,19 @@ void TestMonitorList::recordsFollowTheOutputs()
 
 void TestMonitorList::matchesTheExactDeviceName()
 {
-    SetMonitorOutputSource([] {
-        return std::vector<RandrOutput>{
-            Output(1, "eDP-1", MakeEdid("Laptop\n", 1, 28)),
-            Output(2, "DP-10", MakeEdid("Ten\n", 2, 28)),
-            Output(3, "DP-1", MakeEdid("One\n", 3, 28)),
-        };
+    const TMonitorList list = MonitorListFromOutputs({
+        Output(1, "eDP-1", MakeEdid("Laptop\n", 1, 28)),
+        Output(2, "DP-10", MakeEdid("Ten\n", 2, 28)),
+        Output(3, "DP-1", MakeEdid("One\n", 3, 28)),
     });
-    FillMonitorList();
-    const TMonitorRecord* one = FindMonitorRecord(QStringLiteral("DP-1"));
+    const TMonitorRecord* one = FindMonitorRecord(list, QStringLiteral("DP-1"));
     QVERIFY(one);
     QCOMPARE(one->EDIDRecord.Name, QStringLiteral("One"));
-    QCOMPARE(FindMonitorRecord(QStringLiteral("DP-10"))->EDIDRecord.Name, QStringLiteral("Ten"));
-    QVERIFY(!FindMonitorRecord(QStringLiteral("DP")));
-    QVERIFY(!FindMonitorRecord(QStringLiteral("dp-1")));
-    QVERIFY(!FindMonitorRecord(QString()));
+    QCOMPARE(FindMonitorRecord(list, QStringLiteral("DP-10"))->EDIDRecord.Name, QStringLiteral("Ten"));
+    QVERIFY(!FindMonitorRecord(list, QStringLiteral("DP")));
+    QVERIFY(!FindMonitorRecord(list, QStringLiteral("dp-1")));
+    QVERIFY(!FindMonitorRecord(list, QString()));
+    QVERIFY(!FindMonitorRecord({}, QStringLiteral("DP-1")));
 }
 
 void TestMonitorList::drmConnector_data()

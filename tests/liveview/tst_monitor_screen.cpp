@@ -105,14 +105,22 @@ RandrOutput Output(const char* name, const QByteArray& edid)
     return o;
 }
 
+// The outputs the tile lists read their EDID records from.
+std::vector<RandrOutput> g_outputs;
+
+TMonitorList FakeMonitors()
+{
+    return MonitorListFromOutputs(g_outputs);
+}
+
 // Both tile lists in their scroll areas, reachable through the fake main window, with a
 // small language table of their own.
 struct Rig {
     TLanguage language;
     QScrollArea areaV;
     QScrollArea areaH;
-    TMyMonitorsScreen listV{language};
-    TMyMonitorsScreen listH{language};
+    TMyMonitorsScreen listV{language, FakeMonitors};
+    TMyMonitorsScreen listH{language, FakeMonitors};
     FakeHost host;
 
     explicit Rig(QSize vViewport = {300, 2000}, QSize hViewport = {3000, 158})
@@ -132,7 +140,6 @@ struct Rig {
         host.tabs = {QStringLiteral("DP-1"), QStringLiteral("DP-2"), QStringLiteral("HDMI-1")};
         listV.SetHost(&host);
         listH.SetHost(&host);
-        listV.FillMonitorNames();
         listV.CreateMonitorViews(&areaV, true);
         listH.CreateMonitorViews(&areaH, false);
         QCoreApplication::processEvents();
@@ -192,14 +199,12 @@ private Q_SLOTS:
 void TestMonitorScreen::initTestCase()
 {
     TfMonitorScreen::SetGrabberFactory([] { return std::make_unique<FakeGrabber>(); });
-    SetMonitorOutputSource([] {
-        return std::vector<RandrOutput>{
-            // eDP-1 comes first and contains "DP-1": the DP-1 tile must not take it.
-            Output("eDP-1", MakeEdid("Laptop\n", 0x0443, 25, 3, 7)),
-            Output("DP-1", MakeEdid("Model X\n", 0x0443, 30, 12, 16843009)),
-            Output("HDMI-1", {}),
-        };
-    });
+    g_outputs = {
+        // eDP-1 comes first and contains "DP-1": the DP-1 tile must not take it.
+        Output("eDP-1", MakeEdid("Laptop\n", 0x0443, 25, 3, 7)),
+        Output("DP-1", MakeEdid("Model X\n", 0x0443, 30, 12, 16843009)),
+        Output("HDMI-1", {}),
+    };
 }
 
 void TestMonitorScreen::init()
@@ -211,18 +216,20 @@ void TestMonitorScreen::init()
 void TestMonitorScreen::cleanupTestCase()
 {
     TfMonitorScreen::SetGrabberFactory({});
-    SetMonitorOutputSource({});
+    g_outputs.clear();
 }
 
 void TestMonitorScreen::namesOrderAndCaptions()
 {
     Rig rig;
-    QCOMPARE(MonitorNames.Count(), 3);
+    const TMonitorNameList& names = rig.listV.MonitorNames();
+    QCOMPARE(names.Count(), 3);
     const QStringList order = {QStringLiteral("DP-1"), QStringLiteral("DP-2"), QStringLiteral("HDMI-1")};
     for (int k = 0; k < 3; ++k) {
-        QCOMPARE(MonitorNames.Strings(k), order[k]);
-        QCOMPARE(MonitorNames.Objects(k)->Value, ScreenIndexByName(order[k]));
+        QCOMPARE(names.Strings(k), order[k]);
+        QCOMPARE(names.Objects(k)->Value, ScreenIndexByName(order[k]));
         for (const TMyMonitorsScreen* list : {&rig.listV, &rig.listH}) {
+            QCOMPARE(list->MonitorNames().Strings(k), order[k]);
             TfMonitorScreen* t = list->Tile(k);
             QVERIFY(t);
             QCOMPARE(t->Tag, k);
@@ -252,7 +259,7 @@ void TestMonitorScreen::namesOrderAndCaptions()
 
     // A second build replaces the tiles and reads the EDID list again.
     QPointer<TfMonitorScreen> old = dp1;
-    SetMonitorOutputSource([] { return std::vector<RandrOutput>{Output("DP-1", MakeEdid("Other\n", 0x0443, 20, 1, 1))}; });
+    g_outputs = {Output("DP-1", MakeEdid("Other\n", 0x0443, 20, 1, 1))};
     rig.listV.CreateMonitorViews(&rig.areaV, true);
     QVERIFY(old.isNull());
     QCOMPARE(rig.listV.Count(), 3);
@@ -286,7 +293,7 @@ void TestMonitorScreen::tileSizesFollowTheMonitor()
         TfMonitorScreen* t = list.Tile(k);
         QCOMPARE(vertical ? t->height() : t->width(), extents[k]);
         QCOMPARE(vertical ? t->width() : t->height(), vertical ? viewport.width() : viewport.height());
-        QCOMPARE(vertical ? t->y() : t->x(), offset);  // stacked in MonitorNames order
+        QCOMPARE(vertical ? t->y() : t->x(), offset);  // stacked in the monitor names' order
         QCOMPARE(t->Image32->geometry(), QRect(QPoint(0, 0), t->PanelScreen->size()));
         offset += extents[k];
     }

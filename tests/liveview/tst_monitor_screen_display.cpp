@@ -101,7 +101,6 @@ struct Lists {
         areaH.setGeometry(3250, 100, 700, 160);
         areaV.show();
         areaH.show();
-        listV.FillMonitorNames();
         listV.CreateMonitorViews(&areaV, true);
         listH.CreateMonitorViews(&areaH, false);
         QCoreApplication::processEvents();
@@ -281,27 +280,28 @@ void TestMonitorScreenDisplay::cleanupTestCase()
 
 void TestMonitorScreenDisplay::monitorListNamesAndTiles()
 {
-    FillMonitorList();
+    const TMonitorList monitors = ReadMonitorList();
     // Every output, connected or not, in the server's order.
-    QCOMPARE(MonitorList.size(), m_outputOrder.size());
-    for (size_t i = 0; i < MonitorList.size(); ++i) {
-        QCOMPARE(MonitorList[i].DeviceName, m_outputOrder[i]);
-        QCOMPARE(MonitorList[i].OutputId, uint32_t(m_outputs[m_outputOrder[i]]));
+    QCOMPARE(monitors.size(), m_outputOrder.size());
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        QCOMPARE(monitors[i].DeviceName, m_outputOrder[i]);
+        QCOMPARE(monitors[i].OutputId, uint32_t(m_outputs[m_outputOrder[i]]));
     }
-    const TMonitorRecord* one = FindMonitorRecord(QStringLiteral("DUMMY1"));
+    const TMonitorRecord* one = FindMonitorRecord(monitors, QStringLiteral("DUMMY1"));
     QVERIFY(one);
     QCOMPARE(one->EDID, m_edid1);
     QCOMPARE(one->DeviceID, QStringLiteral("MEIA296"));
     QCOMPARE(one->EDIDRecord.Name, QStringLiteral("Panasonic-TV"));
-    QCOMPARE(FindMonitorRecord(QStringLiteral("DUMMY2"))->EDID, m_edid2);
-    QCOMPARE(FindMonitorRecord(QStringLiteral("DUMMY2"))->DeviceID, QStringLiteral("GBT270D"));
+    QCOMPARE(FindMonitorRecord(monitors, QStringLiteral("DUMMY2"))->EDID, m_edid2);
+    QCOMPARE(FindMonitorRecord(monitors, QStringLiteral("DUMMY2"))->DeviceID, QStringLiteral("GBT270D"));
 
     Lists lists;
-    QCOMPARE(MonitorNames.Count(), ScreenCount());
+    const TMonitorNameList& monitorNames = lists.listV.MonitorNames();
+    QCOMPARE(monitorNames.Count(), ScreenCount());
     const QStringList names = {QStringLiteral("DUMMY0"), QStringLiteral("DUMMY1"), QStringLiteral("DUMMY2")};
     for (int k = 0; k < 3; ++k) {
-        QCOMPARE(MonitorNames.Strings(k), names[k]);
-        QCOMPARE(MonitorNames.Objects(k)->Value, ScreenIndexByName(names[k]));
+        QCOMPARE(monitorNames.Strings(k), names[k]);
+        QCOMPARE(monitorNames.Objects(k)->Value, ScreenIndexByName(names[k]));
     }
     const QStringList sizes = {QStringLiteral("1920 x 1080"), QStringLiteral("1280 x 1024"),
                                QStringLiteral("1024 x 768")};

@@ -196,7 +196,7 @@ void TestAbout::rebuildLeavesNothingOver()
     QVERIFY(about);
     auto* re = Child<QPlainTextEdit>(about.get(), "RE");
     const int lines = re->blockCount();
-    QCOMPARE(lines, int(BuildSystemReport(GatherSystemReportInput(m_paths, m_language)).size()));
+    QCOMPARE(lines, int(BuildSystemReport(GatherSystemReportInput(m_paths, ReadMonitorList(), m_language)).size()));
     re->verticalScrollBar()->setValue(re->verticalScrollBar()->maximum());
     Child<QToolButton>(about.get(), "btnGetSysInfo")->click();
     QCOMPARE(re->blockCount(), lines);

@@ -101,7 +101,6 @@ void TestAboutDisplay::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     m_paths = TWorkSpacePaths::At(m_dir.path() + QStringLiteral("/"), m_dir.path() + QStringLiteral("/WorkSpace/"));
-    FillMonitorList();
 }
 
 void TestAboutDisplay::copyReachesTheXClipboardAndEscCloses()

@@ -213,7 +213,7 @@ void TestMainWindowDisplay::setsFollowTheMonitorsAndRestoreTheProjects()
 {
     std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_language);
     QVERIFY(w);
-    // Tabs in MonitorNames order, each with its monitor's index and EDID model.
+    // Tabs in the monitor names' order, each with its monitor's index and EDID model.
     const QStringList names = {"DUMMY0", "DUMMY1", "DUMMY2"};
     for (int k = 0; k < 3; ++k) {
         const TProjectTabData d = w->Set(k);

@@ -127,14 +127,10 @@ private:
 void TestSystemReport::init()
 {
     m_language.Clear();
-    SetMonitorOutputSource([] { return std::vector<RandrOutput>{}; });
-    FillMonitorList();
 }
 
 void TestSystemReport::cleanup()
 {
-    SetMonitorOutputSource({});
-    MonitorList.clear();
     m_language.Clear();
 }
 
@@ -179,7 +175,7 @@ void TestSystemReport::foldersAlwaysSevenLines()
         QDir().mkpath(programDir + QStringLiteral("portable.txt"));
     const TWorkSpacePaths paths = TWorkSpacePaths::At(programDir, programDir + QStringLiteral("WorkSpace/"));
     QTemporaryDir root;
-    const QStringList folders = SectionLines(BuildSystemReport(GatherSystemReportInput(paths, m_language, root.path())),
+    const QStringList folders = SectionLines(BuildSystemReport(GatherSystemReportInput(paths, {}, m_language, root.path())),
                                              QStringLiteral("Folders"));
     QCOMPARE(folders.size(), 7);
     QCOMPARE(folders[0], QStringLiteral("Program_Dir                  : ") + programDir);
@@ -196,7 +192,7 @@ void TestSystemReport::fixedEnglishLabels()
     // Under the Russian interface only the second line is translated.
     m_language.LoadBuiltin();
     QTemporaryDir root;
-    const QStringList r = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}, m_language, root.path()));
+    const QStringList r = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}, {}, m_language, root.path()));
     QCOMPARE(r.value(1), QStringLiteral("Информация о вашей системе (для поддержки):"));
     const char* const labels[] = {
         "Program_Dir                  : ", "Program_WorkSpace            : ",
@@ -227,17 +223,14 @@ void TestSystemReport::fixedEnglishLabels()
 void TestSystemReport::monitorsMatchTheExactDeviceName()
 {
     // Records in list order: DP-10 before DP-1 and DP-20; none is DP-2 or HDMI-1 exactly.
-    SetMonitorOutputSource([] {
-        return std::vector<RandrOutput>{
-            Output(1, "DP-10", MakeEdid("Ten\n", 2, 28)),
-            Output(2, "DP-1", MakeEdid("Desk %2\n", 3, 30, 12, 4000000000u)),
-            Output(3, "DP-20", MakeEdid("Twenty\n", 4, 28)),
-            Output(4, "HDMI-1-2", MakeEdid("Other\n", 5, 28)),
-        };
+    const TMonitorList monitors = MonitorListFromOutputs({
+        Output(1, "DP-10", MakeEdid("Ten\n", 2, 28)),
+        Output(2, "DP-1", MakeEdid("Desk %2\n", 3, 30, 12, 4000000000u)),
+        Output(3, "DP-20", MakeEdid("Twenty\n", 4, 28)),
+        Output(4, "HDMI-1-2", MakeEdid("Other\n", 5, 28)),
     });
-    FillMonitorList();
     QTemporaryDir root;  // no DRM card: the RandR provider names the adapter
-    const QStringList r = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}, m_language, root.path()));
+    const QStringList r = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}, monitors, m_language, root.path()));
     // Blocks come in the system's monitor order, numbered from 1.
     const std::map<QString, QStringList> blocks{
         {QStringLiteral("DP-1"),
@@ -284,7 +277,7 @@ void TestSystemReport::memoryIn64Bits()
     WriteFile(root.filePath(QStringLiteral("proc/meminfo")),
               "MemTotal:       16318480 kB\nMemFree:         1022112 kB\nMemAvailable:   10532880 kB\n"
               "SwapTotal:      17179869184 kB\nSwapFree:       17179869000 kB\n");
-    SystemReportInput in = GatherSystemReportInput(TWorkSpacePaths{}, m_language, root.path());
+    SystemReportInput in = GatherSystemReportInput(TWorkSpacePaths{}, {}, m_language, root.path());
     in.numberLocale = locale;
     const QStringList windows = SectionLines(BuildSystemReport(in), QStringLiteral("Windows"));
     QCOMPARE(windows.mid(3, 5), lines);
@@ -317,7 +310,7 @@ void TestSystemReport::everyCpuPackageGetsItsLines()
                        .arg(cpu % 2)
                        .toUtf8();
     WriteFile(root.filePath(QStringLiteral("proc/cpuinfo")), cpuinfo);
-    SystemReportInput in = GatherSystemReportInput(TWorkSpacePaths{}, m_language, root.path());
+    SystemReportInput in = GatherSystemReportInput(TWorkSpacePaths{}, {}, m_language, root.path());
     in.kernel.machine = QStringLiteral("x86_64");
     const QStringList r = BuildSystemReport(in);
     const QString cpu = QStringLiteral("CPU: Xeon Gold, x86_64 Family 6 Model 85 Stepping 7, Socket: ");
@@ -477,9 +470,9 @@ void TestSystemReport::versionTexts()
 void TestSystemReport::rebuildKeepsTheStructure()
 {
     // The live machine, twice: the same lines with the same labels, only values may change.
-    const QStringList first = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}, m_language));
+    const QStringList first = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}, {}, m_language));
     QTest::qWait(1100);
-    const QStringList second = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}, m_language));
+    const QStringList second = BuildSystemReport(GatherSystemReportInput(TWorkSpacePaths{}, {}, m_language));
     QCOMPARE(second.size(), first.size());
     for (qsizetype i = 0; i < first.size(); ++i)
         QCOMPARE(second[i].section(QLatin1Char(':'), 0, 0), first[i].section(QLatin1Char(':'), 0, 0));
