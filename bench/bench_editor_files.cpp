@@ -84,9 +84,9 @@ double untilThumbnailsInView(TfMonitorProject& p, const QElapsedTimer& since)
     return double(since.nsecsElapsed()) / 1e6;
 }
 
-std::unique_ptr<TfMonitorProject> editorWith(const QStringList& pictures)
+std::unique_ptr<TfMonitorProject> editorWith(const QStringList& pictures, TDM* dm)
 {
-    auto p = std::make_unique<TfMonitorProject>();
+    auto p = std::make_unique<TfMonitorProject>(nullptr, dm);
     p->resize(1100, 800);
     QStringList files;
     for (int i = 0; i < kEntries; ++i)
@@ -106,7 +106,6 @@ int main(int argc, char* argv[])
     if (!dir.isValid())
         return 1;
     TDM dm;
-    DM = &dm;
 
     // 24 different 12 MP JPEGs under the list's 5,000 entries; 1,000 files of 800 x 600 to add.
     QStringList big;
@@ -125,7 +124,7 @@ int main(int argc, char* argv[])
     std::vector<double> firstView, middleView, addMs, addFrontMs, dropMs, paintMs, paintCpuMs;
     double worstPaint = 0, worstPaintCpu = 0;
     for (int run = 0; run < runs; ++run) {
-        std::unique_ptr<TfMonitorProject> p = editorWith(big);
+        std::unique_ptr<TfMonitorProject> p = editorWith(big, &dm);
         QElapsedTimer t;
         t.start();
         p->show();
@@ -183,7 +182,7 @@ int main(int argc, char* argv[])
     }
     std::printf("platform %s, %d entries, %d runs, %d thumbnail workers, thumbnail box %dx%d\n",
                 qPrintable(QGuiApplication::platformName()), kEntries, runs, TThumbnailLoader::DefaultWorkerCount(),
-                ThumbnailBox().width(), ThumbnailBox().height());
+                ThumbnailBox(ProgramDpi()).width(), ThumbnailBox(ProgramDpi()).height());
     std::printf("show to every row in view with its thumbnail      median %.0f ms (aim < 1000)\n", median(firstView));
     std::printf("jump to the middle to every row in view with one  median %.0f ms (aim < 1000)\n", median(middleView));
     std::printf("add 1,000 files at the end (main thread)          median %.0f ms (aim < 1000)\n", median(addMs));
@@ -193,6 +192,5 @@ int main(int argc, char* argv[])
                 median(paintMs), worstPaint);
     std::printf("  of which the main thread's own CPU              median %.1f ms, worst %.1f ms\n",
                 median(paintCpuMs), worstPaintCpu);
-    DM = nullptr;
     return 0;
 }

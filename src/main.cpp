@@ -91,12 +91,8 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    // Sizes given at 96 DPI follow the primary monitor's logical DPI.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        ScreenDPI = qRound(screen->logicalDotsPerInch());
     auto dataModule = std::make_unique<TDM>();
-    DM = dataModule.get();
-    auto mainWindow = std::make_unique<TfMain>(paths);
+    auto mainWindow = std::make_unique<TfMain>(paths, dataModule.get());
     // A logout, `kill` or Ctrl+C: the close path without the question.
     TTerminationSignals endSignals;
     QObject::connect(&endSignals, &TTerminationSignals::requested, mainWindow.get(), [main = mainWindow.get()] {
@@ -110,6 +106,5 @@ int main(int argc, char* argv[])
     mainWindow->show();
     const int rc = QApplication::exec();
     mainWindow.reset();
-    DM = nullptr;
     return rc;
 }

@@ -16,7 +16,6 @@
 
 std::unique_ptr<nlohmann::ordered_json> LangJSON;
 QString CurrentLanguage;
-int ScreenDPI = 96;
 
 const char* const kImageFileMasks =
     "*.PNG;*.JPEG;*.JPG;*.JPE;*.TIF;*.TIFF;*.GIF;*.JIF;*.JFIF;*.PCX;*.BMP;*.DIB;*.RLE;*.WBMP;"
@@ -340,9 +339,9 @@ int MulDiv(int a, int b, int c)
     return int(q);
 }
 
-int ScaleByDPI(int value)
+int ScaleByDPI(int value, int dpi)
 {
-    return MulDiv(value, ScreenDPI, 96);
+    return MulDiv(value, dpi, 96);
 }
 
 int64_t RoundHalfEven(double v)

@@ -38,12 +38,14 @@ class TFolderCheck;
 class TGlobalHotKey;
 class TPointerBarriers;
 class TMyMonitorsScreen;
+class TDM;
 
 class TfMain : public QMainWindow, public ISettingsMainWindow, public ILiveViewHost {
     Q_OBJECT
 public:
     // `paths`: the work space the settings file and the about window's report live in.
-    explicit TfMain(TWorkSpacePaths paths, QWidget* parent = nullptr);
+    // The windows take their icons from `dm` (none when null).
+    TfMain(TWorkSpacePaths paths, TDM* dm, QWidget* parent = nullptr);
     ~TfMain() override;
 
     // False until the first showing has built every window set.
@@ -236,6 +238,7 @@ private:
     bool handleFormKey(QKeyEvent* event);
 
     TWorkSpacePaths m_paths;
+    TDM* m_dm;
     std::unique_ptr<TSettings> m_settings;
     std::unique_ptr<TMyMonitorsScreen> m_screensV;
     std::unique_ptr<TMyMonitorsScreen> m_screensH;

@@ -19,6 +19,7 @@ class QSlider;
 class QToolButton;
 class QPushButton;
 class QTimer;
+class TDM;
 
 class TfVideoViewer : public QWidget {
     Q_OBJECT
@@ -26,7 +27,8 @@ public:
     // A modal window over `owner` (the main window), sized to the owner less 20 pixels each
     // way. Window flags and modality are fixed here, before any player draws into the panel.
     // The player keeps its configuration in `playerConfigDir` (empty: beside the program).
-    explicit TfVideoViewer(QWidget* owner, QString playerConfigDir = {});
+    // The buttons take their icons from `dm` (none when null).
+    explicit TfVideoViewer(QWidget* owner, TDM* dm = nullptr, QString playerConfigDir = {});
     ~TfVideoViewer() override;
 
     // Previews `fileName`: shows the window (centred over its owner) or, when it is open
@@ -89,6 +91,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    TDM* m_dm;
     QString m_playerConfigDir;
     void FormCreate();
     void FormShow();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+class TDM;
 class TfMain;
 
 namespace testsupport {
@@ -18,7 +19,7 @@ namespace testsupport {
 bool WriteSettingsFile(const TWorkSpacePaths& paths, const QByteArray& text);
 // Shows a new main window on the work space `paths` and waits until its first showing has built a window set for every
 // monitor; nullptr when that takes longer than `ms`.
-std::unique_ptr<TfMain> StartMainWindow(const TWorkSpacePaths& paths, int ms = 15000);
+std::unique_ptr<TfMain> StartMainWindow(const TWorkSpacePaths& paths, TDM* dm, int ms = 15000);
 // Runs the application's event loop until something ends it, or for at most `ms` (then it
 // ends it with 1 and sets `timedOut`). Returns the loop's exit code.
 int ExecAtMost(int ms, bool* timedOut);

@@ -37,7 +37,6 @@ private:
 void TestEditorOptions::initTestCase()
 {
     m_dm = std::make_unique<TDM>();
-    DM = m_dm.get();
 }
 
 void TestEditorOptions::controlsWriteIntoTheModel_data()
@@ -70,7 +69,7 @@ void TestEditorOptions::controlsWriteIntoTheModel()
 {
     QFETCH(Action, action);
     QFETCH(Check, check);
-    TfMonitorProject P;
+    TfMonitorProject P(nullptr, m_dm.get());
     QSignalSpy changed(&P, &TfMonitorProject::ProjectChanged);
     QVERIFY(!check(P.OptionsModel()->Values()));
     action(P);
@@ -88,7 +87,7 @@ void TestEditorOptions::loadShowsTheKeptOptions()
         "Rotate0": false, "Rotate270": true})");
     s.FJSON()["Project_DP-1"] = nlohmann::ordered_json::parse(R"({"MonitorDescription": "other"})");
     for (const bool offered : {true, false}) {
-        TfMonitorProject P;
+        TfMonitorProject P(nullptr, m_dm.get());
         P.FMonitorKey = QStringLiteral("HDMI-1");
         if (offered) {
             P.cbAudioDevicesOut->addItem("Speakers", "alsa/speakers");
@@ -118,7 +117,7 @@ void TestEditorOptions::loadWithoutKeptOptionsKeepsTheDesignedOnes()
 {
     TSettings s;
     s.FJSON()["Project_DP-1"] = nlohmann::ordered_json::parse(R"({"VolumeLevel": 5, "Rotate90": true})");
-    TfMonitorProject P;
+    TfMonitorProject P(nullptr, m_dm.get());
     P.FMonitorKey = QStringLiteral("HDMI-1");
     const TProjectOptionsData before = P.ProjectOptions();
     P.LoadProjectOptions(s);

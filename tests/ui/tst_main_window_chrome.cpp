@@ -146,7 +146,6 @@ void TestMainWindowChrome::initTestCase()
     QVERIFY(m_dir.isValid());
     QCOMPARE(ScreenCount(), 3);
     m_dm = std::make_unique<TDM>();
-    DM = m_dm.get();
     TfMonitorScreen::SetGrabberFactory([] { return std::make_unique<BlueGrabber>(); });
     for (const char* scheme : {"file", "https", "mailto"})
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_catcher, "openUrl");
@@ -160,7 +159,6 @@ void TestMainWindowChrome::cleanupTestCase()
     for (const char* scheme : {"file", "https", "mailto"})
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
     TfMonitorScreen::SetGrabberFactory({});
-    DM = nullptr;
 }
 
 void TestMainWindowChrome::init()
@@ -190,7 +188,7 @@ std::unique_ptr<TfMain> TestMainWindowChrome::start(const QMap<QString, QStringL
                 .arg(window, projects)
                 .toUtf8()))
         return nullptr;
-    return testsupport::StartMainWindow(m_paths);
+    return testsupport::StartMainWindow(m_paths, m_dm.get());
 }
 
 bool TestMainWindowChrome::openFileMenu(TfMain& w)

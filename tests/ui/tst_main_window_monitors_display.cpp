@@ -69,7 +69,6 @@ void TestMainWindowMonitors::initTestCase()
     QVERIFY(m_dir.isValid());
     QCOMPARE(ScreenCount(), 3);
     m_dm = std::make_unique<TDM>();
-    DM = m_dm.get();
     m_paths.Program_WorkSpaceSettingsFN = m_dir.path() + QStringLiteral("/settings.json");
 }
 
@@ -92,7 +91,7 @@ void TestMainWindowMonitors::primaryChosenBeforeTheStart()
     QVERIFY(xrandr({"--output", "DUMMY1", "--primary"}));
     QVERIFY(waitForPrimary(QStringLiteral("DUMMY1")));
     QCOMPARE(ScreenIndexByName(QStringLiteral("DUMMY1")), 0);  // the primary comes first
-    auto w = testsupport::StartMainWindow(m_paths);
+    auto w = testsupport::StartMainWindow(m_paths, m_dm.get());
     QVERIFY(w);
     QCOMPARE(tabNames(*w), QStringList({"DUMMY0", "DUMMY1", "DUMMY2"}));
     for (int k = 0; k < w->SetCount(); ++k) {
@@ -122,7 +121,7 @@ void TestMainWindowMonitors::elevenOutputsInNameOrder()
     }
     QVERIFY(xrandr(on));
     QVERIFY(testsupport::waitUntil([] { return ScreenCount() == 11; }, 5000));
-    auto w = testsupport::StartMainWindow(m_paths);
+    auto w = testsupport::StartMainWindow(m_paths, m_dm.get());
     QVERIFY(w);
     QCOMPARE(tabNames(*w), QStringList({"DUMMY0", "DUMMY1", "DUMMY10", "DUMMY2", "DUMMY3", "DUMMY4", "DUMMY5",
                                         "DUMMY6", "DUMMY7", "DUMMY8", "DUMMY9"}));
@@ -136,7 +135,7 @@ void TestMainWindowMonitors::elevenOutputsInNameOrder()
 
 void TestMainWindowMonitors::primaryChangedWhileRunning()
 {
-    auto w = testsupport::StartMainWindow(m_paths);
+    auto w = testsupport::StartMainWindow(m_paths, m_dm.get());
     QVERIFY(w);
     const TProjectTabData hall = w->Set(1);
     QCOMPARE(hall.DataString, QStringLiteral("DUMMY1"));
@@ -157,7 +156,7 @@ void TestMainWindowMonitors::oneMonitorShowsTheNoticeAndLightsNoTile()
 {
     QVERIFY(xrandr({"--output", "DUMMY1", "--off", "--output", "DUMMY2", "--off"}));
     QVERIFY(testsupport::waitUntil([] { return ScreenCount() == 1; }, 5000));
-    auto w = testsupport::StartMainWindow(m_paths);
+    auto w = testsupport::StartMainWindow(m_paths, m_dm.get());
     QVERIFY(w);
     QCOMPARE(tabNames(*w), QStringList({"DUMMY0"}));
     QCOMPARE(w->TabsProject->currentIndex(), 0);

@@ -82,6 +82,7 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_dir;
     QString m_clip3, m_clip60, m_clip12;
+    std::unique_ptr<TDM> m_dm;  // before the viewers, which take their icons from it
     QWidget m_owner;
     std::unique_ptr<TfVideoViewer> m_w;
     TfVideoViewer& viewer();
@@ -92,8 +93,7 @@ void TestVideoViewer::initTestCase()
 {
     std::setlocale(LC_NUMERIC, "C");  // as the program does; libmpv refuses other number formats
     qputenv("VANTRELO_MPV_OPTIONS", "vo=null,ao=null");
-    static TDM dm;
-    DM = &dm;
+    m_dm = std::make_unique<TDM>();
     QVERIFY(m_dir.isValid());
     m_clip3 = testsupport::makeClip(m_dir.path(), "red3.mp4", "red", 3, QSize(64, 48), 25, true);
     m_clip60 = testsupport::makeClip(m_dir.path(), "blue60.mp4", "blue", 60);
@@ -112,7 +112,7 @@ void TestVideoViewer::cleanup()
 TfVideoViewer& TestVideoViewer::viewer()
 {
     if (!m_w) {
-        m_w = std::make_unique<TfVideoViewer>(&m_owner);
+        m_w = std::make_unique<TfVideoViewer>(&m_owner, m_dm.get());
         m_w->CreatePlayer();
     }
     return *m_w;
@@ -134,7 +134,7 @@ void TestVideoViewer::sizedByItsOwnerAndModal()
 {
     QWidget owner;
     owner.resize(1000, 700);
-    TfVideoViewer w(&owner);
+    TfVideoViewer w(&owner, m_dm.get());
     QCOMPARE(w.size(), QSize(980, 680));
     QCOMPARE(w.windowModality(), Qt::ApplicationModal);
     QVERIFY(w.isWindow());
@@ -158,7 +158,7 @@ void TestVideoViewer::sizedByItsOwnerAndModal()
 void TestVideoViewer::playerListsTheAudioOutputs()
 {
     QWidget owner;
-    TfVideoViewer w(&owner);
+    TfVideoViewer w(&owner, m_dm.get());
     w.CreatePlayer();
     QVERIFY(w.FPlayer);
     QVERIFY(w.FPlayer->HasHandle());
