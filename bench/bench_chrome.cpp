@@ -210,7 +210,6 @@ int main(int argc, char** argv)
     if (!dir.isValid())
         return 1;
     TDM dm;
-    DM = &dm;
     TWorkSpacePaths paths;
     paths.Program_WorkSpaceSettingsFN = dir.filePath(QStringLiteral("settings.json"));
     {
@@ -220,7 +219,7 @@ int main(int argc, char** argv)
         f.write(R"({"MainWindow": {"Left": 100, "Top": 80, "Width": 1100, "Height": 700, "ShowMonitorsPlace": 2}})");
     }
     TLanguage language;
-    auto w = std::make_unique<TfMain>(paths, language);
+    auto w = std::make_unique<TfMain>(paths, &dm, language);
     w->show();
     if (ServeUntil([&] { return w->FReady; }, 20000) < 0) {
         std::printf("the main window did not finish its first showing\n");

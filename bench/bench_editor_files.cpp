@@ -85,9 +85,9 @@ double untilThumbnailsInView(TfMonitorProject& p, const QElapsedTimer& since)
     return double(since.nsecsElapsed()) / 1e6;
 }
 
-std::unique_ptr<TfMonitorProject> editorWith(const TLanguage& language, const QStringList& pictures)
+std::unique_ptr<TfMonitorProject> editorWith(const TLanguage& language, const QStringList& pictures, TDM* dm)
 {
-    auto p = std::make_unique<TfMonitorProject>(language);
+    auto p = std::make_unique<TfMonitorProject>(language, nullptr, dm);
     p->resize(1100, 800);
     QStringList files;
     for (int i = 0; i < kEntries; ++i)
@@ -107,7 +107,6 @@ int main(int argc, char* argv[])
     if (!dir.isValid())
         return 1;
     TDM dm;
-    DM = &dm;
 
     // 24 different 12 MP JPEGs under the list's 5,000 entries; 1,000 files of 800 x 600 to add.
     QStringList big;
@@ -127,7 +126,7 @@ int main(int argc, char* argv[])
     double worstPaint = 0, worstPaintCpu = 0;
     TLanguage language;
     for (int run = 0; run < runs; ++run) {
-        std::unique_ptr<TfMonitorProject> p = editorWith(language, big);
+        std::unique_ptr<TfMonitorProject> p = editorWith(language, big, &dm);
         QElapsedTimer t;
         t.start();
         p->show();
@@ -185,7 +184,7 @@ int main(int argc, char* argv[])
     }
     std::printf("platform %s, %d entries, %d runs, %d thumbnail workers, thumbnail box %dx%d\n",
                 qPrintable(QGuiApplication::platformName()), kEntries, runs, TThumbnailLoader::DefaultWorkerCount(),
-                ThumbnailBox().width(), ThumbnailBox().height());
+                ThumbnailBox(ProgramDpi()).width(), ThumbnailBox(ProgramDpi()).height());
     std::printf("show to every row in view with its thumbnail      median %.0f ms (aim < 1000)\n", median(firstView));
     std::printf("jump to the middle to every row in view with one  median %.0f ms (aim < 1000)\n", median(middleView));
     std::printf("add 1,000 files at the end (main thread)          median %.0f ms (aim < 1000)\n", median(addMs));
@@ -195,6 +194,5 @@ int main(int argc, char* argv[])
                 median(paintMs), worstPaint);
     std::printf("  of which the main thread's own CPU              median %.1f ms, worst %.1f ms\n",
                 median(paintCpuMs), worstPaintCpu);
-    DM = nullptr;
     return 0;
 }

@@ -94,7 +94,6 @@ int main(int argc, char* argv[])
         qputenv("VANTRELO_MPV_OPTIONS", xcb() ? "ao=null" : "vo=null,ao=null");
     const int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     TDM dm;
-    DM = &dm;
 
     QTemporaryDir dir;
     const QString small = dir.filePath("small.png");
@@ -109,7 +108,7 @@ int main(int argc, char* argv[])
     const int monitor = ScreenCount() > 1 ? 1 : 0;
     const QRect rect = ScreenAt(monitor)->rect;
     TLanguage language;
-    TfMonitorProject P(language);
+    TfMonitorProject P(language, nullptr, &dm);
     P.FMonitorKey = ScreenAt(monitor)->deviceName;
     auto image = std::make_unique<TfImageShow>();
     auto video = std::make_unique<TfVideoShow>();

@@ -41,7 +41,6 @@ int main(int argc, char* argv[])
     if (!dir.isValid())
         return 1;
     TDM dm;
-    DM = &dm;
 
     // One folder of small pictures shared by the three projects.
     nlohmann::ordered_json files = nlohmann::ordered_json::array();
@@ -69,7 +68,7 @@ int main(int argc, char* argv[])
         f.close();
         QElapsedTimer t;
         t.start();
-        auto w = std::make_unique<TfMain>(paths, language);
+        auto w = std::make_unique<TfMain>(paths, &dm, language);
         w->show();
         testsupport::waitUntil([&] { return w->FReady; }, 60000);
         start.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -93,6 +92,5 @@ int main(int argc, char* argv[])
     std::printf("start to window painted   median %.0f ms (aim < 1000)\n", median(painted));
     std::printf("tab switch with repaint   median %.1f ms (aim < 30)\n", median(tabSwitch));
     std::printf("save at close             median %.0f ms (aim < 300)\n", median(save));
-    DM = nullptr;
     return 0;
 }

@@ -92,13 +92,9 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    // Sizes given at 96 DPI follow the primary monitor's logical DPI.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        ScreenDPI = qRound(screen->logicalDotsPerInch());
     auto dataModule = std::make_unique<TDM>();
-    DM = dataModule.get();
     TLanguage language;  // outlives the main window and every window it makes
-    auto mainWindow = std::make_unique<TfMain>(paths, language);
+    auto mainWindow = std::make_unique<TfMain>(paths, dataModule.get(), language);
     // A logout, `kill` or Ctrl+C: the close path without the question.
     TTerminationSignals endSignals;
     QObject::connect(&endSignals, &TTerminationSignals::requested, mainWindow.get(), [main = mainWindow.get()] {
@@ -112,6 +108,5 @@ int main(int argc, char* argv[])
     mainWindow->show();
     const int rc = QApplication::exec();
     mainWindow.reset();
-    DM = nullptr;
     return rc;
 }

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 
-int ScreenDPI = 96;
 
 const char* const kImageFileMasks =
     "*.PNG;*.JPEG;*.JPG;*.JPE;*.TIF;*.TIFF;*.GIF;*.JIF;*.JFIF;*.PCX;*.BMP;*.DIB;*.RLE;*.WBMP;"
@@ -338,9 +337,9 @@ int MulDiv(int a, int b, int c)
     return int(q);
 }
 
-int ScaleByDPI(int value)
+int ScaleByDPI(int value, int dpi)
 {
-    return MulDiv(value, ScreenDPI, 96);
+    return MulDiv(value, dpi, 96);
 }
 
 int64_t RoundHalfEven(double v)

@@ -62,7 +62,6 @@ private:
 };
 
 
-extern int ScreenDPI;
 
 // The program's mask lists of the pictures and videos it takes ("*.PNG;*.JPEG;...;").
 extern const char* const kImageFileMasks;
@@ -89,8 +88,8 @@ int64_t FileSizeByName(const QString& fileName);
 QString GetLanguageNameByLCID(int lcid);
 // Locale facts by Windows LCTYPE number; empty when unknown or longer than 18 characters.
 QString GetSystemLocaleInfo(int lcType);
-// A size given at 96 pixels per inch, scaled to ScreenDPI (rounded like MulDiv).
-int ScaleByDPI(int value);
+// A size given at 96 pixels per inch, scaled to `dpi` (rounded like MulDiv).
+int ScaleByDPI(int value, int dpi);
 // Windows MulDiv: a*b/c rounded half away from zero; -1 on overflow or c == 0.
 int MulDiv(int a, int b, int c);
 // Whole-number rounding with halves going to the even neighbour.

@@ -71,9 +71,9 @@ TThumbnailReadyEvent::TThumbnailReadyEvent(uint64_t rowId, QImage image)
 {
 }
 
-QSize ThumbnailBox()
+QSize ThumbnailBox(int dpi)
 {
-    return QSize(ScaleByDPI(80), ScaleByDPI(60));
+    return QSize(ScaleByDPI(80, dpi), ScaleByDPI(60, dpi));
 }
 
 QSize ThumbnailSize(QSize picture, QSize box)

@@ -48,8 +48,8 @@ private:
     QImage m_image;
 };
 
-// The box a thumbnail is fitted into: 80 x 60 pixels at 96 DPI, scaled to ScreenDPI.
-QSize ThumbnailBox();
+// The box a thumbnail is fitted into: 80 x 60 pixels at 96 DPI, scaled to `dpi`.
+QSize ThumbnailBox(int dpi);
 
 // Size of the thumbnail of a `picture`-sized picture: fitted into `box` with its aspect
 // ratio kept, never enlarged (a picture that fits keeps its size) and, when scaled down,

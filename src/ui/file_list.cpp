@@ -1,8 +1,7 @@
 #include "ui/file_list.h"
 
 #include "project/project_model.h"
-#include "project/thumbnail_loader.h"
-#include "widgets/data_module.h"
+#include "widgets/sys_image_list.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -61,9 +60,9 @@ void TFileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->setFont(opt.font);
         const int align = index.data(Qt::TextAlignmentRole).toInt();
         painter->drawText(r.adjusted(4, 2, -4, -2), align | Qt::TextWordWrap, opt.text);
-        if (col == TProjectModel::ColNumber && DM && DM->SysImageListSmall) {
+        if (col == TProjectModel::ColNumber && m_icons) {
             const QString file = index.data(TProjectModel::FileNameRole).toString();
-            const QIcon icon = DM->SysImageListSmall->Icon(DM->SysImageListSmall->ImageIndexOf(file));
+            const QIcon icon = m_icons->Icon(m_icons->ImageIndexOf(file));
             icon.paint(painter, QRect(r.right() - 17, r.bottom() - 17, 16, 16));
         }
     }
@@ -81,13 +80,14 @@ QSize TFileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     return s;
 }
 
-int TFileListDelegate::RowHeight()
+int TFileListDelegate::RowHeight() const
 {
     // Thumbnails grow with the screen's pixels per inch; the row holds them whole.
-    return std::max(kRowHeight, ThumbnailBox().height() + 2);
+    return std::max(kRowHeight, m_thumbnailBox.height() + 2);
 }
 
-TFileListView::TFileListView(QWidget* parent) : QTreeView(parent), m_delegate(new TFileListDelegate(this))
+TFileListView::TFileListView(QSize thumbnailBox, TSysImageList* icons, QWidget* parent)
+    : QTreeView(parent), m_delegate(new TFileListDelegate(thumbnailBox, icons, this))
 {
     setObjectName(QStringLiteral("vst_files"));
     setRootIsDecorated(false);
@@ -126,7 +126,7 @@ void TFileListView::SetProjectModel(TProjectModel* model)
     const QFontMetrics boldMetrics(bold);
     const int dateWidth = boldMetrics.horizontalAdvance(QStringLiteral("00.00.0000")) + 12;
     h->resizeSection(TProjectModel::ColNumber, 70);
-    h->resizeSection(TProjectModel::ColThumbnail, std::max(90, ThumbnailBox().width() + 10));
+    h->resizeSection(TProjectModel::ColThumbnail, std::max(90, m_delegate->ThumbnailBox().width() + 10));
     h->resizeSection(TProjectModel::ColSelected, 110);
     h->resizeSection(TProjectModel::ColDate, std::max(80, dateWidth));
     h->setSectionResizeMode(TProjectModel::ColFile, QHeaderView::Stretch);

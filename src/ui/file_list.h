@@ -12,14 +12,21 @@
 
 class QMimeData;
 class TProjectModel;
+class TSysImageList;
 
 class TFileListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 62;  // at 96 pixels per inch
+    // Thumbnails are fitted into `thumbnailBox`; the file names get their icons from
+    // `icons` (none when null).
+    TFileListDelegate(QSize thumbnailBox, TSysImageList* icons, QObject* parent = nullptr)
+        : QStyledItemDelegate(parent), m_thumbnailBox(thumbnailBox), m_icons(icons)
+    {
+    }
     // kRowHeight, or more where the thumbnails need it.
-    static int RowHeight();
-    explicit TFileListDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
+    int RowHeight() const;
+    QSize ThumbnailBox() const { return m_thumbnailBox; }
 
     // Called when a row's thumbnail cell is painted and the row has none yet.
     std::function<void(int row)> OnThumbnailNeeded;
@@ -27,6 +34,10 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QSize m_thumbnailBox;
+    TSysImageList* m_icons;
 };
 
 class TFileListView : public QTreeView {
@@ -46,7 +57,7 @@ public:
         int InsertRow(int rowCount) const;
     };
 
-    explicit TFileListView(QWidget* parent = nullptr);
+    TFileListView(QSize thumbnailBox, TSysImageList* icons, QWidget* parent = nullptr);
     void SetProjectModel(TProjectModel* model);
     TFileListDelegate* Delegate() const { return m_delegate; }
     // Selected rows in list order.

@@ -80,8 +80,8 @@ const QColor kHighlightTile(175, 238, 238);
 
 }  // namespace
 
-TfMain::TfMain(TWorkSpacePaths paths, TLanguage& language, QWidget* parent)
-    : QMainWindow(parent), m_paths(std::move(paths)), m_language(language), m_settings(std::make_unique<TSettings>())
+TfMain::TfMain(TWorkSpacePaths paths, TDM* dm, TLanguage& language, QWidget* parent)
+    : QMainWindow(parent), m_paths(std::move(paths)), m_dm(dm), m_language(language), m_settings(std::make_unique<TSettings>())
 {
     setObjectName(QStringLiteral("fMain"));
     resize(1219, 784);
@@ -509,12 +509,12 @@ void TfMain::buildWindowSets()
     // player takes longer than everything else the window shows at first.
     guarded(this, "video preview", [this] {
         if (!m_videoViewer) {
-            m_videoViewer = std::make_unique<TfVideoViewer>(this, m_language, m_paths.PlayerConfigDir());
+            m_videoViewer = std::make_unique<TfVideoViewer>(this, m_language, m_dm, m_paths.PlayerConfigDir());
             m_videoViewer->resize(width() - 20, height() - 20);
             m_videoViewer->CreatePlayer();
         }
     });
-    TabsProject->setFixedHeight(ScaleByDPI(55));
+    TabsProject->setFixedHeight(ScaleByDPI(55, ProgramDpi()));
     TabsProject->blockSignals(true);
     for (int k = 0; k < m_screensV->Count(); ++k) {
         TfMonitorScreen* tile = m_screensV->Tile(k);
@@ -534,7 +534,7 @@ void TfMain::buildWindowSets()
                                                          QLatin1Char('\n') + QStringLiteral("Описание"),
                                                      data);
 
-        auto* P = new TfMonitorProject(m_language, PanelProjects);
+        auto* P = new TfMonitorProject(m_language, PanelProjects, m_dm);
         P->FMonitorIndex = M;
         P->FMonitorKey = D;
         const QString info = D + QStringLiteral("  [") + W + QLatin1Char('x') + H + QStringLiteral("] ") + E;

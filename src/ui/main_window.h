@@ -38,15 +38,17 @@ class TFolderCheck;
 class TGlobalHotKey;
 class TPointerBarriers;
 class TMyMonitorsScreen;
+class TDM;
 class TLanguage;
 
 class TfMain : public QMainWindow, public ISettingsMainWindow, public ILiveViewHost {
     Q_OBJECT
 public:
     // `paths`: the work space the settings file and the about window's report live in.
+    // The windows take their icons from `dm` (none when null).
     // `language`: the interface's language table, loaded and read by the window and handed
     // to every window it makes; it must outlive the window.
-    TfMain(TWorkSpacePaths paths, TLanguage& language, QWidget* parent = nullptr);
+    TfMain(TWorkSpacePaths paths, TDM* dm, TLanguage& language, QWidget* parent = nullptr);
     ~TfMain() override;
 
     // False until the first showing has built every window set.
@@ -240,6 +242,7 @@ private:
     bool handleFormKey(QKeyEvent* event);
 
     TWorkSpacePaths m_paths;
+    TDM* m_dm;
     TLanguage& m_language;
     std::unique_ptr<TSettings> m_settings;
     std::unique_ptr<TMyMonitorsScreen> m_screensV;

@@ -79,11 +79,6 @@ QToolButton* makeFlatButton(QWidget* parent, const QString& name, const QRect& g
     return b;
 }
 
-QIcon paletteIcon(int index)
-{
-    return DM ? DM->VIL_ImageEditor(index) : QIcon();
-}
-
 // The label and the accessible name follow the caption.
 void setCaption(QToolButton* b, const QString& text)
 {
@@ -100,8 +95,9 @@ void TBarWidget::paintEvent(QPaintEvent*)
         OnPaint(p);
 }
 
-TfMonitorProject::TfMonitorProject(const TLanguage& language, QWidget* parent)
-    : QWidget(parent), m_language(language), m_model(new TProjectModel(this)), m_options(new TProjectOptions(this))
+TfMonitorProject::TfMonitorProject(const TLanguage& language, QWidget* parent, TDM* dm, int dpi)
+    : QWidget(parent), m_language(language), m_dm(dm), m_thumbnailBox(ThumbnailBox(dpi)), m_model(new TProjectModel(this)),
+      m_options(new TProjectOptions(this))
 {
     setObjectName(QStringLiteral("fMonitorProject"));
     resize(893, 560);
@@ -119,7 +115,7 @@ TfMonitorProject::TfMonitorProject(const TLanguage& language, QWidget* parent)
     auto* p1 = new QVBoxLayout(PanelFiles);
     p1->setContentsMargins(0, 0, 0, 0);
     p1->setSpacing(0);
-    vst_files = new TFileListView(PanelFiles);
+    vst_files = new TFileListView(m_thumbnailBox, m_dm ? m_dm->SysImageListSmall : nullptr, PanelFiles);
     vst_files->SetProjectModel(m_model);
     p1->addWidget(vst_files, 1);
     buildOptions();
@@ -293,7 +289,7 @@ void TfMonitorProject::buildVideoControls()
     PanelMpvButtons = makePanel(PanelVideoControls, QStringLiteral("PanelMpvButtons"));
     PanelMpvButtons->setGeometry(0, 0, 35, 35);
     btnVideoPlayPause = makeFlatButton(PanelMpvButtons, QStringLiteral("btnVideoPlayPause"), {0, 0, 30, 35});
-    btnVideoPlayPause->setIcon(paletteIcon(TDM::kPlay));
+    btnVideoPlayPause->setIcon(PlayerIcon(m_dm, TDM::kPlay));
     btnVideoPlayPause->setIconSize({24, 24});
     btnVideoPlayPause->setAccessibleName(QStringLiteral("Play / pause"));
     btnVideoPlayPause->setToolTip(QStringLiteral("Play / pause"));
@@ -420,7 +416,7 @@ void TfMonitorProject::WMVideoProgress()
 void TfMonitorProject::SetMuteIcon(int index)
 {
     m_muteIcon = index == kMuteOnIcon ? kMuteOnIcon : kMuteOffIcon;
-    btnVolumeMute->setIcon(paletteIcon(m_muteIcon));
+    btnVolumeMute->setIcon(PlayerIcon(m_dm, m_muteIcon));
     m_options->SetMute(m_muteIcon == kMuteOnIcon);
 }
 

@@ -6,9 +6,11 @@
 #include "core/monitor_project.h"
 #include "core/screens.h"
 #include "core/settings.h"
+#include "widgets/widget_util.h"
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <array>
@@ -31,6 +33,7 @@ class QSlider;
 class QSpinBox;
 class QToolButton;
 class TBarWidget;
+class TDM;
 class TFileListView;
 class TGroupButtons;
 class TLanguage;
@@ -49,8 +52,10 @@ struct TVideoPlayback;
 class TfMonitorProject : public QWidget, public ISettingsProjectEditor, public TMonitorProjectLink {
     Q_OBJECT
 public:
-    // `language` gives the editor its texts and must outlive it.
-    explicit TfMonitorProject(const TLanguage& language, QWidget* parent = nullptr);
+    // `language` gives the editor its texts and must outlive it. The player buttons and the
+    // file list take their icons from `dm` (none when null); the thumbnails' box follows `dpi`.
+    explicit TfMonitorProject(const TLanguage& language, QWidget* parent = nullptr, TDM* dm = nullptr,
+                              int dpi = ProgramDpi());
     ~TfMonitorProject() override;
 
     // Set by the main window when it builds the monitor's window set.
@@ -262,6 +267,8 @@ private:
     void WMVideoProgress();
 
     const TLanguage& m_language;
+    TDM* m_dm;
+    QSize m_thumbnailBox;
     TProjectModel* m_model;
     TProjectOptions* m_options;
     int m_muteIcon = kMuteOffIcon;

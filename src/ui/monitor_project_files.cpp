@@ -308,7 +308,7 @@ void TfMonitorProject::requestThumbnail(int row)
     else if (!m_thumbsPending.count(id))
         return;  // made (or failed) already
     // Asked again while it waits: a row in view now goes before rows scrolled past.
-    m_thumbs->Request(id, d.FileName, d.FileType, ThumbnailBox(), m_thumbsPriority);
+    m_thumbs->Request(id, d.FileName, d.FileType, m_thumbnailBox, m_thumbsPriority);
 }
 
 void TfMonitorProject::forgetThumbnails(int first, int last)

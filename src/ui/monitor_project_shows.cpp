@@ -334,8 +334,7 @@ void TfMonitorProject::setPlayIcon(int index)
     if (index == m_playIcon && !btnVideoPlayPause->icon().isNull())
         return;
     m_playIcon = index;
-    if (DM)
-        btnVideoPlayPause->setIcon(DM->VIL_ImageEditor(index));
+    btnVideoPlayPause->setIcon(PlayerIcon(m_dm, index));
 }
 
 void TfMonitorProject::btnVideoPlayPauseClick()

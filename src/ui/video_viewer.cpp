@@ -70,8 +70,8 @@ QLabel* timeLabel(QWidget* parent, const char* name)
 
 }  // namespace
 
-TfVideoViewer::TfVideoViewer(QWidget* owner, const TLanguage& language, QString playerConfigDir)
-    : QWidget(owner, PreviewWindowFlags()), m_language(language), m_playerConfigDir(std::move(playerConfigDir))
+TfVideoViewer::TfVideoViewer(QWidget* owner, const TLanguage& language, TDM* dm, QString playerConfigDir)
+    : QWidget(owner, PreviewWindowFlags()), m_language(language), m_dm(dm), m_playerConfigDir(std::move(playerConfigDir))
 {
     setObjectName(QStringLiteral("fVideoViewer"));
     setWindowTitle(QStringLiteral("Просмотр видео"));
@@ -204,15 +204,13 @@ int TfVideoViewer::SecondAt(int x, int width, int totalSec)
 void TfVideoViewer::SetPlayPauseImage(int image)
 {
     m_playPauseImage = image;
-    if (DM)
-        btnVideoPlayPause->setIcon(DM->VIL_ImageEditor(image));
+    btnVideoPlayPause->setIcon(PlayerIcon(m_dm, image));
 }
 
 void TfVideoViewer::SetMuteImage(int image)
 {
     m_muteImage = image;
-    if (DM)
-        btnVolumeMute->setIcon(DM->VIL_ImageEditor(image));
+    btnVolumeMute->setIcon(PlayerIcon(m_dm, image));
 }
 
 void TfVideoViewer::ApplyLanguage()

@@ -19,6 +19,7 @@ class QSlider;
 class QToolButton;
 class QPushButton;
 class QTimer;
+class TDM;
 class TLanguage;
 
 class TfVideoViewer : public QWidget {
@@ -28,7 +29,8 @@ public:
     // way. Window flags and modality are fixed here, before any player draws into the panel.
     // `language` gives its texts and must outlive the window. The player keeps its
     // configuration in `playerConfigDir` (empty: beside the program).
-    TfVideoViewer(QWidget* owner, const TLanguage& language, QString playerConfigDir = {});
+    // The buttons take their icons from `dm` (none when null).
+    TfVideoViewer(QWidget* owner, const TLanguage& language, TDM* dm = nullptr, QString playerConfigDir = {});
     ~TfVideoViewer() override;
 
     // Previews `fileName`: shows the window (centred over its owner) or, when it is open
@@ -92,6 +94,7 @@ protected:
 
 private:
     const TLanguage& m_language;
+    TDM* m_dm;
     QString m_playerConfigDir;
     void FormCreate();
     void FormShow();

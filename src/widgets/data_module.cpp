@@ -1,6 +1,5 @@
 #include "widgets/data_module.h"
 
-TDM* DM = nullptr;
 
 TDM::TDM(QObject* parent)
     : QObject(parent),

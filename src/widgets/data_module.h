@@ -28,4 +28,8 @@ public:
     TStringListComponent LangEnglish;
 };
 
-extern TDM* DM;
+// Icon `index` of the player buttons of `dm`; a null icon without a data module.
+inline QIcon PlayerIcon(const TDM* dm, int index)
+{
+    return dm ? dm->VIL_ImageEditor(index) : QIcon();
+}

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
 #include <QPalette>
 #include <QWidget>
@@ -143,6 +145,12 @@ QString WrapToWidth(const QString& text, const QFontMetrics& fm, int width)
         lines = FilledLines(words, fm, hi);
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+int ProgramDpi()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInch()) : 96;
 }
 
 QFont PixelSized(QFont font)

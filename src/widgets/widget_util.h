@@ -19,6 +19,9 @@ void SetBlackBackground(QWidget* w);
 // the layout. An alignment across the layout's direction is placed as its counterpart
 // (left as top, right as bottom and the other way round).
 void SetAlign(QWidget* child, TAlign align);
+// The primary monitor's logical pixels per inch (96 without a monitor): sizes given at 96
+// pixels per inch follow it.
+int ProgramDpi();
 // `font` at the pixel size its point size has at 96 pixels per inch: text in a control of
 // fixed pixel size then fits it at any resolution.
 QFont PixelSized(QFont font);

@@ -204,11 +204,7 @@ void TestCommon::scaleByDPI()
     QFETCH(int, value);
     QFETCH(int, dpi);
     QFETCH(int, expected);
-    const int saved = ScreenDPI;
-    ScreenDPI = dpi;
-    const int got = ScaleByDPI(value);
-    ScreenDPI = saved;
-    QCOMPARE(got, expected);
+    QCOMPARE(ScaleByDPI(value, dpi), expected);
     QCOMPARE(MulDiv(1, 2, 0), -1);
 }
 

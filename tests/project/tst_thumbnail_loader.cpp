@@ -235,14 +235,9 @@ void TestThumbnailLoader::thumbnailSize()
 
 void TestThumbnailLoader::thumbnailBoxFollowsDpi()
 {
-    const int saved = ScreenDPI;
-    ScreenDPI = 96;
-    QCOMPARE(ThumbnailBox(), QSize(80, 60));
-    ScreenDPI = 144;
-    QCOMPARE(ThumbnailBox(), QSize(120, 90));
-    ScreenDPI = 120;
-    QCOMPARE(ThumbnailBox(), QSize(100, 75));
-    ScreenDPI = saved;
+    QCOMPARE(ThumbnailBox(96), QSize(80, 60));
+    QCOMPARE(ThumbnailBox(144), QSize(120, 90));
+    QCOMPARE(ThumbnailBox(120), QSize(100, 75));
 }
 
 void TestThumbnailLoader::pictures_data()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+class TDM;
 class TfMain;
 class TLanguage;
 
@@ -20,7 +21,7 @@ bool WriteSettingsFile(const TWorkSpacePaths& paths, const QByteArray& text);
 // Shows a new main window on the work space `paths` with the language table `language` (which
 // must outlive it) and waits until its first showing has built a window set for every
 // monitor; nullptr when that takes longer than `ms`.
-std::unique_ptr<TfMain> StartMainWindow(const TWorkSpacePaths& paths, TLanguage& language, int ms = 15000);
+std::unique_ptr<TfMain> StartMainWindow(const TWorkSpacePaths& paths, TDM* dm, TLanguage& language, int ms = 15000);
 // Runs the application's event loop until something ends it, or for at most `ms` (then it
 // ends it with 1 and sets `timedOut`). Returns the loop's exit code.
 int ExecAtMost(int ms, bool* timedOut);

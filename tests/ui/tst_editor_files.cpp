@@ -844,11 +844,10 @@ void TestEditorFiles::thumbnailIsPaintedAtTheCellCorner()
 {
     QFETCH(int, dpi);
     QFETCH(QSize, thumbnail);
-    const int savedDpi = ScreenDPI;
-    const auto restoreDpi = qScopeGuard([savedDpi] { ScreenDPI = savedDpi; });
-    ScreenDPI = dpi;
-    QVERIFY(thumbnail.width() <= ThumbnailBox().width() && thumbnail.height() <= ThumbnailBox().height());
-    m_p = std::make_unique<TfMonitorProject>(m_language);
+    m_p = std::make_unique<TfMonitorProject>(m_language, nullptr, nullptr, dpi);
+    const QSize box = m_p->vst_files->Delegate()->ThumbnailBox();
+    QCOMPARE(box, ThumbnailBox(dpi));
+    QVERIFY(thumbnail.width() <= box.width() && thumbnail.height() <= box.height());
     m_p->resize(900, 700);
     fillPictures(QStringLiteral("AB"));
     QImage red(thumbnail, QImage::Format_RGB32);

@@ -89,14 +89,13 @@ void TestEditorFilesDisplay::initTestCase()
     QCOMPARE(ScreenCount(), 3);
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     m_dm = std::make_unique<TDM>();
-    DM = m_dm.get();
     m_paths.Program_WorkSpaceSettingsFN = m_dir.filePath(QStringLiteral("Settings/settings.json"));
     QDir().mkpath(m_dir.filePath(QStringLiteral("Settings")));
     QFile f(m_paths.Program_WorkSpaceSettingsFN);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(R"({"MainWindow": {"Left": 100, "Top": 80, "Width": 1200, "Height": 900, "ShowMonitorsPlace": 2}})");
     f.close();
-    m_w = std::make_unique<TfMain>(m_paths, m_language);
+    m_w = std::make_unique<TfMain>(m_paths, m_dm.get(), m_language);
     m_w->show();
     QVERIFY(waitUntil([this] { return m_w->FReady && m_w->SetCount() == 3; }, 10000));
     m_w->TabsProject->setCurrentIndex(1);
@@ -308,7 +307,7 @@ void TestEditorFilesDisplay::thumbnailsArriveForEveryRow()
                 return false;
         return true;
     }, 20000));
-    const QSize box = ThumbnailBox();
+    const QSize box = m_w->findChild<TFileListView*>()->Delegate()->ThumbnailBox();
     QCOMPARE(thumbOf(0).size(), QSize(box.width(), box.width() * 64 / 96));
     QCOMPARE(thumbOf(3).size(), QSize(box.height() * 30 / 200, box.height()));
     QCOMPARE(thumbOf(4).size(), QSize(20, 10));  // never enlarged

@@ -39,7 +39,6 @@ private:
 void TestEditorOptions::initTestCase()
 {
     m_dm = std::make_unique<TDM>();
-    DM = m_dm.get();
 }
 
 void TestEditorOptions::controlsWriteIntoTheModel_data()
@@ -72,7 +71,7 @@ void TestEditorOptions::controlsWriteIntoTheModel()
 {
     QFETCH(Action, action);
     QFETCH(Check, check);
-    TfMonitorProject P(m_language);
+    TfMonitorProject P(m_language, nullptr, m_dm.get());
     QSignalSpy changed(&P, &TfMonitorProject::ProjectChanged);
     QVERIFY(!check(P.OptionsModel()->Values()));
     action(P);
@@ -90,7 +89,7 @@ void TestEditorOptions::loadShowsTheKeptOptions()
         "Rotate0": false, "Rotate270": true})");
     s.FJSON()["Project_DP-1"] = nlohmann::ordered_json::parse(R"({"MonitorDescription": "other"})");
     for (const bool offered : {true, false}) {
-        TfMonitorProject P(m_language);
+        TfMonitorProject P(m_language, nullptr, m_dm.get());
         P.FMonitorKey = QStringLiteral("HDMI-1");
         if (offered) {
             P.cbAudioDevicesOut->addItem("Speakers", "alsa/speakers");
@@ -120,7 +119,7 @@ void TestEditorOptions::loadWithoutKeptOptionsKeepsTheDesignedOnes()
 {
     TSettings s;
     s.FJSON()["Project_DP-1"] = nlohmann::ordered_json::parse(R"({"VolumeLevel": 5, "Rotate90": true})");
-    TfMonitorProject P(m_language);
+    TfMonitorProject P(m_language, nullptr, m_dm.get());
     P.FMonitorKey = QStringLiteral("HDMI-1");
     const TProjectOptionsData before = P.ProjectOptions();
     P.LoadProjectOptions(s);

@@ -49,9 +49,9 @@ struct WindowSet {
     std::unique_ptr<TfVideoShow> video;
     std::unique_ptr<TfBlackScreen> black;
 
-    explicit WindowSet(int monitorNum = 0)
+    explicit WindowSet(TDM* dm, int monitorNum = 0)
     {
-        P = std::make_unique<TfMonitorProject>(language);
+        P = std::make_unique<TfMonitorProject>(language, nullptr, dm);
         P->FMonitorKey = QStringLiteral("HDMI-1");
         P->FMonitorIndex = monitorNum;
         image = std::make_unique<TfImageShow>();
@@ -91,9 +91,9 @@ struct WindowSet {
     QToolButton* button(const QString& name) const { return P->findChild<QToolButton*>(name); }
 };
 
-bool sameIcon(const QIcon& a, int index)
+bool sameIcon(const TDM& dm, const QIcon& a, int index)
 {
-    return a.pixmap(24, 24).toImage() == DM->VIL_ImageEditor(index).pixmap(24, 24).toImage();
+    return a.pixmap(24, 24).toImage() == dm.VIL_ImageEditor(index).pixmap(24, 24).toImage();
 }
 
 void sendMouse(QWidget* w, QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons buttons)
@@ -139,7 +139,6 @@ void TestEditorShows::initTestCase()
     QVERIFY(m_dir.isValid());
     QCOMPARE(ScreenCount(), 3);
     m_dm = std::make_unique<TDM>();
-    DM = m_dm.get();
     const auto picture = [this](const char* name, QColor left, QColor right) {
         QImage img(64, 48, QImage::Format_RGB32);
         img.fill(left);
@@ -187,7 +186,7 @@ void TestEditorShows::failingButtonTellsAndKeepsWhatRuns()
     QFETCH(bool, imageLoopFirst);
     QFETCH(QString, button);
     QFETCH(QString, notice);
-    WindowSet s;
+    WindowSet s(m_dm.get());
     // The shown picture is a copy, so that it can go away while the loop runs.
     const QString copy = m_dir.filePath(QStringLiteral("copy.png"));
     QFile::remove(copy);
@@ -237,7 +236,7 @@ void TestEditorShows::failingButtonTellsAndKeepsWhatRuns()
 
 void TestEditorShows::buttonsOpenAndCloseTheShowWindows()
 {
-    WindowSet s;
+    WindowSet s(m_dm.get());
     s.add(m_red, TProjectModel::kImage, true);
     s.add(m_blue, TProjectModel::kImage);
     s.add(m_clip, TProjectModel::kVideo, true);
@@ -331,7 +330,7 @@ void TestEditorShows::rotationOfTheShows()
     QFETCH(int, down);
     QFETCH(int, imageAngle);
     QFETCH(int, videoRotate);
-    WindowSet s;
+    WindowSet s(m_dm.get());
     s.add(m_red, TProjectModel::kImage, true);
     s.add(m_clip, TProjectModel::kVideo, true);
     for (QToolButton* b : s.P->btnRotate)
@@ -352,7 +351,7 @@ void TestEditorShows::rotationOfTheShows()
 
 void TestEditorShows::rotatingAVisibleImageTurnsItClockwise()
 {
-    WindowSet s;
+    WindowSet s(m_dm.get());
     s.add(m_halves, TProjectModel::kImage, true);  // left half red, right half blue
     s.P->RotateGroup->SetDown(s.P->btnRotate[0]);
     s.P->btnShow_SelectedImage->click();
@@ -394,7 +393,7 @@ void TestEditorShows::audioDeviceOfTheVideoShow_data()
 void TestEditorShows::audioDeviceOfTheVideoShow()
 {
     QFETCH(bool, fillList);
-    WindowSet s;
+    WindowSet s(m_dm.get());
     s.add(m_clip, TProjectModel::kVideo, true);
     s.video->FAudioDevice = QStringLiteral("jack");
     const QString playerDeviceBefore = s.property("audio-device");
@@ -421,13 +420,13 @@ void TestEditorShows::audioDeviceOfTheVideoShow()
 
 void TestEditorShows::muteIsTheEditorsChoiceAndStaysWithTheShow()
 {
-    WindowSet s;
+    WindowSet s(m_dm.get());
     s.add(m_clip, TProjectModel::kVideo, true);
     QCOMPARE(s.P->MuteIcon(), TfMonitorProject::kMuteOffIcon);
-    QVERIFY(sameIcon(s.P->btnVolumeMute->icon(), TDM::kSoundHigh));
+    QVERIFY(sameIcon(*m_dm, s.P->btnVolumeMute->icon(), TDM::kSoundHigh));
     s.P->btnVolumeMute->click();
     QCOMPARE(s.P->MuteIcon(), TfMonitorProject::kMuteOnIcon);
-    QVERIFY(sameIcon(s.P->btnVolumeMute->icon(), TDM::kSoundOff));
+    QVERIFY(sameIcon(*m_dm, s.P->btnVolumeMute->icon(), TDM::kSoundOff));
     QVERIFY(s.video->FMute);
     QCOMPARE(s.property("mute"), QStringLiteral("yes"));
     // Twice more at once, before the player's flag has followed: each click toggles.
@@ -450,7 +449,7 @@ void TestEditorShows::muteIsTheEditorsChoiceAndStaysWithTheShow()
 
 void TestEditorShows::volumeZeroSilences()
 {
-    WindowSet s;
+    WindowSet s(m_dm.get());
     s.P->TrackBar_Volume->setValue(40);
     QCOMPARE(s.property("volume").toDouble(), 40.0);
     s.P->TrackBar_Volume->setValue(0);
@@ -461,7 +460,7 @@ void TestEditorShows::volumeZeroSilences()
 
 void TestEditorShows::speedAndRotationButtonsKeepTheirChoiceInTheShow()
 {
-    WindowSet s;
+    WindowSet s(m_dm.get());
     s.add(m_clip, TProjectModel::kVideo);
     s.add(m_clip2, TProjectModel::kVideo);
     // No video yet: the speed is kept for the first start.
@@ -545,7 +544,7 @@ void TestEditorShows::seekSecond()
 
 void TestEditorShows::progressBarPaintsAndSeeks()
 {
-    WindowSet s;
+    WindowSet s(m_dm.get());
     s.add(m_clip, TProjectModel::kVideo, true);
     s.P->show();  // the bar repaints while its editor is on screen
     TBarWidget* bar = s.P->PaintBox_Progress;
@@ -559,7 +558,7 @@ void TestEditorShows::progressBarPaintsAndSeeks()
                       10000));
     s.P->btnVideoPlayPause->click();
     QCOMPARE(s.P->PlayIcon(), TDM::kPlay);
-    QVERIFY(sameIcon(s.P->btnVideoPlayPause->icon(), TDM::kPlay));
+    QVERIFY(sameIcon(*m_dm, s.P->btnVideoPlayPause->icon(), TDM::kPlay));
     QVERIFY(waitUntil([&] { return s.player()->GetState() == TMPVPlayerState::mpsPause; }, 3000));
 
     // Right button at the middle: half of the length.
@@ -613,7 +612,7 @@ void TestEditorShows::progressBarPaintsAndSeeks()
     // Play again.
     s.P->btnVideoPlayPause->click();
     QCOMPARE(s.P->PlayIcon(), TDM::kPause);
-    QVERIFY(sameIcon(s.P->btnVideoPlayPause->icon(), TDM::kPause));
+    QVERIFY(sameIcon(*m_dm, s.P->btnVideoPlayPause->icon(), TDM::kPause));
     QVERIFY(waitUntil([&] { return s.player()->GetState() == TMPVPlayerState::mpsPlay; }, 3000));
 
     // The hover grows the bar by two pixels above and below, and back.
@@ -630,7 +629,7 @@ void TestEditorShows::progressBarPaintsAndSeeks()
 
 void TestEditorShows::singleShowColumnMarksAndShows()
 {
-    WindowSet s;
+    WindowSet s(m_dm.get());
     s.add(m_red, TProjectModel::kImage, true);
     s.add(m_blue, TProjectModel::kImage);
     s.add(m_clip, TProjectModel::kVideo, true);

@@ -124,7 +124,6 @@ void TestEditorShowsDisplay::initTestCase()
     QVERIFY(m_dir.isValid());
     QCOMPARE(ScreenCount(), 3);
     m_dm = std::make_unique<TDM>();
-    DM = m_dm.get();
     m_pictureA = testsupport::solidPicture(m_dir.path(), QStringLiteral("a.png"), QColor(220, 30, 30));
     m_pictureB = testsupport::solidPicture(m_dir.path(), QStringLiteral("b.png"), QColor(30, 30, 220));
     // 4:3 clips fill a 4:3 monitor; turned by 90° they leave black at the sides.
@@ -156,7 +155,7 @@ void TestEditorShowsDisplay::init()
     f.write(QByteArray::fromStdString(seed.dump()));
     f.close();
 
-    m_w = std::make_unique<TfMain>(m_paths, m_language);
+    m_w = std::make_unique<TfMain>(m_paths, m_dm.get(), m_language);
     m_w->show();
     QVERIFY(waitUntil([this] { return m_w->FReady && m_w->SetCount() == 3; }, 10000));
     QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));

@@ -87,7 +87,7 @@ void TestMainWindow::creationLoadsSettingsThenBuiltinTable()
     writeSettings(R"({"MainWindow": {"Left": 30, "Top": 40, "Width": 900, "Height": 600,
                       "Language": "Deutsch", "ShowMonitorsPlace": 3}})");
     {
-        TfMain w(m_paths, m_language);
+        TfMain w(m_paths, nullptr, m_language);
         QCOMPARE(w.geometry(), QRect(30, 40, 900, 600));
         QCOMPARE(w.MonitorsViewerPlace(), 3);
         QCOMPARE(m_language.Name(), QStringLiteral("Русский"));
@@ -112,7 +112,7 @@ void TestMainWindow::damagedFileIsToldAndStartGoesOn()
     writeSettings("{\"MainWindow\": {\"Left\": ");
     testsupport::BoxAnswer answer;
     answerNextMessage(&answer, QMessageBox::Ok);
-    TfMain w(m_paths, m_language);
+    TfMain w(m_paths, nullptr, m_language);
     w.show();
     QVERIFY(testsupport::waitUntil([&] { return answer.seen; }, 5000));
     QCOMPARE(answer.title, QStringLiteral("Vantrelo"));
@@ -126,7 +126,7 @@ void TestMainWindow::damagedFileIsToldAndStartGoesOn()
 
 void TestMainWindow::failedSaveAsksBeforeClosing()
 {
-    TfMain w(m_paths, m_language);
+    TfMain w(m_paths, nullptr, m_language);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(testsupport::waitUntil([&] { return w.FReady; }, 5000));
@@ -161,8 +161,7 @@ void TestMainWindow::changesReachTheDiskOnTheirOwn()
     writeSettings(R"({"MainWindow": {"Left": 30, "Top": 40, "Width": 900, "Height": 600},
                       "Project_DP-2": {"MonitorDescription": "Hall"}})");
     TDM dm;
-    DM = &dm;
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_language);
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, &dm, m_language);
     QVERIFY(w);
     TfMonitorProject* hall = w->SetOf(QStringLiteral("DP-2")).DataObject;
     QVERIFY(hall);
@@ -208,15 +207,13 @@ void TestMainWindow::changesReachTheDiskOnTheirOwn()
 
     QVERIFY(closeAnswering(*w, QMessageBox::Ok));
     w.reset();
-    DM = nullptr;
 }
 
 void TestMainWindow::aTerminationClosesWithoutTheQuestionAndSaves()
 {
     writeSettings(R"({"MainWindow": {"Left": 30, "Top": 40, "Width": 900, "Height": 600}})");
     TDM dm;
-    DM = &dm;
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_language);
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, &dm, m_language);
     QVERIFY(w);
     TfMonitorProject* hall = w->SetOf(QStringLiteral("DP-2")).DataObject;
     hall->edDescription->setText(QStringLiteral("Stage"));
@@ -234,7 +231,6 @@ void TestMainWindow::aTerminationClosesWithoutTheQuestionAndSaves()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().contains("\"MonitorDescription\": \"Stage\""));
     w.reset();
-    DM = nullptr;
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -147,7 +147,6 @@ void TestMainWindowChrome::initTestCase()
     QVERIFY(m_dir.isValid());
     QCOMPARE(ScreenCount(), 3);
     m_dm = std::make_unique<TDM>();
-    DM = m_dm.get();
     TfMonitorScreen::SetGrabberFactory([] { return std::make_unique<BlueGrabber>(); });
     for (const char* scheme : {"file", "https", "mailto"})
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_catcher, "openUrl");
@@ -161,7 +160,6 @@ void TestMainWindowChrome::cleanupTestCase()
     for (const char* scheme : {"file", "https", "mailto"})
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
     TfMonitorScreen::SetGrabberFactory({});
-    DM = nullptr;
 }
 
 void TestMainWindowChrome::init()
@@ -191,7 +189,7 @@ std::unique_ptr<TfMain> TestMainWindowChrome::start(const QMap<QString, QStringL
                 .arg(window, projects)
                 .toUtf8()))
         return nullptr;
-    return testsupport::StartMainWindow(m_paths, m_language);
+    return testsupport::StartMainWindow(m_paths, m_dm.get(), m_language);
 }
 
 bool TestMainWindowChrome::openFileMenu(TfMain& w)

@@ -151,7 +151,6 @@ void TestMainWindowChromeDisplay::initTestCase()
     QVERIFY(ScreenAt(0)->primary);
     QCOMPARE(ScreenAt(0)->rect, QRect(0, 0, 1920, 1080));
     m_dm = std::make_unique<TDM>();
-    DM = m_dm.get();
 
     QVERIFY(g_bus);
     m_fakeBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(g_bus->address(), "fake-file-manager"));
@@ -169,7 +168,6 @@ void TestMainWindowChromeDisplay::cleanupTestCase()
     m_fakeBus->unregisterService(testsupport::FileManagerService);
     m_fakeBus.reset();
     QDBusConnection::disconnectFromBus("fake-file-manager");
-    DM = nullptr;
 }
 
 void TestMainWindowChromeDisplay::init()
@@ -189,7 +187,7 @@ std::unique_ptr<TfMain> TestMainWindowChromeDisplay::start(const QString& projec
                                             .arg(projects)
                                             .toUtf8()))
         return nullptr;
-    return testsupport::StartMainWindow(m_paths, m_language);
+    return testsupport::StartMainWindow(m_paths, m_dm.get(), m_language);
 }
 
 bool TestMainWindowChromeDisplay::focus(TfMain& w)

@@ -158,7 +158,6 @@ void TestMainWindowDisplay::initTestCase()
     QVERIFY(m_dir.isValid());
     QCOMPARE(ScreenCount(), 3);
     m_dm = std::make_unique<TDM>();
-    DM = m_dm.get();
     m_edids = std::make_unique<OutputEdids>();
     // Two outputs carry an EDID, the primary none.
     QVERIFY(m_edids->Set(QStringLiteral("DUMMY1"), testsupport::MakeEdid("HallScreen", 0x0101, 30)));
@@ -211,7 +210,7 @@ bool TestMainWindowDisplay::closeAnswering(TfMain& w, QMessageBox::StandardButto
 
 void TestMainWindowDisplay::setsFollowTheMonitorsAndRestoreTheProjects()
 {
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_language);
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_dm.get(), m_language);
     QVERIFY(w);
     // Tabs in the monitor names' order, each with its monitor's index and EDID model.
     const QStringList names = {"DUMMY0", "DUMMY1", "DUMMY2"};
@@ -291,7 +290,7 @@ void TestMainWindowDisplay::setsFollowTheMonitorsAndRestoreTheProjects()
 
 void TestMainWindowDisplay::cancelKeepsEverythingOkSavesAndCloses()
 {
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_language);
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_dm.get(), m_language);
     QVERIFY(w);
     TfMonitorProject* hall = w->Set(1).DataObject;
     hall->edDescription->setText(QStringLiteral("Hall B"));
@@ -322,7 +321,7 @@ void TestMainWindowDisplay::closingEndsTheEventLoopWhileAVideoShows()
     const QString clip = testsupport::makeClip(m_dir.path(), QStringLiteral("blue.mp4"), QStringLiteral("blue"), 5);
     if (clip.isEmpty())
         QSKIP("ffmpeg could not make a clip");
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_language);
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_dm.get(), m_language);
     QVERIFY(w);
     TfVideoShow* video = w->Set(2).DataObject2;
     video->FFileName = clip;

@@ -71,7 +71,6 @@ void TestMainWindowMonitors::initTestCase()
     QVERIFY(m_dir.isValid());
     QCOMPARE(ScreenCount(), 3);
     m_dm = std::make_unique<TDM>();
-    DM = m_dm.get();
     m_paths.Program_WorkSpaceSettingsFN = m_dir.path() + QStringLiteral("/settings.json");
 }
 
@@ -94,7 +93,7 @@ void TestMainWindowMonitors::primaryChosenBeforeTheStart()
     QVERIFY(xrandr({"--output", "DUMMY1", "--primary"}));
     QVERIFY(waitForPrimary(QStringLiteral("DUMMY1")));
     QCOMPARE(ScreenIndexByName(QStringLiteral("DUMMY1")), 0);  // the primary comes first
-    auto w = testsupport::StartMainWindow(m_paths, m_language);
+    auto w = testsupport::StartMainWindow(m_paths, m_dm.get(), m_language);
     QVERIFY(w);
     QCOMPARE(tabNames(*w), QStringList({"DUMMY0", "DUMMY1", "DUMMY2"}));
     for (int k = 0; k < w->SetCount(); ++k) {
@@ -124,7 +123,7 @@ void TestMainWindowMonitors::elevenOutputsInNameOrder()
     }
     QVERIFY(xrandr(on));
     QVERIFY(testsupport::waitUntil([] { return ScreenCount() == 11; }, 5000));
-    auto w = testsupport::StartMainWindow(m_paths, m_language);
+    auto w = testsupport::StartMainWindow(m_paths, m_dm.get(), m_language);
     QVERIFY(w);
     QCOMPARE(tabNames(*w), QStringList({"DUMMY0", "DUMMY1", "DUMMY10", "DUMMY2", "DUMMY3", "DUMMY4", "DUMMY5",
                                         "DUMMY6", "DUMMY7", "DUMMY8", "DUMMY9"}));
@@ -138,7 +137,7 @@ void TestMainWindowMonitors::elevenOutputsInNameOrder()
 
 void TestMainWindowMonitors::primaryChangedWhileRunning()
 {
-    auto w = testsupport::StartMainWindow(m_paths, m_language);
+    auto w = testsupport::StartMainWindow(m_paths, m_dm.get(), m_language);
     QVERIFY(w);
     const TProjectTabData hall = w->Set(1);
     QCOMPARE(hall.DataString, QStringLiteral("DUMMY1"));
@@ -159,7 +158,7 @@ void TestMainWindowMonitors::oneMonitorShowsTheNoticeAndLightsNoTile()
 {
     QVERIFY(xrandr({"--output", "DUMMY1", "--off", "--output", "DUMMY2", "--off"}));
     QVERIFY(testsupport::waitUntil([] { return ScreenCount() == 1; }, 5000));
-    auto w = testsupport::StartMainWindow(m_paths, m_language);
+    auto w = testsupport::StartMainWindow(m_paths, m_dm.get(), m_language);
     QVERIFY(w);
     QCOMPARE(tabNames(*w), QStringList({"DUMMY0"}));
     QCOMPARE(w->TabsProject->currentIndex(), 0);

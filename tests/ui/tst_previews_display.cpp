@@ -130,7 +130,6 @@ void TestPreviewsDisplay::initTestCase()
     QVERIFY2(ScreenCount() >= 3, "the virtual display with three monitors is needed");
     QVERIFY(m_dir.isValid());
     m_dm = std::make_unique<TDM>();
-    DM = m_dm.get();
 
     QFile jpeg(m_dir.filePath("turned.jpg"));
     QVERIFY(jpeg.open(QIODevice::WriteOnly));
@@ -150,7 +149,7 @@ void TestPreviewsDisplay::initTestCase()
     m_owner->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_owner.get()));
     m_image = std::make_unique<TfImageViewer>(m_owner.get(), m_language);
-    m_video = std::make_unique<TfVideoViewer>(m_owner.get(), m_language);
+    m_video = std::make_unique<TfVideoViewer>(m_owner.get(), m_language, m_dm.get());
     m_video->CreatePlayer();  // as the main window does
 
     // A video loop on the second monitor, shown the whole time.

@@ -256,8 +256,7 @@ void TestUserStartDisplay::aVideoShowDrawsThroughTheDefaultOutput()
                          {"Project_DUMMY1", {{"Files", Json::array({{{"FileType", 1}, {"FileName", clip.toStdString()}}})}}}};
     QVERIFY(testsupport::WriteSettingsFile(m_paths, QByteArray::fromStdString(seeded.dump())));
     TDM dm;
-    DM = &dm;
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_language);
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, &dm, m_language);
     QVERIFY(w);
     const TProjectTabData set = w->SetOf(QStringLiteral("DUMMY1"));
     QVERIFY(set.DataObject);
@@ -274,7 +273,6 @@ void TestUserStartDisplay::aVideoShowDrawsThroughTheDefaultOutput()
     if (show->FPlayer)
         show->FPlayer->GetPropertyString(QStringLiteral("current-vo"), voName);
     w.reset();
-    DM = nullptr;
     QVERIFY2(red, "the monitor does not show the video");
     QCOMPARE(voName, QStringLiteral("gpu"));
 }

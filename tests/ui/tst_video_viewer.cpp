@@ -83,6 +83,7 @@ private:
     QTemporaryDir m_dir;
     QString m_clip3, m_clip60, m_clip12;
     TLanguage m_language;
+    std::unique_ptr<TDM> m_dm;  // before the viewers, which take their icons from it
     QWidget m_owner;
     std::unique_ptr<TfVideoViewer> m_w;
     TfVideoViewer& viewer();
@@ -93,8 +94,7 @@ void TestVideoViewer::initTestCase()
 {
     std::setlocale(LC_NUMERIC, "C");  // as the program does; libmpv refuses other number formats
     qputenv("VANTRELO_MPV_OPTIONS", "vo=null,ao=null");
-    static TDM dm;
-    DM = &dm;
+    m_dm = std::make_unique<TDM>();
     QVERIFY(m_dir.isValid());
     m_clip3 = testsupport::makeClip(m_dir.path(), "red3.mp4", "red", 3, QSize(64, 48), 25, true);
     m_clip60 = testsupport::makeClip(m_dir.path(), "blue60.mp4", "blue", 60);
@@ -113,7 +113,7 @@ void TestVideoViewer::cleanup()
 TfVideoViewer& TestVideoViewer::viewer()
 {
     if (!m_w) {
-        m_w = std::make_unique<TfVideoViewer>(&m_owner, m_language);
+        m_w = std::make_unique<TfVideoViewer>(&m_owner, m_language, m_dm.get());
         m_w->CreatePlayer();
     }
     return *m_w;
@@ -135,7 +135,7 @@ void TestVideoViewer::sizedByItsOwnerAndModal()
 {
     QWidget owner;
     owner.resize(1000, 700);
-    TfVideoViewer w(&owner, m_language);
+    TfVideoViewer w(&owner, m_language, m_dm.get());
     QCOMPARE(w.size(), QSize(980, 680));
     QCOMPARE(w.windowModality(), Qt::ApplicationModal);
     QVERIFY(w.isWindow());
@@ -159,7 +159,7 @@ void TestVideoViewer::sizedByItsOwnerAndModal()
 void TestVideoViewer::playerListsTheAudioOutputs()
 {
     QWidget owner;
-    TfVideoViewer w(&owner, m_language);
+    TfVideoViewer w(&owner, m_language, m_dm.get());
     w.CreatePlayer();
     QVERIFY(w.FPlayer);
     QVERIFY(w.FPlayer->HasHandle());
