@@ -11,7 +11,8 @@
 #include <QLabel>
 #include <QScrollArea>
 
-TMyMonitorsScreen::TMyMonitorsScreen(MonitorSource readMonitors) : m_readMonitors(std::move(readMonitors))
+TMyMonitorsScreen::TMyMonitorsScreen(MonitorSource readMonitors, TfMonitorScreen::GrabberFactory grabbers)
+    : m_readMonitors(std::move(readMonitors)), m_grabbers(std::move(grabbers))
 {
 }
 
@@ -107,7 +108,7 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* parent, bool vertical)
     box->setDirection(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 
     for (int k = 0; k < m_names.Count(); ++k) {
-        auto* tile = new TfMonitorScreen(content);  // owned by the content widget
+        auto* tile = new TfMonitorScreen(content, m_grabbers);  // owned by the content widget
         tile->Tag = k;
         tile->FVertical = vertical;
         // A click on the live-view box is mirrored to the tile of the same monitor in the

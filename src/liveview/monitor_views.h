@@ -4,6 +4,7 @@
 
 #include "core/common.h"
 #include "core/monitor_edid.h"
+#include "liveview/monitor_screen.h"
 
 #include <QPointer>
 #include <QString>
@@ -13,7 +14,6 @@
 
 class ILiveViewHost;
 class QScrollArea;
-class TfMonitorScreen;
 
 // The list of tiles, not a tile: it creates one TfMonitorScreen (one tile) per monitor, owns
 // them and lays them out in its scroll area. The main window keeps two such lists, the
@@ -23,7 +23,9 @@ public:
     // Where the monitors' EDID records come from; tests give their own.
     using MonitorSource = std::function<TMonitorList()>;
 
-    explicit TMyMonitorsScreen(MonitorSource readMonitors = ReadMonitorList);
+    // The tiles capture with `grabbers` (see TfMonitorScreen).
+    explicit TMyMonitorsScreen(MonitorSource readMonitors = ReadMonitorList,
+                               TfMonitorScreen::GrabberFactory grabbers = {});
     virtual ~TMyMonitorsScreen();  // stops and destroys the tiles that still exist
     TMyMonitorsScreen(const TMyMonitorsScreen&) = delete;
     TMyMonitorsScreen& operator=(const TMyMonitorsScreen&) = delete;
@@ -56,6 +58,7 @@ private:
     void FreeTiles();
     void ReadMonitorNames();
     MonitorSource m_readMonitors;
+    TfMonitorScreen::GrabberFactory m_grabbers;
     TMonitorList m_monitors;
     TMonitorNameList m_names;
     std::vector<QPointer<TfMonitorScreen>> FList;

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/workspace.h"
 #include "liveview/live_view_host.h"
+#include "liveview/monitor_screen.h"
 #include "ui/project_tabs.h"
 
 #include <QElapsedTimer>
@@ -44,8 +45,9 @@ class TfMain : public QMainWindow, public ISettingsMainWindow, public ILiveViewH
     Q_OBJECT
 public:
     // `paths`: the work space the settings file and the about window's report live in.
-    // The windows take their icons from `dm` (none when null).
-    TfMain(TWorkSpacePaths paths, TDM* dm, QWidget* parent = nullptr);
+    // The windows take their icons from `dm` (none when null); the live-view tiles capture
+    // with `grabbers` (the X11 grabber when empty).
+    TfMain(TWorkSpacePaths paths, TDM* dm, TfMonitorScreen::GrabberFactory grabbers = {}, QWidget* parent = nullptr);
     ~TfMain() override;
 
     // False until the first showing has built every window set.
@@ -239,6 +241,7 @@ private:
 
     TWorkSpacePaths m_paths;
     TDM* m_dm;
+    TfMonitorScreen::GrabberFactory m_grabbers;
     std::unique_ptr<TSettings> m_settings;
     std::unique_ptr<TMyMonitorsScreen> m_screensV;
     std::unique_ptr<TMyMonitorsScreen> m_screensH;

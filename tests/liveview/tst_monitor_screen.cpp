@@ -113,12 +113,17 @@ TMonitorList FakeMonitors()
     return MonitorListFromOutputs(g_outputs);
 }
 
+std::unique_ptr<TScreenGrabber> FakeGrabbers()
+{
+    return std::make_unique<FakeGrabber>();
+}
+
 // Both tile lists in their scroll areas, reachable through the fake main window.
 struct Rig {
     QScrollArea areaV;
     QScrollArea areaH;
-    TMyMonitorsScreen listV{FakeMonitors};
-    TMyMonitorsScreen listH{FakeMonitors};
+    TMyMonitorsScreen listV{FakeMonitors, FakeGrabbers};
+    TMyMonitorsScreen listH{FakeMonitors, FakeGrabbers};
     FakeHost host;
 
     explicit Rig(QSize vViewport = {300, 2000}, QSize hViewport = {3000, 158})
@@ -195,7 +200,6 @@ private Q_SLOTS:
 
 void TestMonitorScreen::initTestCase()
 {
-    TfMonitorScreen::SetGrabberFactory([] { return std::make_unique<FakeGrabber>(); });
     g_outputs = {
         // eDP-1 comes first and contains "DP-1": the DP-1 tile must not take it.
         Output("eDP-1", MakeEdid("Laptop\n", 0x0443, 25, 3, 7)),
@@ -213,7 +217,6 @@ void TestMonitorScreen::init()
 
 void TestMonitorScreen::cleanupTestCase()
 {
-    TfMonitorScreen::SetGrabberFactory({});
     g_outputs.clear();
     LangJSON.reset();
 }

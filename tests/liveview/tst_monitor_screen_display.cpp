@@ -93,7 +93,8 @@ struct Lists {
     QScrollArea areaH;
     TMyMonitorsScreen listV;
     TMyMonitorsScreen listH;
-    Lists()
+    explicit Lists(const TfMonitorScreen::GrabberFactory& grabbers = {})
+        : listV(ReadMonitorList, grabbers), listH(ReadMonitorList, grabbers)
     {
         areaV.setGeometry(3300, 50, 300, 700);
         areaH.setGeometry(3250, 100, 700, 160);
@@ -501,8 +502,6 @@ void TestMonitorScreenDisplay::tileShowsTheRightPlace_data()
 void TestMonitorScreenDisplay::tileShowsTheRightPlace()
 {
     QFETCH(CaptureScaling, scaling);
-    TfMonitorScreen::SetGrabberFactory([scaling] { return CreateX11Grabber(CaptureMethod::Auto, scaling); });
-    const auto restore = qScopeGuard([] { TfMonitorScreen::SetGrabberFactory({}); });
     FakeHost host;
     const auto one = ScreenAt(ScreenIndexByName(QStringLiteral("DUMMY1")));
     QVERIFY(one);
@@ -513,7 +512,7 @@ void TestMonitorScreenDisplay::tileShowsTheRightPlace()
     const QPoint cursor(1100, 850);  // monitor pixels, outside the inset
     QCursor::setPos(one->rect.topLeft() + cursor);
 
-    Lists lists;
+    Lists lists([scaling] { return CreateX11Grabber(CaptureMethod::Auto, scaling); });
     host.vertical = &lists.listV;
     host.horizontal = &lists.listH;
     lists.listV.SetHost(&host);

@@ -17,9 +17,10 @@ bool WriteSettingsFile(const TWorkSpacePaths& paths, const QByteArray& text)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
 }
 
-std::unique_ptr<TfMain> StartMainWindow(const TWorkSpacePaths& paths, TDM* dm, int ms)
+std::unique_ptr<TfMain> StartMainWindow(const TWorkSpacePaths& paths, TDM* dm,
+                                        TfMonitorScreen::GrabberFactory grabbers, int ms)
 {
-    auto w = std::make_unique<TfMain>(paths, dm);
+    auto w = std::make_unique<TfMain>(paths, dm, std::move(grabbers));
     w->show();
     if (!waitUntil([&] { return w->FReady && w->SetCount() == ScreenCount(); }, ms))
         return nullptr;
