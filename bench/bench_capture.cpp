@@ -112,8 +112,8 @@ int g_seconds = 5;
 struct Panel {
     QScrollArea area;
     TLanguage language;
-    TMyMonitorsScreen list{language};
-    Panel()
+    TMyMonitorsScreen list;
+    explicit Panel(const TfMonitorScreen::GrabberFactory& grabbers = {}) : list(language, ReadMonitorList, grabbers)
     {
         area.resize(300, 1000);
         area.show();
@@ -159,10 +159,8 @@ Figures Measure(const Path& path, const QRect& monitor, const QSize& tilePicture
     view.hide();
 
     // Three tiles capturing.
-    TfMonitorScreen::SetGrabberFactory(
-        [path] { return std::make_unique<CountingGrabber>(CreateX11Grabber(path.method, path.scaling)); });
     {
-        Panel panel;
+        Panel panel([path] { return std::make_unique<CountingGrabber>(CreateX11Grabber(path.method, path.scaling)); });
         TMyMonitorsScreen& list = panel.list;
         const int tiles = std::min(3, list.Count());
         for (int i = 0; i < tiles; ++i)
@@ -187,7 +185,6 @@ Figures Measure(const Path& path, const QRect& monitor, const QSize& tilePicture
                 f.cpuMsPerPass = (cpu + server) / passes;
         }
     }
-    TfMonitorScreen::SetGrabberFactory({});
     return f;
 }
 

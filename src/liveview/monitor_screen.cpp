@@ -22,12 +22,6 @@ Q_LOGGING_CATEGORY(lcLiveView, "vantrelo.liveview")
 constexpr QColor kSilver(192, 192, 192);
 constexpr QColor kGreen(0, 128, 0);
 
-TfMonitorScreen::GrabberFactory& GlobalGrabberFactory()
-{
-    static TfMonitorScreen::GrabberFactory factory;
-    return factory;
-}
-
 QFrame* MakePanel(const char* name, QWidget* parent)
 {
     auto* p = new QFrame(parent);
@@ -179,7 +173,8 @@ struct TfMonitorScreen::PassState {
     QSize shownSource;          // the monitor size of the picture on show
 };
 
-TfMonitorScreen::TfMonitorScreen(const TLanguage& language, QWidget* parent) : QWidget(parent), m_language(language)
+TfMonitorScreen::TfMonitorScreen(const TLanguage& language, QWidget* parent, GrabberFactory grabbers)
+    : QWidget(parent), m_language(language), m_grabbers(std::move(grabbers))
 {
     setObjectName(QStringLiteral("fMonitorScreen"));
     setAutoFillBackground(true);
@@ -243,11 +238,6 @@ TfMonitorScreen::~TfMonitorScreen()
     // The loop uses FBitmap and hands steps that touch the child widgets to this thread:
     // it must have ended before any of them goes.
     m_loop.stopAndWait();
-}
-
-void TfMonitorScreen::SetGrabberFactory(GrabberFactory factory)
-{
-    GlobalGrabberFactory() = std::move(factory);
 }
 
 // Lays the panels out the way their alignment says: separators at the bottom and the
@@ -332,8 +322,7 @@ bool TfMonitorScreen::IsCaptureRunning() const
 
 void TfMonitorScreen::Start_ScreenUpdate_Task()
 {
-    GrabberFactory factory = GlobalGrabberFactory();
-    m_loop.start([this, factory = std::move(factory)](TaskLoop::Context& ctx) { CaptureLoop(ctx, factory); });
+    m_loop.start([this, factory = m_grabbers](TaskLoop::Context& ctx) { CaptureLoop(ctx, factory); });
 }
 
 TfMonitorScreen::PassState TfMonitorScreen::ReadPassState() const

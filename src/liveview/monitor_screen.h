@@ -77,8 +77,9 @@ class TfMonitorScreen : public QWidget {
 public:
     using GrabberFactory = std::function<std::unique_ptr<TScreenGrabber>()>;
 
-    // `language`: the texts the tile shows; it must outlive the tile.
-    explicit TfMonitorScreen(const TLanguage& language, QWidget* parent = nullptr);
+    // `language`: the texts the tile shows; it must outlive the tile. The capture loop takes
+    // its grabber from `grabbers` (tests give a fake); the X11 grabber when it is empty.
+    explicit TfMonitorScreen(const TLanguage& language, QWidget* parent = nullptr, GrabberFactory grabbers = {});
     ~TfMonitorScreen() override;  // stops the capture loop and waits for it first
 
     QFrame* PanelSeparatorH;
@@ -128,10 +129,6 @@ public:
     // Set by the tile list that owns the tile.
     std::function<void(TfMonitorScreen& tile)> OnLiveViewBoxClick;
 
-    // Where new capture loops get their grabber from (tests use a fake); an empty function
-    // restores the X11 grabber.
-    static void SetGrabberFactory(GrabberFactory factory);
-
     // The main window the tile serves (set by its list); null: a window that is never
     // minimized, without tabs and without tile lists. Main thread only.
     ILiveViewHost* Host() const { return m_host; }
@@ -145,6 +142,7 @@ protected:
 private:
     const TLanguage& m_language;
     ILiveViewHost* m_host = nullptr;
+    GrabberFactory m_grabbers;
     struct PassState;
     void Realign();
     void CaptureLoop(TaskLoop::Context& ctx, const GrabberFactory& factory);

@@ -11,8 +11,9 @@
 #include <QLabel>
 #include <QScrollArea>
 
-TMyMonitorsScreen::TMyMonitorsScreen(const TLanguage& language, MonitorSource readMonitors)
-    : m_language(language), m_readMonitors(std::move(readMonitors))
+TMyMonitorsScreen::TMyMonitorsScreen(const TLanguage& language, MonitorSource readMonitors,
+                                     TfMonitorScreen::GrabberFactory grabbers)
+    : m_language(language), m_readMonitors(std::move(readMonitors)), m_grabbers(std::move(grabbers))
 {
 }
 
@@ -108,7 +109,7 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* parent, bool vertical)
     box->setDirection(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 
     for (int k = 0; k < m_names.Count(); ++k) {
-        auto* tile = new TfMonitorScreen(m_language, content);  // owned by the content widget
+        auto* tile = new TfMonitorScreen(m_language, content, m_grabbers);  // owned by the content widget
         tile->Tag = k;
         tile->FVertical = vertical;
         // A click on the live-view box is mirrored to the tile of the same monitor in the

@@ -4,6 +4,7 @@
 
 #include "core/common.h"
 #include "core/monitor_edid.h"
+#include "liveview/monitor_screen.h"
 
 #include <QPointer>
 #include <QString>
@@ -13,7 +14,6 @@
 
 class ILiveViewHost;
 class QScrollArea;
-class TfMonitorScreen;
 class TLanguage;
 
 // The list of tiles, not a tile: it creates one TfMonitorScreen (one tile) per monitor, owns
@@ -24,8 +24,10 @@ public:
     // Where the monitors' EDID records come from; tests give their own.
     using MonitorSource = std::function<TMonitorList()>;
 
-    // `language`: the texts of the tiles; it must outlive the list.
-    explicit TMyMonitorsScreen(const TLanguage& language, MonitorSource readMonitors = ReadMonitorList);
+    // `language`: the texts of the tiles; it must outlive the list. The tiles capture with
+    // `grabbers` (see TfMonitorScreen).
+    explicit TMyMonitorsScreen(const TLanguage& language, MonitorSource readMonitors = ReadMonitorList,
+                               TfMonitorScreen::GrabberFactory grabbers = {});
     virtual ~TMyMonitorsScreen();  // stops and destroys the tiles that still exist
     TMyMonitorsScreen(const TMyMonitorsScreen&) = delete;
     TMyMonitorsScreen& operator=(const TMyMonitorsScreen&) = delete;
@@ -59,6 +61,7 @@ private:
     void ReadMonitorNames();
     const TLanguage& m_language;
     MonitorSource m_readMonitors;
+    TfMonitorScreen::GrabberFactory m_grabbers;
     TMonitorList m_monitors;
     TMonitorNameList m_names;
     std::vector<QPointer<TfMonitorScreen>> FList;

@@ -80,8 +80,10 @@ const QColor kHighlightTile(175, 238, 238);
 
 }  // namespace
 
-TfMain::TfMain(TWorkSpacePaths paths, TDM* dm, TLanguage& language, QWidget* parent)
-    : QMainWindow(parent), m_paths(std::move(paths)), m_dm(dm), m_language(language), m_settings(std::make_unique<TSettings>())
+TfMain::TfMain(TWorkSpacePaths paths, TDM* dm, TLanguage& language, TfMonitorScreen::GrabberFactory grabbers,
+               QWidget* parent)
+    : QMainWindow(parent), m_paths(std::move(paths)), m_dm(dm), m_language(language), m_grabbers(std::move(grabbers)),
+      m_settings(std::make_unique<TSettings>())
 {
     setObjectName(QStringLiteral("fMain"));
     resize(1219, 784);
@@ -496,7 +498,7 @@ void TfMain::FormShow()
         if (!m_imageViewer)
             m_imageViewer = std::make_unique<TfImageViewer>(this, m_language);
     });
-    m_screensV = std::make_unique<TMyMonitorsScreen>(m_language);
+    m_screensV = std::make_unique<TMyMonitorsScreen>(m_language, ReadMonitorList, m_grabbers);
     m_screensV->SetHost(this);
     m_screensV->CreateMonitorViews(ScrollBoxMonitorsV, true);
     // The tiles' first steps run before the sets are built.
@@ -590,7 +592,7 @@ void TfMain::buildWindowSets()
 
 void TfMain::arrangeAfterSets()
 {
-    m_screensH = std::make_unique<TMyMonitorsScreen>(m_language);
+    m_screensH = std::make_unique<TMyMonitorsScreen>(m_language, ReadMonitorList, m_grabbers);
     m_screensH->SetHost(this);
     m_screensH->CreateMonitorViews(ScrollBoxMonitorsH, false);
     ArrangeMonitorsViewer();

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/workspace.h"
 #include "liveview/live_view_host.h"
+#include "liveview/monitor_screen.h"
 #include "ui/project_tabs.h"
 
 #include <QElapsedTimer>
@@ -45,10 +46,12 @@ class TfMain : public QMainWindow, public ISettingsMainWindow, public ILiveViewH
     Q_OBJECT
 public:
     // `paths`: the work space the settings file and the about window's report live in.
-    // The windows take their icons from `dm` (none when null).
-    // `language`: the interface's language table, loaded and read by the window and handed
-    // to every window it makes; it must outlive the window.
-    TfMain(TWorkSpacePaths paths, TDM* dm, TLanguage& language, QWidget* parent = nullptr);
+    // The windows take their icons from `dm` (none when null); the live-view tiles capture
+    // with `grabbers` (the X11 grabber when empty). `language`: the interface's language
+    // table, loaded and read by the window and handed to every window it makes; it must
+    // outlive the window.
+    TfMain(TWorkSpacePaths paths, TDM* dm, TLanguage& language, TfMonitorScreen::GrabberFactory grabbers = {},
+           QWidget* parent = nullptr);
     ~TfMain() override;
 
     // False until the first showing has built every window set.
@@ -244,6 +247,7 @@ private:
     TWorkSpacePaths m_paths;
     TDM* m_dm;
     TLanguage& m_language;
+    TfMonitorScreen::GrabberFactory m_grabbers;
     std::unique_ptr<TSettings> m_settings;
     std::unique_ptr<TMyMonitorsScreen> m_screensV;
     std::unique_ptr<TMyMonitorsScreen> m_screensH;

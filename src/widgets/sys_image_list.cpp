@@ -12,9 +12,6 @@
 
 namespace {
 
-std::once_flag g_specialOnce;
-std::map<QString, QString>* g_special = nullptr;  // built once, lives until the process ends
-
 QString withoutTrailingSlash(QString p)
 {
     while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
@@ -22,9 +19,9 @@ QString withoutTrailingSlash(QString p)
     return p;
 }
 
-void buildSpecialFolders()
+std::map<QString, QString> SpecialFolders()
 {
-    static std::map<QString, QString> table;
+    std::map<QString, QString> table;
     // The first folder added keeps a path shared by several: the desktop wins over home.
     const std::pair<QStandardPaths::StandardLocation, const char*> kLocations[] = {
         {QStandardPaths::DesktopLocation, "user-desktop"},
@@ -44,7 +41,7 @@ void buildSpecialFolders()
     if (!data.isEmpty())
         table.emplace(withoutTrailingSlash(data + QStringLiteral("/Trash")),
                       QStringLiteral("user-trash"));
-    g_special = &table;
+    return table;
 }
 
 // Without a desktop session the icon theme may be unset: take an installed one.
@@ -129,18 +126,14 @@ void TSysImageList::ensurePlainIcon() const
     });
 }
 
-bool TSysImageList::SpecialFoldersBuilt()
-{
-    return g_special != nullptr;
-}
-
 QString TSysImageList::SpecialFolderIconName(const QString& path)
 {
     if (path.isEmpty())
         return {};
-    std::call_once(g_specialOnce, buildSpecialFolders);
-    const auto it = g_special->find(withoutTrailingSlash(path));
-    return it == g_special->end() ? QString() : it->second;
+    if (!m_special)
+        m_special = SpecialFolders();
+    const auto it = m_special->find(withoutTrailingSlash(path));
+    return it == m_special->end() ? QString() : it->second;
 }
 
 bool TSysImageList::IsMissingFileWithExt(const QString& fileName)

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sys/types.h>
 #include <vector>
 
@@ -34,9 +35,9 @@ public:
     int IconPixels() const { return m_iconSize == isSmallIcons ? 16 : 32; }
 
     // Special folders: path without trailing "/" -> theme icon name; built once, on the first
-    // lookup of a non-empty path, and never changed afterwards.
-    static bool SpecialFoldersBuilt();
-    static QString SpecialFolderIconName(const QString& path);
+    // lookup of a non-empty path, and never changed afterwards. Main thread only.
+    bool SpecialFoldersBuilt() const { return m_special.has_value(); }
+    QString SpecialFolderIconName(const QString& path);
 
     // True when the last path element has an extension (a dot that is not the path's first
     // character; a trailing dot is an empty extension) and no such file exists.
@@ -61,6 +62,7 @@ private:
         QString name;
         QIcon icon;
     };
+    std::optional<std::map<QString, QString>> m_special;
     mutable std::once_flag m_plainOnce;
     mutable std::vector<Entry> m_icons;  // from the first use on, the plain icon first
 };

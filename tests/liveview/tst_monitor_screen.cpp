@@ -113,14 +113,19 @@ TMonitorList FakeMonitors()
     return MonitorListFromOutputs(g_outputs);
 }
 
+std::unique_ptr<TScreenGrabber> FakeGrabbers()
+{
+    return std::make_unique<FakeGrabber>();
+}
+
 // Both tile lists in their scroll areas, reachable through the fake main window, with a
 // small language table of their own.
 struct Rig {
     TLanguage language;
     QScrollArea areaV;
     QScrollArea areaH;
-    TMyMonitorsScreen listV{language, FakeMonitors};
-    TMyMonitorsScreen listH{language, FakeMonitors};
+    TMyMonitorsScreen listV{language, FakeMonitors, FakeGrabbers};
+    TMyMonitorsScreen listH{language, FakeMonitors, FakeGrabbers};
     FakeHost host;
 
     explicit Rig(QSize vViewport = {300, 2000}, QSize hViewport = {3000, 158})
@@ -198,7 +203,6 @@ private Q_SLOTS:
 
 void TestMonitorScreen::initTestCase()
 {
-    TfMonitorScreen::SetGrabberFactory([] { return std::make_unique<FakeGrabber>(); });
     g_outputs = {
         // eDP-1 comes first and contains "DP-1": the DP-1 tile must not take it.
         Output("eDP-1", MakeEdid("Laptop\n", 0x0443, 25, 3, 7)),
@@ -215,7 +219,6 @@ void TestMonitorScreen::init()
 
 void TestMonitorScreen::cleanupTestCase()
 {
-    TfMonitorScreen::SetGrabberFactory({});
     g_outputs.clear();
 }
 

@@ -93,9 +93,10 @@ struct Lists {
     TLanguage language;  // no table: the tiles keep their designed texts
     QScrollArea areaV;
     QScrollArea areaH;
-    TMyMonitorsScreen listV{language};
-    TMyMonitorsScreen listH{language};
-    Lists()
+    TMyMonitorsScreen listV;
+    TMyMonitorsScreen listH;
+    explicit Lists(const TfMonitorScreen::GrabberFactory& grabbers = {})
+        : listV(language, ReadMonitorList, grabbers), listH(language, ReadMonitorList, grabbers)
     {
         areaV.setGeometry(3300, 50, 300, 700);
         areaH.setGeometry(3250, 100, 700, 160);
@@ -503,8 +504,6 @@ void TestMonitorScreenDisplay::tileShowsTheRightPlace_data()
 void TestMonitorScreenDisplay::tileShowsTheRightPlace()
 {
     QFETCH(CaptureScaling, scaling);
-    TfMonitorScreen::SetGrabberFactory([scaling] { return CreateX11Grabber(CaptureMethod::Auto, scaling); });
-    const auto restore = qScopeGuard([] { TfMonitorScreen::SetGrabberFactory({}); });
     FakeHost host;
     const auto one = ScreenAt(ScreenIndexByName(QStringLiteral("DUMMY1")));
     QVERIFY(one);
@@ -515,7 +514,7 @@ void TestMonitorScreenDisplay::tileShowsTheRightPlace()
     const QPoint cursor(1100, 850);  // monitor pixels, outside the inset
     QCursor::setPos(one->rect.topLeft() + cursor);
 
-    Lists lists;
+    Lists lists([scaling] { return CreateX11Grabber(CaptureMethod::Auto, scaling); });
     host.vertical = &lists.listV;
     host.horizontal = &lists.listH;
     lists.listV.SetHost(&host);

@@ -17,9 +17,10 @@ bool WriteSettingsFile(const TWorkSpacePaths& paths, const QByteArray& text)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
 }
 
-std::unique_ptr<TfMain> StartMainWindow(const TWorkSpacePaths& paths, TDM* dm, TLanguage& language, int ms)
+std::unique_ptr<TfMain> StartMainWindow(const TWorkSpacePaths& paths, TDM* dm, TLanguage& language,
+                                        TfMonitorScreen::GrabberFactory grabbers, int ms)
 {
-    auto w = std::make_unique<TfMain>(paths, dm, language);
+    auto w = std::make_unique<TfMain>(paths, dm, language, std::move(grabbers));
     w->show();
     if (!waitUntil([&] { return w->FReady && w->SetCount() == ScreenCount(); }, ms))
         return nullptr;

@@ -147,7 +147,6 @@ void TestMainWindowChrome::initTestCase()
     QVERIFY(m_dir.isValid());
     QCOMPARE(ScreenCount(), 3);
     m_dm = std::make_unique<TDM>();
-    TfMonitorScreen::SetGrabberFactory([] { return std::make_unique<BlueGrabber>(); });
     for (const char* scheme : {"file", "https", "mailto"})
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_catcher, "openUrl");
     for (const QString& name : {QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("b"),
@@ -159,7 +158,6 @@ void TestMainWindowChrome::cleanupTestCase()
 {
     for (const char* scheme : {"file", "https", "mailto"})
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    TfMonitorScreen::SetGrabberFactory({});
 }
 
 void TestMainWindowChrome::init()
@@ -189,7 +187,7 @@ std::unique_ptr<TfMain> TestMainWindowChrome::start(const QMap<QString, QStringL
                 .arg(window, projects)
                 .toUtf8()))
         return nullptr;
-    return testsupport::StartMainWindow(m_paths, m_dm.get(), m_language);
+    return testsupport::StartMainWindow(m_paths, m_dm.get(), m_language, [] { return std::make_unique<BlueGrabber>(); });
 }
 
 bool TestMainWindowChrome::openFileMenu(TfMain& w)

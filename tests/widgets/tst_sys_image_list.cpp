@@ -39,7 +39,7 @@ void TestSysImageList::emptyPathBuildsNoTable()
 {
     TSysImageList list;
     QCOMPARE(list.ImageIndexOf(QString()), 0);
-    QVERIFY(!TSysImageList::SpecialFoldersBuilt());
+    QVERIFY(!list.SpecialFoldersBuilt());
     QVERIFY(!list.Icon(0).isNull());  // the plain file icon is always there
     QVERIFY(list.Icon(-1).isNull());
     QVERIFY(list.Icon(list.Count()).isNull());
@@ -63,16 +63,16 @@ void TestSysImageList::specialFolders()
     QFETCH(QString, path);
     QFETCH(QString, icon);
     TSysImageList list;
-    QCOMPARE(TSysImageList::SpecialFolderIconName(path), icon);
-    QVERIFY(TSysImageList::SpecialFoldersBuilt());
+    QCOMPARE(list.SpecialFolderIconName(path), icon);
+    QVERIFY(list.SpecialFoldersBuilt());
     const int index = list.ImageIndexOf(path);
     if (!QIcon::hasThemeIcon(icon))
         QSKIP("the icon theme has no such icon");
     QVERIFY(index > 0);
     QCOMPARE(list.IconName(index), icon);
     // Not a special folder: another letter case, a sub folder.
-    QCOMPARE(TSysImageList::SpecialFolderIconName(path.toUpper() + "x"), QString());
-    QCOMPARE(TSysImageList::SpecialFolderIconName(path + "/sub"), QString());
+    QCOMPARE(list.SpecialFolderIconName(path.toUpper() + "x"), QString());
+    QCOMPARE(list.SpecialFolderIconName(path + "/sub"), QString());
 }
 
 void TestSysImageList::foldersAndFiles()
