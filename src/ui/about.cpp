@@ -35,12 +35,6 @@
 
 namespace {
 
-TfAbout::ReportSource& ReportSourceRef()
-{
-    static TfAbout::ReportSource source;
-    return source;
-}
-
 // Tabs of one fixed size, whatever their captions.
 class FixedTabBar : public QTabBar {
 public:
@@ -105,12 +99,13 @@ TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent)
     setDocumentMode(true);  // flat tabs over a frameless page
 }
 
-TfAbout::TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& language)
+TfAbout::TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& language, ReportSource source)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       SL_License_EN(TStringListComponent::FromResource(QStringLiteral(":/license/License_EN.txt"))),
       SL_License_RU(TStringListComponent::FromResource(QStringLiteral(":/license/License_RU.txt"))),
       m_paths(std::move(paths)),
-      m_language(language)
+      m_language(language),
+      m_source(std::move(source))
 {
     InitVantreloResources();
     setObjectName(QStringLiteral("fAbout"));
@@ -229,11 +224,6 @@ TfAbout::TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& languag
 
 TfAbout::~TfAbout() = default;
 
-void TfAbout::SetReportSource(ReportSource source)
-{
-    ReportSourceRef() = std::move(source);
-}
-
 void TfAbout::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -274,8 +264,8 @@ void TfAbout::btnGetSysInfoClick()
         const UpdatesOff bracket(RE);
         RE->clear();
         try {
-            const ReportSource& source = ReportSourceRef();
-            const SystemReportInput in = source ? source() : GatherSystemReportInput(m_paths, ReadMonitorList(), m_language);
+            const SystemReportInput in =
+                m_source ? m_source() : GatherSystemReportInput(m_paths, ReadMonitorList(), m_language);
             RE->setPlainText(BuildSystemReport(in).join(QLatin1Char('\n')));
         } catch (const std::exception& e) {
             failure = QString::fromLocal8Bit(e.what());
@@ -331,14 +321,10 @@ bool TfAbout::SaveReportTo(const QString& fileName)
     }
     if (QFileInfo(fileName).isFile()) {
         // Where nothing can show the file, the operator is told where it is.
-        const QPointer<TfAbout> self(this);
-        const TLanguage* language = &m_language;
-        ShowFileInFileManager(fileName, [self, fileName, language](FileManagerRoute route) {
-            if (route == FileManagerRoute::Nothing)
-                OpenNotice(self,
-                           language->TextOr(LangText::SystemReportSaved, QStringLiteral("Отчёт о системе сохранён в файл:")) +
-                               QLatin1Char('\n') + QDir::toNativeSeparators(fileName));
-        });
+        ShowFileInFileManager(
+            fileName, TellWhenNothingShows(this, fileName,
+                                           m_language.TextOr(LangText::SystemReportSaved,
+                                                             QStringLiteral("Отчёт о системе сохранён в файл:"))));
     }
     return true;
 }

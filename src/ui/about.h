@@ -34,7 +34,10 @@ public:
 class TfAbout : public QDialog {
     Q_OBJECT
 public:
-    TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& language);
+    // Where the report's facts come from (tests give their own); empty: the machine's own.
+    using ReportSource = std::function<SystemReportInput()>;
+
+    TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& language, ReportSource source = {});
     ~TfAbout() override;
 
     // Rebuilds the report from the machine's facts, shown from its first line. A failure to
@@ -58,11 +61,6 @@ public:
     static void ScrollToLine(QTextEdit* edit, uint16_t line);
     // The value of the report's "Installed RAM" line.
     static QString GetInstalledRamText();
-
-    // Where the report's facts come from (tests replace it); an empty function restores the
-    // machine's own.
-    using ReportSource = std::function<SystemReportInput()>;
-    static void SetReportSource(ReportSource source);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -95,6 +93,7 @@ private:
     QString m_pressedAnchor;  // link of the licence text under the last mouse press
     TWorkSpacePaths m_paths;
     const TLanguage& m_language;
+    ReportSource m_source;
 };
 
 // Opens the about window over `mainWindow` (application-modal, freed when closed) and

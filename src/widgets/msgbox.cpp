@@ -62,11 +62,12 @@ QMessageBox* AskOkCancelLater(QWidget* owner, const QString& text, bool okIsDefa
     return box;
 }
 
-FileManagerDone TellWhenNothingShows(QWidget* owner, const QString& path)
+FileManagerDone TellWhenNothingShows(QWidget* owner, const QString& path, const QString& lead)
 {
-    return [owner = QPointer<QWidget>(owner), path](FileManagerRoute route) {
+    const QString first = lead.isEmpty() ? QStringLiteral("No file manager could be started to show") : lead;
+    return [owner = QPointer<QWidget>(owner), text = first + QLatin1Char('\n') + QDir::toNativeSeparators(path)](
+               FileManagerRoute route) {
         if (route == FileManagerRoute::Nothing && owner)
-            OpenNotice(owner, QStringLiteral("No file manager could be started to show\n%1")
-                                  .arg(QDir::toNativeSeparators(path)));
+            OpenNotice(owner, text);
     };
 }

@@ -26,5 +26,6 @@ QMessageBox* AskOkCancelLater(QWidget* owner, const QString& text, bool okIsDefa
                               std::function<void(bool ok)> done);
 
 // A done handler for the file-manager calls: where no file manager could be started, a notice
-// owned by `owner` says so and names `path`; nothing otherwise. A gone owner tells nothing.
-FileManagerDone TellWhenNothingShows(QWidget* owner, const QString& path);
+// owned by `owner` gives `lead` (by default that no file manager could be started) and names
+// `path` on the next line; nothing otherwise. A gone owner tells nothing.
+FileManagerDone TellWhenNothingShows(QWidget* owner, const QString& path, const QString& lead = {});

@@ -81,7 +81,7 @@ private Q_SLOTS:
     void escAndCloseButtonClose();
 
 private:
-    std::unique_ptr<TfAbout> shown();
+    std::unique_ptr<TfAbout> shown(TfAbout::ReportSource source = {});
 
     UrlRecorder m_urls;
     QTemporaryDir m_dir;
@@ -102,7 +102,6 @@ void TestAbout::initTestCase()
 void TestAbout::init()
 {
     m_language.Clear();
-    TfAbout::SetReportSource({});
     m_urls.urls.clear();
 }
 
@@ -114,13 +113,12 @@ void TestAbout::cleanupTestCase()
 
 void TestAbout::cleanup()
 {
-    TfAbout::SetReportSource({});
     m_language.Clear();
 }
 
-std::unique_ptr<TfAbout> TestAbout::shown()
+std::unique_ptr<TfAbout> TestAbout::shown(TfAbout::ReportSource source)
 {
-    auto about = std::make_unique<TfAbout>(nullptr, m_paths, m_language);
+    auto about = std::make_unique<TfAbout>(nullptr, m_paths, m_language, std::move(source));
     about->show();
     if (!QTest::qWaitForWindowExposed(about.get()))
         return nullptr;
@@ -352,10 +350,15 @@ void TestAbout::savedReportIsToldWhenNothingCanShowIt()
 
 void TestAbout::failedBuildLeavesTheReportUsable()
 {
-    auto about = shown();
+    bool fail = false;
+    auto about = shown([&]() -> SystemReportInput {
+        if (fail)
+            throw std::runtime_error("no facts today");
+        return GatherSystemReportInput(m_paths, {}, m_language);
+    });
     QVERIFY(about);
     auto* re = Child<QPlainTextEdit>(about.get(), "RE");
-    TfAbout::SetReportSource([]() -> SystemReportInput { throw std::runtime_error("no facts today"); });
+    fail = true;
     BoxAnswer answer;
     answerNextBox(&answer, QMessageBox::Ok);
     Child<QToolButton>(about.get(), "btnGetSysInfo")->click();
@@ -363,7 +366,7 @@ void TestAbout::failedBuildLeavesTheReportUsable()
     QVERIFY(waitUntil([&] { return answer.seen; }, 5000));
     QVERIFY2(answer.text.contains(QStringLiteral("no facts today")), qPrintable(answer.text));
     QVERIFY(re->toPlainText().isEmpty());  // nothing half-built is left
-    TfAbout::SetReportSource({});
+    fail = false;
     Child<QToolButton>(about.get(), "btnGetSysInfo")->click();
     QVERIFY(re->toPlainText().endsWith(QStringLiteral("The End.")));
 }
