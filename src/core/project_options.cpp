@@ -1,6 +1,6 @@
 #include "core/project_options.h"
 
-#include "core/settings.h"
+#include "core/json_members.h"
 
 #include <algorithm>
 

@@ -1,5 +1,7 @@
 #include "core/settings.h"
 
+#include "core/json_members.h"
+
 #include "imaging/image_io.h"
 
 #include <QDir>
@@ -25,23 +27,6 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 const QString kBadSuffix = QStringLiteral(".bad");
-
-const Json* member(const Json& obj, const char* key)
-{
-    if (!obj.is_object())
-        return nullptr;
-    const auto it = obj.find(key);
-    return it == obj.end() ? nullptr : &*it;
-}
-
-int clampToInt(long double v)
-{
-    if (v > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return int(v);
-}
 
 std::string jsonText(const Json& v)
 {
@@ -534,55 +519,6 @@ bool beginsAsSettingsText(const QString& fileName)
 
 }  // namespace
 
-std::optional<bool> JsonBoolOpt(const Json& obj, const char* key)
-{
-    const Json* v = member(obj, key);
-    if (!v || !v->is_boolean())
-        return std::nullopt;
-    return v->get<bool>();
-}
-
-std::optional<int> JsonIntOpt(const Json& obj, const char* key)
-{
-    const Json* v = member(obj, key);
-    if (!v)
-        return std::nullopt;
-    if (v->is_number_unsigned())
-        return clampToInt(static_cast<long double>(v->get<uint64_t>()));
-    if (v->is_number_integer())
-        return clampToInt(static_cast<long double>(v->get<int64_t>()));
-    if (v->is_number_float()) {
-        const double d = v->get<double>();
-        if (!std::isfinite(d))
-            return std::nullopt;
-        return clampToInt(std::nearbyint(static_cast<long double>(d)));
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> JsonStrOpt(const Json& obj, const char* key)
-{
-    const Json* v = member(obj, key);
-    if (!v || !v->is_string())
-        return std::nullopt;
-    return QString::fromStdString(v->get<std::string>());
-}
-
-bool JsonBool(const Json& obj, const char* key, bool fallback)
-{
-    return JsonBoolOpt(obj, key).value_or(fallback);
-}
-
-int JsonInt(const Json& obj, const char* key, int fallback)
-{
-    return JsonIntOpt(obj, key).value_or(fallback);
-}
-
-QString JsonStr(const Json& obj, const char* key, const QString& fallback)
-{
-    return JsonStrOpt(obj, key).value_or(fallback);
-}
-
 TSettings::TSettings() : m_json(Json::object()) {}
 
 TSettings::~TSettings() = default;
@@ -835,7 +771,7 @@ void TSettings::LoadSettings(const QString& fileName, TSettingsPart part, ISetti
 void TSettings::loadMainWindow(ISettingsMainWindow* mainWindow)
 {
     FLanguage = QStringLiteral("English");
-    const Json* mw = member(m_json, "MainWindow");
+    const Json* mw = JsonMember(m_json, "MainWindow");
     if (!mw || !mw->is_object())
         return;
     // A key that is missing or of another type keeps the window's designed value.
@@ -875,8 +811,8 @@ void TSettings::loadProjects(const std::vector<ISettingsProjectEditor*>& editors
     for (ISettingsProjectEditor* ed : editors) {
         ed->ClearFiles();
         const std::string key = "Project_" + ed->MonitorKey().toStdString();
-        const Json* project = member(m_json, key.c_str());
-        const Json* files = project ? member(*project, "Files") : nullptr;
+        const Json* project = JsonMember(m_json, key.c_str());
+        const Json* files = project ? JsonMember(*project, "Files") : nullptr;
         if (files && files->is_array()) {
             for (const Json& el : *files) {
                 const QString name = JsonStr(el, "FileName");
@@ -912,7 +848,7 @@ void TSettings::loadProjects(const std::vector<ISettingsProjectEditor*>& editors
 TProjectOptionsData TSettings::ProjectOptionsOf(const QString& monitorKey, const TProjectOptionsData& defaults) const
 {
     const std::string key = "Project_" + monitorKey.toStdString();
-    const Json* project = member(m_json, key.c_str());
+    const Json* project = JsonMember(m_json, key.c_str());
     return project ? ProjectOptionsFromJson(*project, defaults) : defaults;
 }
 

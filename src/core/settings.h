@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/common.h"
+#include "core/json_members.h"
 #include "core/project_options.h"
 
 #include <QRect>
@@ -130,14 +131,3 @@ private:
     QString m_reported;  // the last problem told, so a second load does not repeat it
     std::optional<Source> m_source;
 };
-
-// Members of a JSON object read the forgiving way: a missing key or a value of another
-// type gives the fallback.
-bool JsonBool(const nlohmann::ordered_json& obj, const char* key, bool fallback = false);
-int JsonInt(const nlohmann::ordered_json& obj, const char* key, int fallback = 0);
-QString JsonStr(const nlohmann::ordered_json& obj, const char* key, const QString& fallback = {});
-// Same, but tells whether the key held a value of the right type.
-std::optional<bool> JsonBoolOpt(const nlohmann::ordered_json& obj, const char* key);
-std::optional<int> JsonIntOpt(const nlohmann::ordered_json& obj, const char* key);
-std::optional<QString> JsonStrOpt(const nlohmann::ordered_json& obj, const char* key);
-
