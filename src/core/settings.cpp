@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cmath>
 #include <iterator>
-#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <sys/stat.h>
