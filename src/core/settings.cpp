@@ -851,10 +851,10 @@ TProjectOptionsData TSettings::ProjectOptionsOf(const QString& monitorKey, const
     return project ? ProjectOptionsFromJson(*project, defaults) : defaults;
 }
 
-bool TSettings::SaveSettings(const QString& fileName, const ISettingsMainWindow& mainWindow,
-                             const std::vector<ISettingsProjectEditor*>& editors, QString* error)
+TSettingsSnapshot TSettings::TakeSnapshot(const ISettingsMainWindow& mainWindow,
+                                          const std::vector<ISettingsProjectEditor*>& editors) const
 {
-    Json doc = Json::object();
+    TSettingsSnapshot snap;
     const ISettingsMainWindow::State st = mainWindow.SettingsState();
     Json mw = Json::object();
     mw["Maximized"] = mainWindow.SettingsMaximized();
@@ -867,40 +867,78 @@ bool TSettings::SaveSettings(const QString& fileName, const ISettingsMainWindow&
     mw["ShowMonitorsPlace"] = FShowMonitorsPlace;
     mw["PanelMonitorsLiveViewH"] = st.panelLiveViewH;
     mw["PanelMonitorsLiveViewV"] = st.panelLiveViewV;
-    doc["MainWindow"] = std::move(mw);
+    snap.mainWindow = std::move(mw);
 
+    snap.projects.reserve(editors.size());
     for (const ISettingsProjectEditor* ed : editors) {
+        TSettingsSnapshot::Project p;
+        p.key = "Project_" + ed->MonitorKey().toStdString();
+        p.options = ed->ProjectOptions();
+        const int count = ed->FileCount();
+        p.files.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const TFilesData& d = ed->FileAt(i);
+            p.files.push_back({d.FileName, d.FileType, d.FileSelectedForShow, d.PauseTime, ed->FileChecked(i)});
+        }
+        snap.projects.push_back(std::move(p));
+    }
+    // Projects of monitors that are not connected now stay as they were loaded.
+    snap.kept = Json::object();
+    for (auto it = m_json.begin(); it != m_json.end(); ++it) {
+        if (it.key().rfind("Project_", 0) != 0)
+            continue;
+        const bool shown = std::any_of(snap.projects.begin(), snap.projects.end(),
+                                       [&](const TSettingsSnapshot::Project& p) { return p.key == it.key(); });
+        if (!shown)
+            snap.kept[it.key()] = *it;
+    }
+    return snap;
+}
+
+bool TSettings::WriteSnapshot(const QString& fileName, const TSettingsSnapshot& snapshot, Json& doc, QString& error)
+{
+    doc = Json::object();
+    doc["MainWindow"] = snapshot.mainWindow;
+    for (const TSettingsSnapshot::Project& project : snapshot.projects) {
         Json p = Json::object();
-        ProjectOptionsToJson(ed->ProjectOptions(), p);
-        if (ed->FileCount() > 0) {
+        ProjectOptionsToJson(project.options, p);
+        if (!project.files.empty()) {
             Json files = Json::array();
-            for (int i = 0; i < ed->FileCount(); ++i) {
-                const TFilesData& d = ed->FileAt(i);
+            for (const TSettingsSnapshot::File& file : project.files) {
                 Json f = Json::object();
-                f["FileType"] = d.FileType;
-                f["FileSelectedForShow"] = d.FileSelectedForShow;
-                f["FileName"] = d.FileName.toStdString();
-                f["PauseTime"] = d.PauseTime;
-                f["Checked"] = ed->FileChecked(i);
+                f["FileType"] = file.type;
+                f["FileSelectedForShow"] = file.selectedForShow;
+                f["FileName"] = file.name.toStdString();
+                f["PauseTime"] = file.pauseTime;
+                f["Checked"] = file.checked;
                 files.push_back(std::move(f));
             }
             p["Files"] = std::move(files);
         }
-        doc["Project_" + ed->MonitorKey().toStdString()] = std::move(p);
+        doc[project.key] = std::move(p);
     }
-    // Projects of monitors that are not connected now stay as they were loaded.
-    for (auto it = m_json.begin(); it != m_json.end(); ++it)
-        if (it.key().rfind("Project_", 0) == 0 && !doc.contains(it.key()))
-            doc[it.key()] = *it;
+    for (auto it = snapshot.kept.begin(); it != snapshot.kept.end(); ++it)
+        doc[it.key()] = *it;
+    return writeFile(fileName, SettingsText(doc), error);
+}
 
+void TSettings::Adopt(Json doc)
+{
+    m_json = std::move(doc);
+    m_source.reset();  // the document is the program's own now, not the file read at start
+}
+
+bool TSettings::SaveSettings(const QString& fileName, const ISettingsMainWindow& mainWindow,
+                             const std::vector<ISettingsProjectEditor*>& editors, QString* error)
+{
+    Json doc;
     QString why;
-    if (!writeFile(fileName, SettingsText(doc), why)) {
+    if (!WriteSnapshot(fileName, TakeSnapshot(mainWindow, editors), doc, why)) {
         if (error)
             *error = why;
         return false;
     }
-    m_json = std::move(doc);
-    m_source.reset();  // the document is the program's own now, not the file read at start
+    Adopt(std::move(doc));
     return true;
 }
 

@@ -46,6 +46,28 @@ public:
     virtual void FocusFirstFile() = 0;
 };
 
+// What a save writes, taken from the windows on the main thread (TSettings::TakeSnapshot);
+// the document is built from it and written on any thread (TSettings::WriteSnapshot).
+struct TSettingsSnapshot {
+    // What the file keeps of a list entry.
+    struct File {
+        QString name;  // shared with the entry, not copied
+        int32_t type = 0;
+        bool selectedForShow = false;
+        int32_t pauseTime = 0;
+        bool checked = false;
+    };
+    struct Project {
+        std::string key;  // the document's member, "Project_<monitor>"
+        TProjectOptionsData options;
+        std::vector<File> files;
+    };
+    nlohmann::ordered_json mainWindow;
+    std::vector<Project> projects;
+    // Projects of monitors that have no editor now, as the current document holds them.
+    nlohmann::ordered_json kept;
+};
+
 // What one LoadSettings call reads of the file: at start-up first the main window's values,
 // once the window sets exist the projects.
 enum class TSettingsPart { MainWindow, Projects };
@@ -79,6 +101,14 @@ public:
     bool SaveSettings(const QString& fileName, const ISettingsMainWindow& mainWindow,
                       const std::vector<ISettingsProjectEditor*>& editors,
                       QString* error = nullptr);
+    // SaveSettings in three steps, so that the disk is not waited for on the main thread:
+    // what to write (main thread), the writing (any thread; it touches nothing of this
+    // object but the write itself), and the written document made the current one (main
+    // thread, after a write that succeeded).
+    TSettingsSnapshot TakeSnapshot(const ISettingsMainWindow& mainWindow,
+                                   const std::vector<ISettingsProjectEditor*>& editors) const;
+    bool WriteSnapshot(const QString& fileName, const TSettingsSnapshot& snapshot, Json& doc, QString& error);
+    void Adopt(Json doc);
 
     // The options kept for the monitor `monitorKey`; what the document does not hold keeps
     // the value of `defaults`.
