@@ -94,6 +94,7 @@ TfMain::TfMain(TWorkSpacePaths paths, TDM* dm, TLanguage& language, TfMonitorScr
 
 TfMain::~TfMain()
 {
+    m_autoSave.stopAndWait();  // its last step would reach into this window
     FormDestroy();
 }
 
@@ -166,7 +167,7 @@ void TfMain::buildLayout()
     TimerAutoSave = new QTimer(this);
     TimerAutoSave->setObjectName(QStringLiteral("TimerAutoSave"));
     TimerAutoSave->setSingleShot(true);
-    connect(TimerAutoSave, &QTimer::timeout, this, &TfMain::SavePendingChanges);
+    connect(TimerAutoSave, &QTimer::timeout, this, &TfMain::StartAutoSave);
     TimerMouseRestriction = new QTimer(this);
     TimerMouseRestriction->setObjectName(QStringLiteral("TimerMouseRestriction"));
     TimerMouseRestriction->setInterval(200);
@@ -1004,6 +1005,9 @@ void TfMain::closeEvent(QCloseEvent* event)
 
 bool TfMain::saveSettings(QString* error)
 {
+    // A write in progress ends first, so this newer state is the last one written. Its
+    // last step is dropped; this save makes its own document current.
+    m_autoSave.stopAndWait();
     std::vector<ISettingsProjectEditor*> eds(m_editors.begin(), m_editors.end());
     bool saved = false;
     try {
@@ -1049,6 +1053,7 @@ void TfMain::ScheduleSave()
 {
     if (!m_projectsLoaded || m_closeApproved)
         return;
+    ++m_changeCount;
     if (!m_savePending) {
         m_savePending = true;
         m_firstUnsaved.start();
@@ -1071,6 +1076,58 @@ bool TfMain::SavePendingChanges()
     // Still pending, but not tried in a loop: the next change (after the usual delay), the
     // close or the end tries again.
     TimerAutoSave->stop();
+    autoSaveFailed(error);
+    return false;
+}
+
+void TfMain::StartAutoSave()
+{
+    if (!m_savePending || m_closeApproved)
+        return;
+    if (m_autoSave.isRunning()) {
+        TimerAutoSave->start(kAutoSaveDelayMs / 10);  // one save at a time: after this one
+        return;
+    }
+    std::vector<ISettingsProjectEditor*> eds(m_editors.begin(), m_editors.end());
+    auto snapshot = std::make_shared<TSettingsSnapshot>();
+    try {
+        *snapshot = m_settings->TakeSnapshot(*this, eds);
+    } catch (const std::exception& e) {
+        autoSaveFailed(QString::fromUtf8(e.what()));
+        return;
+    }
+    TSettings* settings = m_settings.get();  // lives until the loop has been stopped
+    m_autoSave.start([this, settings, snapshot, changeCount = m_changeCount,
+                      fileName = m_paths.Program_WorkSpaceSettingsFN](TaskLoop::Context& ctx) {
+        nlohmann::ordered_json doc;
+        QString error;
+        bool written = false;
+        try {
+            written = settings->WriteSnapshot(fileName, *snapshot, doc, error);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        ctx.runOnMain([&] { autoSaveDone(changeCount, written, doc, error); });
+    });
+}
+
+void TfMain::autoSaveDone(quint64 changeCount, bool written, nlohmann::ordered_json& doc, const QString& error)
+{
+    const bool newerChanges = changeCount != m_changeCount;
+    if (written) {
+        m_settings->Adopt(std::move(doc));
+        m_autoSaveProblem.clear();
+        if (!newerChanges)
+            m_savePending = false;  // the timer of a newer change is running already
+        return;
+    }
+    if (!newerChanges)
+        TimerAutoSave->stop();
+    autoSaveFailed(error);
+}
+
+void TfMain::autoSaveFailed(const QString& error)
+{
     m_firstUnsaved.start();
     qWarning("Vantrelo: the settings cannot be saved to %s: %s", qPrintable(m_paths.Program_WorkSpaceSettingsFN),
              qPrintable(error));
@@ -1080,7 +1137,6 @@ bool TfMain::SavePendingChanges()
                                         "Vantrelo tries again with your next change and when it closes.")
                              .arg(m_paths.Program_WorkSpaceSettingsFN, error));
     }
-    return false;
 }
 
 void TfMain::moveEvent(QMoveEvent* event)

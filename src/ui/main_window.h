@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/settings.h"
+#include "core/task_loop.h"
 #include "core/workspace.h"
 #include "liveview/live_view_host.h"
 #include "liveview/monitor_screen.h"
@@ -81,15 +82,21 @@ public:
     // Changes reach the disk on their own: every change of a project or of the window
     // (re)starts TimerAutoSave, which saves kAutoSaveDelayMs after the last change, or at
     // the latest kAutoSaveMaxDelayMs after the first unsaved one. Nothing is saved before
-    // the projects are loaded.
+    // the projects are loaded. The timer's save takes what to write on the main thread and
+    // writes it on a pool thread, one save at a time: the main thread never waits for the
+    // disk. A change made while it writes stays waiting for the next save.
     static constexpr int kAutoSaveDelayMs = 2000;
     static constexpr int kAutoSaveMaxDelayMs = 10000;
     void ScheduleSave();
-    // A change is waiting for TimerAutoSave.
+    // A change is not on disk yet (waiting for TimerAutoSave, or being written).
     bool SavePending() const { return m_savePending; }
-    // Saves a waiting change at once; true when nothing is left unsaved. A failed save is
-    // told once (a notice that does not wait) and tried again with the next change.
+    // Saves a waiting change at once and waits for it (after a save that is being written);
+    // true when nothing is left unsaved. A failed save is told once (a notice that does not
+    // wait) and tried again with the next change.
     bool SavePendingChanges();
+    // TimerAutoSave's save: takes what to write and starts the write on the pool; returns
+    // at once. While a write is in progress it only restarts the timer.
+    void StartAutoSave();
     QTimer* TimerAutoSave;
 
     // Live-view panels.
@@ -270,7 +277,13 @@ private:
     bool m_savePending = false;
     QElapsedTimer m_firstUnsaved;  // since the oldest change that is not on disk
     QString m_autoSaveProblem;     // the last failure told, so it is told once
+    quint64 m_changeCount = 0;     // changes so far; a save knows which it holds
+    // Saves and waits; a save being written by the autosave ends first.
     bool saveSettings(QString* error);
+    // On the main thread after the autosave's write of the changes up to `changeCount`.
+    void autoSaveDone(quint64 changeCount, bool written, nlohmann::ordered_json& doc, const QString& error);
+    void autoSaveFailed(const QString& error);
+    TaskLoop m_autoSave;  // the write in progress; stopped (and waited for) before a save and in the destructor
     // --- Menus, links, mouse restriction, hot key: state ---
     void setupChrome();
     void applyPreviewLanguage();

@@ -58,6 +58,8 @@ private Q_SLOTS:
     void failedSaveAsksBeforeClosing();
     void changesReachTheDiskOnTheirOwn();
     void aTerminationClosesWithoutTheQuestionAndSaves();
+    void aChangeWhileTheAutosaveWritesIsNotLost_data();
+    void aChangeWhileTheAutosaveWritesIsNotLost();
 
 private:
     void writeSettings(const QByteArray& bytes);
@@ -205,6 +207,48 @@ void TestMainWindow::changesReachTheDiskOnTheirOwn()
     }
     QVERIFY2(savedMeanwhile, "a steady stream of changes was never saved");
 
+    QVERIFY(closeAnswering(*w, QMessageBox::Ok));
+    w.reset();
+}
+
+void TestMainWindow::aChangeWhileTheAutosaveWritesIsNotLost_data()
+{
+    QTest::addColumn<bool>("closeAtOnce");
+    QTest::newRow("the next autosave writes it") << false;
+    QTest::newRow("a save at once waits for the write, then writes it") << true;
+}
+
+// The autosave writes on the pool; what it took is older than a change made meanwhile,
+// which stays pending until a later save has written it.
+void TestMainWindow::aChangeWhileTheAutosaveWritesIsNotLost()
+{
+    QFETCH(bool, closeAtOnce);
+    writeSettings(R"({"MainWindow": {"Left": 30, "Top": 40, "Width": 900, "Height": 600}})");
+    TDM dm;
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, &dm, m_language);
+    QVERIFY(w);
+    TfMonitorProject* hall = w->SetOf(QStringLiteral("DP-2")).DataObject;
+    const auto saved = [this] {
+        QFile f(m_paths.Program_WorkSpaceSettingsFN);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    hall->edDescription->setText(QStringLiteral("First"));
+    QVERIFY(w->SavePending());
+    w->StartAutoSave();  // takes "First"; its end is seen on the main thread only later
+    hall->edDescription->setText(QStringLiteral("Second"));
+    if (closeAtOnce) {
+        QVERIFY(w->SavePendingChanges());
+        QVERIFY(!w->SavePending());
+        QVERIFY(saved().contains("\"MonitorDescription\": \"Second\""));
+        QTest::qWait(200);  // the dropped end of the first write changes nothing
+        QVERIFY(!w->SavePending());
+    } else {
+        QVERIFY(testsupport::waitUntil([&] { return saved().contains("\"MonitorDescription\": \"First\""); }, 5000));
+        QTest::qWait(100);
+        QVERIFY(w->SavePending());  // "Second" is not on disk yet
+        QVERIFY(testsupport::waitUntil([&] { return !w->SavePending(); }, TfMain::kAutoSaveMaxDelayMs + 2000));
+    }
+    QVERIFY(saved().contains("\"MonitorDescription\": \"Second\""));
     QVERIFY(closeAnswering(*w, QMessageBox::Ok));
     w.reset();
 }

@@ -301,7 +301,7 @@ void TestMainWindowDisplay::cancelKeepsEverythingOkSavesAndCloses()
     QVERIFY(testsupport::waitUntil(
         [&] { return readSaved()["Project_DUMMY1"]["MonitorDescription"] == Json("Hall B"); },
         TfMain::kAutoSaveMaxDelayMs + 5000));
-    QVERIFY(!w->SavePending());
+    QVERIFY(testsupport::waitUntil([&] { return !w->SavePending(); }, 2000));
     QVERIFY(closeAnswering(*w, QMessageBox::Ok));
     const Json saved = readSaved();
     QVERIFY(saved.is_object());
