@@ -61,9 +61,11 @@ int main(int argc, char* argv[])
     const QString fn = dir.path() + QStringLiteral("/settings.json");
     FakeMainWindow mw;
     std::vector<double> save;
+    std::vector<double> snapshot;  // what the autosave holds the main thread for
     for (int run = 0; run < kRuns; ++run) {
         TSettings s;
         save.push_back(timeMs([&] { s.SaveSettings(fn, mw, raw); }));
+        snapshot.push_back(timeMs([&] { (void)s.TakeSnapshot(mw, raw); }));
     }
     // The same entries for pictures that are not there (a share not mounted yet): the
     // projects' load keeps them without reading a header, so it costs little besides the parse.
@@ -135,6 +137,8 @@ int main(int argc, char* argv[])
     std::printf("settings.json: %lld bytes, %d entries, medians of %d runs\n",
                 static_cast<long long>(QFileInfo(fn).size()), kProjects * kEntries, kRuns);
     std::printf("  save            %8.1f ms  (%.2f ms per 1,000 entries)\n", median(save), median(save) * perK);
+    std::printf("  autosave on the main thread (what to write) %.1f ms = %.2fx of the whole save\n", median(snapshot),
+                median(snapshot) / median(save));
     if (!compare(goneFn, "pictures not there (no header reads)", kProjects * kEntries)
         || !compare(fn, "every picture there (with header reads)", kProjects * kEntries))
         return 1;
