@@ -50,6 +50,7 @@ int main(int argc, char* argv[])
     // First of all: descriptors 0-2 stay taken (by /dev/null where they are closed), so a
     // library that closes standard input never closes one of our connections instead.
     KeepStandardFdsOpen();
+    KeepWritesToGoneConnectionsFromEndingTheProcess();
     // Before any thread: glibc gives every thread that allocates an arena of its own, and the
     // player's threads, new with every video, leave their arenas filled behind them; the
     // program's memory then grows all day. Two arenas keep it flat.

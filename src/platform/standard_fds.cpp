@@ -1,8 +1,15 @@
 #include "platform/standard_fds.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+
+void onBrokenPipe(int) {}
+
+}  // namespace
 
 int KeepStandardFdsOpen()
 {
@@ -21,4 +28,13 @@ int KeepStandardFdsOpen()
         ++opened;
     }
     return opened;
+}
+
+void KeepWritesToGoneConnectionsFromEndingTheProcess()
+{
+    struct sigaction sa {};
+    sa.sa_handler = onBrokenPipe;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &sa, nullptr);
 }

@@ -7,3 +7,11 @@
 // first thing in main(), before any thread or connection exists. Returns how many descriptors
 // it opened; -1 when /dev/null could not be opened.
 int KeepStandardFdsOpen();
+
+// A write to a connection whose other end has gone (the X server ended while a capture or
+// player thread was sending it a request) fails with EPIPE instead of ending the process at
+// once, silently, through SIGPIPE's default action; the program then ends through its own
+// path for a lost display. SIGPIPE is caught by a handler that does nothing rather than
+// ignored, so programs started from this one (a file manager) get the default action back.
+// Call it in main() before any thread exists.
+void KeepWritesToGoneConnectionsFromEndingTheProcess();

@@ -1,8 +1,10 @@
-// The standard descriptors are put back on /dev/null when closed, and left alone when open.
+// The standard descriptors are put back on /dev/null when closed, and left alone when open;
+// a write to a pipe whose reader is gone fails instead of ending the process.
 #include "platform/standard_fds.h"
 
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +47,7 @@ private slots:
     void closedOnesAreReopened_data();
     void closedOnesAreReopened();
     void aPipeOnStandardInputStays();
+    void aWriteToAGoneReaderFailsAndChildrenGetTheDefault();
 };
 
 void TestStandardFds::closedOnesAreReopened_data()
@@ -105,6 +108,35 @@ void TestStandardFds::aPipeOnStandardInputStays()
     ::close(p[1]);
     QCOMPARE(opened, 0);
     QVERIFY(stillPipe);
+}
+
+void TestStandardFds::aWriteToAGoneReaderFailsAndChildrenGetTheDefault()
+{
+    KeepWritesToGoneConnectionsFromEndingTheProcess();
+    int p[2];
+    QCOMPARE(::pipe(p), 0);
+    ::close(p[0]);
+    errno = 0;
+    const ssize_t n = ::write(p[1], "x", 1);  // the default action would end this test here
+    const int err = errno;
+    ::close(p[1]);
+    QCOMPARE(n, ssize_t(-1));
+    QCOMPARE(err, EPIPE);
+
+    // A program started from here neither ignores nor catches SIGPIPE.
+    QProcess child;
+    child.start(QStringLiteral("/bin/cat"), {QStringLiteral("/proc/self/status")});
+    QVERIFY(child.waitForFinished(5000));
+    const QByteArray status = child.readAllStandardOutput();
+    const auto mask = [&](const char* field) {
+        for (const QByteArray& line : status.split('\n'))
+            if (line.startsWith(field))
+                return line.mid(int(qstrlen(field))).trimmed().toULongLong(nullptr, 16);
+        return ~0ULL;
+    };
+    const unsigned long long pipeBit = 1ULL << (SIGPIPE - 1);
+    QCOMPARE(mask("SigIgn:") & pipeBit, 0ULL);
+    QCOMPARE(mask("SigCgt:") & pipeBit, 0ULL);
 }
 
 QTEST_GUILESS_MAIN(TestStandardFds)

@@ -201,7 +201,8 @@ void TestUserStartDisplay::startsHoldsAndEndsWithTheChangeSaved()
     if (!ended)
         app.kill();
     QVERIFY2(ended, "the program did not end within 3 s");
-    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(app.exitStatus() == QProcess::NormalExit,
+             qPrintable(QStringLiteral("ended by signal %1").arg(app.exitCode())));
     QCOMPARE(app.exitCode(), exitCode);
     const Json saved = testsupport::ReadSettingsFile(home.settingsFile());
     QVERIFY2(saved.is_object(), "no settings were written");
