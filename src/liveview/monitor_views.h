@@ -35,8 +35,6 @@ public:
     // Replaces the tiles: reads the monitor names and the EDID records again and builds one
     // tile per name inside `parent`.
     void CreateMonitorViews(QScrollArea* parent, bool vertical);
-    // Reads the EDID records again (the tiles keep their captions).
-    void ReadMonitorRecords();
 
     // The monitors' device names in the tiles' order, each with its position in the screen
     // list when the tiles were built.
@@ -59,6 +57,7 @@ public:
 private:
     void FreeTiles();
     void ReadMonitorNames();
+    void ReadMonitorRecords();
     const TLanguage& m_language;
     MonitorSource m_readMonitors;
     TfMonitorScreen::GrabberFactory m_grabbers;

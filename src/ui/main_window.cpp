@@ -947,8 +947,8 @@ void TfMain::ApplyLanguage()
             for (int i = 0; i < list->Count(); ++i)
                 if (TfMonitorScreen* t = list->Tile(i))
                     t->ApplyLanguage();
-    if (m_screensV)
-        m_screensV->ReadMonitorRecords();
+    // The tab captions take the EDID model from the vertical list, which read the records
+    // when it built its tiles.
     for (int k = 0; k < TabsProject->count(); ++k) {
         const TProjectTabData d = TabsProject->Data(k);
         if (!d.DataObject)
