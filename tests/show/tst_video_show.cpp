@@ -384,7 +384,8 @@ void TestVideoShow::failedStartsAreNotRetriedInATightLoop()
     if (loop)
         QCOMPARE(attempts.mid(0, 3), (QStringList{m_bad, m_bad2, m_bad}));
     QVERIFY(rec.Loaded().isEmpty());
-    QCOMPARE(w.FPlayer->GetState(), TMPVPlayerState::mpsErr);
+    // A loop may be opening its next file just now; between tries the player is in error.
+    QVERIFY(waitUntil([&] { return w.FPlayer->GetState() == TMPVPlayerState::mpsErr; }, 2000));
 }
 
 void TestVideoShow::chosenSpeedHoldsForEveryStart()
