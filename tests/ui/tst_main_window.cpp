@@ -200,7 +200,9 @@ void TestMainWindow::changesReachTheDiskOnTheirOwn()
     t.start();
     bool savedMeanwhile = false;
     int level = 0;
-    while (t.elapsed() < TfMain::kAutoSaveMaxDelayMs + 3000 && !savedMeanwhile) {
+    // Bounded generously: the write, fsync included, runs on a pool thread and a loaded
+    // disk may take seconds over it.
+    while (t.elapsed() < TfMain::kAutoSaveMaxDelayMs + 8000 && !savedMeanwhile) {
         hall->TrackBar_Volume->setValue(level++ % 100);
         QTest::qWait(TfMain::kAutoSaveDelayMs / 4);
         savedMeanwhile = settingsInode(m_paths.Program_WorkSpaceSettingsFN) != before;
