@@ -7,6 +7,7 @@
 #include "platform/single_instance.h"
 #include "platform/standard_fds.h"
 #include "platform/termination_signals.h"
+#include "platform/x11_session.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QThread>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -56,8 +58,10 @@ int main(int argc, char* argv[])
     // program's memory then grows all day. Two arenas keep it flat.
     mallopt(M_ARENA_MAX, 2);
     // X11 only: window placement, capture, the hot key and video embedding need it.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (const QString noX11 = UseX11Platform(); !noX11.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(noX11));
+        return 1;
+    }
     // Count device pixels everywhere: monitor rectangles, windows, cursor and captures.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 

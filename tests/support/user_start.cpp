@@ -1,0 +1,69 @@
+#include "support/user_start.h"
+
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+namespace testsupport {
+
+QString FreshHome::settingsFile() const
+{
+    return dir.path() + QStringLiteral("/Documents/Vantrelo/WorkSpace/Settings/settings.json");
+}
+
+QString FreshHome::runtime(const QString& name) const
+{
+    const QString path = dir.path() + QLatin1Char('/') + name;
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+void startAsUser(QProcess& app, const FreshHome& home, const QString& display, const QString& runtime,
+                 const QProcessEnvironment& session)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"VANTRELO_MPV_OPTIONS", "QT_QPA_PLATFORM", "QT_ENABLE_HIGHDPI_SCALING", "XDG_DOCUMENTS_DIR"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home.dir.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    if (display.isEmpty())
+        env.remove(QStringLiteral("DISPLAY"));
+    else
+        env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(session);
+    app.setProcessEnvironment(env);
+    app.setChildProcessModifier([] { ::close(0); });
+    app.start(binaryDir() + QStringLiteral("/vantrelo"), {});
+}
+
+bool xdotoolOn(const QString& display, const QStringList& args, QByteArray* out)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(10000))
+        return false;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+quint32 mainWindowOn(const QString& display, int ms)
+{
+    quint32 win = 0;
+    waitUntil([&] {
+        QByteArray ids;
+        if (xdotoolOn(display, {"search", "--onlyvisible", "--name", "^Vantrelo v\\."}, &ids) && !ids.trimmed().isEmpty())
+            win = ids.trimmed().split('\n').first().toUInt();
+        return win != 0;
+    }, ms);
+    return win;
+}
+
+}  // namespace testsupport

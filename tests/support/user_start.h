@@ -1,0 +1,33 @@
+// Starting the real program as a user does: a fresh home, nothing of the test's environment
+// that a user's session lacks, standard input closed.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// A home as a new user has it; runtime folders inside it.
+struct FreshHome {
+    QTemporaryDir dir;
+    QString settingsFile() const;
+    // The folder `name` in the home, made private as XDG_RUNTIME_DIR must be.
+    QString runtime(const QString& name = QStringLiteral("run")) const;
+};
+
+// Starts the program on `display` with `home` and the runtime folder `runtime`, with the
+// variables of `session` on top (a desktop's own, e.g. QT_QPA_PLATFORM); an empty `display`
+// starts it with no X display at all. Standard error goes where `app`'s channel mode sends it.
+void startAsUser(QProcess& app, const FreshHome& home, const QString& display, const QString& runtime,
+                 const QProcessEnvironment& session = {});
+
+// xdotool on `display`; true when it ended with 0. Its output goes to `out`.
+bool xdotoolOn(const QString& display, const QStringList& args, QByteArray* out = nullptr);
+// The main window's X window on `display`, 0 when none shows within `ms`.
+quint32 mainWindowOn(const QString& display, int ms);
+
+}  // namespace testsupport
