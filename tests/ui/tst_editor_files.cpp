@@ -14,6 +14,7 @@
 #include "support/testsupport.h"
 #include "ui/file_list.h"
 #include "ui/group_buttons.h"
+#include "ui/image_viewer.h"
 #include "ui/monitor_project.h"
 
 #include <QAbstractButton>
@@ -145,6 +146,7 @@ private Q_SLOTS:
     void rowsDeletedWhileTheirThumbnailsAreMade();
     void missingFileRowIsGreyedInTheTablesLanguage_data();
     void missingFileRowIsGreyedInTheTablesLanguage();
+    void previewOfAFileBackSinceTheLoadGivesItsSize();
     void openInFileManager_data();
     void topButtonsTriggerTheirActions_data();
     void topButtonsTriggerTheirActions();
@@ -946,6 +948,22 @@ void TestEditorFiles::missingFileRowIsGreyedInTheTablesLanguage()
     list->selectionModel()->select(model->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     shot = list->viewport()->grab().toImage();
     QCOMPARE(inkOf(shot, goneCell).grey, 0);
+}
+
+void TestEditorFiles::previewOfAFileBackSinceTheLoadGivesItsSize()
+{
+    TfImageViewer viewer(m_p.get(), m_language);
+    m_p->FImageViewer = &viewer;
+    TFilesData back;
+    back.FileName = m_dir.filePath(QStringLiteral("back.png"));
+    back.FileSize = -1;
+    back.FileMissing = true;
+    m_p->AppendFile(back, true);
+    picture(QStringLiteral("back.png"));
+    m_p->ShowFileViewer(0);
+    QCOMPARE(viewer.FileName(), back.FileName);
+    QCOMPARE(viewer.FileSize(), QFileInfo(back.FileName).size());
+    viewer.close();
 }
 
 void TestEditorFiles::rowsDeletedWhileTheirThumbnailsAreMade()
