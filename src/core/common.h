@@ -37,6 +37,9 @@ struct TFilesData {
     int32_t Height = 0;
     int32_t FileType = 0;          // 0 image, 1 video
     bool FileSelectedForShow = false;
+    // No file was there when the entry was read (a settings load): size, picture size and
+    // date are unknown until it is read again, and the list says so instead.
+    bool FileMissing = false;
 };
 
 // Sorted, case-insensitive list of monitor device names; adding a name that is already

@@ -67,6 +67,8 @@ constexpr int FileMissing = 54;
 constexpr int PictureUnreadable = 55;
 constexpr int PictureTooLarge = 56;
 constexpr int SystemReportSaved = 57;
+// Project file list: an entry whose file was missing when it was read.
+constexpr int EntryFileMissing = 70;
 }  // namespace LangText
 
 // One language table and its name. `main` owns the program's one; the windows that show its

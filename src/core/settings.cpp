@@ -824,6 +824,7 @@ void TSettings::loadProjects(const std::vector<ISettingsProjectEditor*>& editors
                 // entry: it is shown as stored, skipped by the shows and written back.
                 TFilesData d;
                 d.FileName = name;
+                d.FileMissing = !fi.exists();
                 d.FileSize = fi.exists() ? FileSizeByName(name) : -1;
                 d.FileDate = fi.exists() ? fi.lastModified() : QDateTime();
                 d.FileType = JsonInt(el, "FileType");

@@ -68,6 +68,7 @@ constexpr auto FirstTrackCodec = "track-list/0/codec";
 constexpr auto Vid = "vid";
 constexpr auto VideoAspectName = "video-params/aspect-name";
 constexpr auto VideoParamsH = "video-params/h";
+constexpr auto VideoParamsPar = "video-params/par";
 constexpr auto VideoParamsW = "video-params/w";
 constexpr auto VideoRotate = "video-rotate";
 constexpr auto Volume = "volume";

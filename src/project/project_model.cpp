@@ -16,6 +16,7 @@ TProjectModel::TProjectModel(QObject* parent) : QAbstractTableModel(parent)
     m_headers[ColFile] = QStringLiteral("Файл");
     m_headers[ColSelected] = QStringLiteral("Выбранный");
     m_headers[ColDate] = QStringLiteral("Дата");
+    m_missingText = QStringLiteral("Файл отсутствует");
 }
 
 int TProjectModel::rowCount(const QModelIndex& parent) const
@@ -35,6 +36,10 @@ QVariant TProjectModel::data(const QModelIndex& index, int role) const
     const Row& r = m_rows[size_t(index.row())];
     const TFilesData& d = r.data;
     const int col = index.column();
+    // The sizes of a file that was missing are unknown: the cell says so instead.
+    const auto fileText = [&] {
+        return d.FileMissing ? d.FileName + QLatin1Char('\n') + m_missingText : FileCellText(d, QLocale());
+    };
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -42,7 +47,7 @@ QVariant TProjectModel::data(const QModelIndex& index, int role) const
         case ColNumber:
             return QString::number(index.row() + 1);
         case ColFile:
-            return FileCellText(d, QLocale());
+            return fileText();
         case ColSelected:
             return SelectedText(d.FileType);
         case ColDate:
@@ -51,7 +56,7 @@ QVariant TProjectModel::data(const QModelIndex& index, int role) const
             return QString();
         }
     case Qt::ToolTipRole:
-        return col == ColFile ? FileCellText(d, QLocale()) : QVariant();
+        return col == ColFile ? fileText() : QVariant();
     case Qt::FontRole: {
         QFont f;
         if (col == ColSelected) {
@@ -69,9 +74,9 @@ QVariant TProjectModel::data(const QModelIndex& index, int role) const
     }
     case Qt::ForegroundRole:
         if (col != ColSelected)
-            return {};
+            return d.FileMissing && col != ColThumbnail ? QVariant(GreyText()) : QVariant();
         if (!d.FileSelectedForShow)
-            return QColor(192, 192, 192);
+            return GreyText();
         return d.FileType == kVideo ? QColor(0, 0, 255) : QColor(0, 128, 0);
     case Qt::TextAlignmentRole:
         if (col == ColSelected)
@@ -355,6 +360,16 @@ void TProjectModel::changedColumn(int column)
 {
     if (Count() > 0)
         Q_EMIT dataChanged(index(0, column), index(Count() - 1, column));
+}
+
+void TProjectModel::SetMissingFileText(const QString& text)
+{
+    if (text == m_missingText)
+        return;
+    m_missingText = text;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].data.FileMissing)
+            Q_EMIT dataChanged(index(int(i), ColFile), index(int(i), ColFile));
 }
 
 QString TProjectModel::SelectedText(int fileType)

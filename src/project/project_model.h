@@ -6,6 +6,7 @@
 #include "core/common.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -96,6 +97,14 @@ public:
 
     // Text of the mark column (the file and date columns: project/file_texts.h).
     static QString SelectedText(int fileType);
+    // The mark column's colour for unmarked entries; the texts of an entry whose file was
+    // missing when it was read are greyed the same.
+    static QColor GreyText() { return QColor(192, 192, 192); }
+
+    // What the file cell says, under the name, of an entry whose file was missing when it
+    // was read, in place of its sizes (the interface's language; a Russian text until set).
+    void SetMissingFileText(const QString& text);
+    const QString& MissingFileText() const { return m_missingText; }
 
 private:
     struct Row {
@@ -111,5 +120,6 @@ private:
     uint64_t m_handedOut[2] = {0, 0};  // identity of the last row handed out per kind
     QString m_shown[2];
     QString m_headers[ColumnCount];
+    QString m_missingText;
     std::function<bool(const QString&)> m_exists;
 };

@@ -53,8 +53,12 @@ void TFileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     } else {
         QColor pen = selected ? opt.palette.color(QPalette::Active, QPalette::HighlightedText)
                               : opt.palette.color(QPalette::Text);
+        // A selected row is written in the highlight's text colour, except the mark cell of
+        // an unmarked entry, which stays grey.
         const QVariant fg = index.data(Qt::ForegroundRole);
-        if (fg.isValid() && !(selected && index.data(TProjectModel::SelectedForShowRole).toBool()))
+        const bool keepsColour = !selected || (col == TProjectModel::ColSelected &&
+                                               !index.data(TProjectModel::SelectedForShowRole).toBool());
+        if (fg.isValid() && keepsColour)
             pen = fg.value<QColor>();
         painter->setPen(pen);
         painter->setFont(opt.font);

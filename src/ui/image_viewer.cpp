@@ -33,6 +33,7 @@ constexpr int kDecodeThreads = 2;
 
 const QColor kHotLight(0x00, 0x66, 0xCC);
 const QColor kGreen(0x00, 0x80, 0x00);
+const QColor kErrorRed(0xC0, 0x00, 0x00);
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, bool tabStop)
 {
@@ -44,6 +45,13 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
     return b;
 }
 
+void setTextColour(QLabel* label, const QColor& colour)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label->setPalette(pal);
+}
+
 QLabel* infoLabel(QWidget* parent, const char* name, const QColor& colour)
 {
     auto* l = new QLabel(parent);
@@ -52,9 +60,7 @@ QLabel* infoLabel(QWidget* parent, const char* name, const QColor& colour)
     f.setPixelSize(13);  // 10 points at 96 dpi: two lines fit the top panel at any resolution
     f.setBold(true);
     l->setFont(f);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    l->setPalette(pal);
+    setTextColour(l, colour);
     return l;
 }
 
@@ -167,6 +173,7 @@ TfImageViewer::TfImageViewer(QWidget* owner, const TLanguage& language)
     btnExplorer = button(PanelButtons, "btnExplorer", QStringLiteral("Проводник"), 111, false);
     btnExplorer->setToolTip(QStringLiteral("Открыть директорию с файлом в проводнике"));
     btnClose = button(PanelButtons, "btnClose", QStringLiteral("Закрыть"), 229, true);
+    btnCopy->setEnabled(false);  // until a picture is shown
     ImageEnView = new TFitImageView(this);
     ImageEnView->installEventFilter(this);
 
@@ -256,13 +263,13 @@ void TfImageViewer::FormShow()
         m_loading = false;
         m_failure = Failure::Missing;
         ImageEnView->Clear(FailureText(Failure::Missing));
-        L_ImageSize->setText(FailureText(Failure::Missing));
+        ShowInfo(FailureText(Failure::Missing), true);
         ApplyLanguage();
         emit PictureShown();
         return;
     }
     ImageEnView->Clear();
-    L_ImageSize->clear();
+    ShowInfo(QString(), false);
     m_loading = true;
     Decode(ViewBox(), false);
     ApplyLanguage();
@@ -348,15 +355,25 @@ void TfImageViewer::ShowDecoded(const Decoded& d)
         m_failure = d.failure;
         const QString message = FailureText(d.failure);
         ImageEnView->Clear(message);
-        L_ImageSize->setText(d.size.isValid() ? InfoText(d.size.width(), d.size.height(), FFileSize, QLocale::system())
-                                              : message);
+        if (d.size.isValid())
+            ShowInfo(InfoText(d.size.width(), d.size.height(), FFileSize, QLocale::system()), false);
+        else
+            ShowInfo(message, true);
         emit PictureShown();
         return;
     }
     ImageEnView->SetImage(d.image);
-    L_ImageSize->setText(InfoText(d.size.width(), d.size.height(), FFileSize, QLocale::system()));
+    ShowInfo(InfoText(d.size.width(), d.size.height(), FFileSize, QLocale::system()), false);
     FilterTimer->start();
     emit PictureShown();
+}
+
+void TfImageViewer::ShowInfo(const QString& text, bool isError)
+{
+    L_ImageSize->setText(text);
+    setTextColour(L_ImageSize, isError ? kErrorRed : kGreen);
+    // Only a picture on the screen can be copied.
+    btnCopy->setEnabled(!ImageEnView->Image().isNull());
 }
 
 void TfImageViewer::FilterTimerTimer()

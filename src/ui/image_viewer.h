@@ -97,6 +97,9 @@ protected:
 
 private:
     void PlaceLabels();
+    // The information line, green or, for a message that nothing can be shown, red; the
+    // copy button follows the picture on the screen.
+    void ShowInfo(const QString& text, bool isError);
     struct Decoded;
     void FormShow();
     void FilterTimerTimer();

@@ -542,6 +542,7 @@ void TfMonitorProject::ApplyLanguage()
         a->setText(m_language.Text(n));
     for (int col = 1; col <= 4; ++col)
         m_model->setHeaderData(col, Qt::Horizontal, m_language.Text(LangText::ColumnPreview - 1 + col));
+    m_model->SetMissingFileText(m_language.Text(LangText::EntryFileMissing));
     const std::pair<QToolButton*, int> buttons[] = {
         {btnShow_DeskTop, LangText::ShowDesktop},             {btnShow_BlackScreen, LangText::BlackScreen},
         {btnShow_SelectedImage, LangText::ShowSelectedImage}, {btnShow_ImagesLoop, LangText::ShowImagesLoop},

@@ -279,7 +279,9 @@ void TfMonitorProject::ShowFileViewer(int row)
         if (FVideoViewer)
             FVideoViewer->ShowFile(d.FileName);
     } else if (FImageViewer) {
-        FImageViewer->ShowFile(d.FileName, d.FileSize);
+        // An entry whose file was missing at the load knows no size; a file that is back
+        // since then is measured for the preview's line.
+        FImageViewer->ShowFile(d.FileName, d.FileMissing ? FileSizeByName(d.FileName) : d.FileSize);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/events.h"
 #include "core/lang.h"
 #include "platform/file_manager.h"
+#include "player/aspect_name.h"
 #include "ui/preview_window.h"
 #include "widgets/data_module.h"
 #include "widgets/msgbox.h"
@@ -314,6 +315,14 @@ void TfVideoViewer::ReadInfo(TMPVBasePlayer& player)
         h = 0;
     if (player.GetPropertyString(MPVProp::VideoAspectName, aspect) != 0)
         aspect.clear();
+    if (aspect.isEmpty()) {
+        // Players that do not name the aspect get it named here, from the picture's size
+        // and the shape of its pixels.
+        double pixelAspect = 1.0;
+        if (player.GetPropertyDouble(MPVProp::VideoParamsPar, pixelAspect) != 0)
+            pixelAspect = 1.0;
+        aspect = VideoAspectName(w, h, pixelAspect);
+    }
     if (player.GetPropertyString(MPVProp::FirstTrackCodec, codec) != 0)
         codec.clear();
     std::lock_guard lock(m_infoLock);

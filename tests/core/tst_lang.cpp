@@ -70,7 +70,7 @@ void TestLang::builtinRussianTable()
     int count = 0;
     for (int n = 0; n < 100; ++n)
         count += m_lang.Text(n).isEmpty() ? 0 : 1;
-    QCOMPARE(count, 52);
+    QCOMPARE(count, 53);
 }
 
 void TestLang::tablesAreIndependent()
@@ -178,6 +178,7 @@ void TestLang::namedTextsSayWhatTheyAre_data()
     QTest::newRow("PictureUnreadable") << LangText::PictureUnreadable << QStringLiteral("The picture cannot be read.");
     QTest::newRow("PictureTooLarge") << LangText::PictureTooLarge << QStringLiteral("The picture is too large to show.");
     QTest::newRow("SystemReportSaved") << LangText::SystemReportSaved << QStringLiteral("The system report was saved to:");
+    QTest::newRow("EntryFileMissing") << LangText::EntryFileMissing << QStringLiteral("File missing");
 }
 
 void TestLang::namedTextsSayWhatTheyAre()

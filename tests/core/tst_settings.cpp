@@ -542,6 +542,9 @@ void TestSettings::fileEntriesThatCannotBeLoaded()
     QCOMPARE(a.FileAt(0).FileName, path("gone.png"));
     QCOMPARE(a.FileAt(0).FileSize, -1);
     QVERIFY(!a.FileAt(0).FileDate.isValid());
+    QVERIFY(a.FileAt(0).FileMissing);
+    QVERIFY(!a.FileAt(1).FileMissing);
+    QVERIFY(!a.FileAt(2).FileMissing);
     QCOMPARE(a.FileAt(1).FileName, img);
     QCOMPARE(a.FileAt(1).FileType, 0);     // a string where a number belongs counts as missing
     QCOMPARE(a.FileAt(1).PauseTime, 0);
@@ -553,6 +556,15 @@ void TestSettings::fileEntriesThatCannotBeLoaded()
     QCOMPARE(b.FileCount(), 0);
     QCOMPARE(c.FileCount(), 0);
     QCOMPARE(b.focused + c.focused, 0);
+
+    // The file is back (the share is mounted now): the next load reads its data.
+    QCOMPARE(makeImage("gone.png", QSize(10, 4)), path("gone.png"));
+    s.LoadSettings(path("settings.json"), TSettingsPart::Projects, nullptr, {&a});
+    QCOMPARE(a.FileCount(), 3);
+    QVERIFY(!a.FileAt(0).FileMissing);
+    QVERIFY(a.FileAt(0).FileSize > 0);
+    QVERIFY(a.FileAt(0).FileDate.isValid());
+    QCOMPARE(QSize(a.FileAt(0).Width, a.FileAt(0).Height), QSize(10, 4));
 }
 
 void TestSettings::projectsOfAbsentMonitorsAreCarriedOver()

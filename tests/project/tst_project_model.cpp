@@ -57,6 +57,8 @@ private Q_SLOTS:
     void cellTexts();
     void cellTextsFollowTheLocale_data();
     void cellTextsFollowTheLocale();
+    void missingFileSaysSoInGrey_data();
+    void missingFileSaysSoInGrey();
 };
 
 void TestProjectModel::choosersWalkTheList_data()
@@ -281,6 +283,74 @@ void TestProjectModel::cellTextsFollowTheLocale()
     // The date keeps its dots in every locale.
     QCOMPARE(m.data(m.index(0, TProjectModel::ColDate)).toString().left(11), QStringLiteral("31.12.2024\n"));
     QLocale::setDefault(QLocale::c());
+}
+
+void TestProjectModel::missingFileSaysSoInGrey_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("missing");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<QString>("fileText");
+    QTest::addColumn<QString>("dateText");
+    QTest::newRow("picture") << 0 << false << false << "/p/b.jpg\n4000 x 3000     [12.00 MP]     2,560 KB"
+                             << "07.03.2024\n09:05:01";
+    QTest::newRow("missing picture") << 0 << true << false << "/p/b.jpg\nФайл отсутствует" << "\n";
+    QTest::newRow("missing marked picture") << 0 << true << true << "/p/b.jpg\nФайл отсутствует" << "\n";
+    QTest::newRow("video") << 1 << false << false << "/p/b.jpg\n2,560 KB" << "07.03.2024\n09:05:01";
+    QTest::newRow("missing video") << 1 << true << false << "/p/b.jpg\nФайл отсутствует" << "\n";
+}
+
+void TestProjectModel::missingFileSaysSoInGrey()
+{
+    QFETCH(int, type);
+    QFETCH(bool, missing);
+    QFETCH(bool, marked);
+    QFETCH(QString, fileText);
+    QFETCH(QString, dateText);
+    QLocale::setDefault(QLocale::c());
+    TProjectModel m;
+    TFilesData present = entry("/p/a.jpg", TProjectModel::kImage);
+    present.Width = 640;
+    present.Height = 480;
+    present.FileSize = 512;
+    present.FileDate = QDateTime(QDate(2024, 3, 7), QTime(9, 5, 1));
+    m.Append(present);
+    // As a load reads it: a missing file leaves its sizes and date unknown.
+    TFilesData d = entry("/p/b.jpg", type);
+    d.FileMissing = missing;
+    d.FileSize = missing ? -1 : 2621440;
+    d.Width = missing || type ? 0 : 4000;
+    d.Height = missing || type ? 0 : 3000;
+    d.FileDate = missing ? QDateTime() : present.FileDate;
+    d.FileSelectedForShow = marked;
+    m.Append(d);
+    const auto text = [&](int row, int col, int role = Qt::DisplayRole) { return m.data(m.index(row, col), role).toString(); };
+    QCOMPARE(text(1, TProjectModel::ColFile), fileText);
+    QCOMPARE(text(1, TProjectModel::ColFile, Qt::ToolTipRole), fileText);
+    QCOMPARE(text(1, TProjectModel::ColFile, Qt::AccessibleTextRole), fileText);
+    QCOMPARE(text(1, TProjectModel::ColDate), dateText);
+    QCOMPARE(text(0, TProjectModel::ColFile), QStringLiteral("/p/a.jpg\n640 x 480     [0.31 MP]     512 bytes"));
+    // The row's texts are grey like the mark of an unmarked entry; the mark keeps its colours.
+    for (int col : {TProjectModel::ColNumber, TProjectModel::ColFile, TProjectModel::ColDate}) {
+        const QVariant colour = m.data(m.index(1, col), Qt::ForegroundRole);
+        QCOMPARE(colour.isValid(), missing);
+        if (missing)
+            QCOMPARE(colour.value<QColor>(), TProjectModel::GreyText());
+        QVERIFY(!m.data(m.index(0, col), Qt::ForegroundRole).isValid());
+    }
+    const QColor mark = m.data(m.index(1, TProjectModel::ColSelected), Qt::ForegroundRole).value<QColor>();
+    QCOMPARE(mark, marked ? QColor(0, 128, 0) : TProjectModel::GreyText());
+    QVERIFY(!m.data(m.index(1, TProjectModel::ColThumbnail), Qt::ForegroundRole).isValid());
+
+    // The text follows the interface's language; only the missing entry's cell changes.
+    QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+    m.SetMissingFileText(QStringLiteral("File missing"));
+    QCOMPARE(text(1, TProjectModel::ColFile), missing ? QStringLiteral("/p/b.jpg\nFile missing") : fileText);
+    QCOMPARE(changed.count(), missing ? 1 : 0);
+    if (missing) {
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>(), m.index(1, TProjectModel::ColFile));
+        QCOMPARE(changed.at(0).at(1).value<QModelIndex>(), m.index(1, TProjectModel::ColFile));
+    }
 }
 
 QTEST_MAIN(TestProjectModel)

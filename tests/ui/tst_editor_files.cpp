@@ -4,6 +4,7 @@
 #include "core/lang.h"
 #include "show/video_show.h"
 #include "project/file_entry.h"
+#include "project/file_texts.h"
 #include "project/project_model.h"
 #include "project/thumbnail_loader.h"
 #include "show/black_screen.h"
@@ -13,6 +14,7 @@
 #include "support/testsupport.h"
 #include "ui/file_list.h"
 #include "ui/group_buttons.h"
+#include "ui/image_viewer.h"
 #include "ui/monitor_project.h"
 
 #include <QAbstractButton>
@@ -142,6 +144,9 @@ private Q_SLOTS:
     void thumbnailIsPaintedAtTheCellCorner_data();
     void thumbnailIsPaintedAtTheCellCorner();
     void rowsDeletedWhileTheirThumbnailsAreMade();
+    void missingFileRowIsGreyedInTheTablesLanguage_data();
+    void missingFileRowIsGreyedInTheTablesLanguage();
+    void previewOfAFileBackSinceTheLoadGivesItsSize();
     void openInFileManager_data();
     void topButtonsTriggerTheirActions_data();
     void topButtonsTriggerTheirActions();
@@ -872,6 +877,93 @@ void TestEditorFiles::thumbnailIsPaintedAtTheCellCorner()
     // The row that has its picture asked for none; the other one did.
     QVERIFY(!m_p->FileAt(1).ThumbnailRequested);
     QVERIFY(m_p->FileAt(0).ThumbnailRequested);
+}
+
+namespace {
+// Pixels of a text cell: those written in a dark colour and those in the list's grey.
+struct Ink {
+    int dark = 0;
+    int grey = 0;
+};
+Ink inkOf(const QImage& shot, const QRect& cell)
+{
+    Ink ink;
+    const QColor grey = TProjectModel::GreyText();
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() + c.green() + c.blue() < 3 * 110)
+                ++ink.dark;
+            else if (std::abs(c.red() - grey.red()) < 6 && std::abs(c.green() - grey.green()) < 6 &&
+                     std::abs(c.blue() - grey.blue()) < 6)
+                ++ink.grey;
+        }
+    return ink;
+}
+}  // namespace
+
+void TestEditorFiles::missingFileRowIsGreyedInTheTablesLanguage_data()
+{
+    QTest::addColumn<QString>("table");  // "" for none
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no table") << "" << "Файл отсутствует";
+    QTest::newRow("Russian") << "LangRussian" << "Файл отсутствует";
+    QTest::newRow("English") << "LangEnglish" << "File missing";
+}
+
+void TestEditorFiles::missingFileRowIsGreyedInTheTablesLanguage()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, says);
+    const auto unload = qScopeGuard([this] { m_language.Clear(); });
+    if (!table.isEmpty())
+        QVERIFY(m_language.LoadText(BuiltinLanguageText(table)));
+    m_p->ApplyLanguage();
+    // A present picture, and one whose file was missing when the project was loaded.
+    std::optional<TFilesData> present = MakeFileEntry(picture(QStringLiteral("here.png")), TProjectModel::kImage);
+    QVERIFY(present);
+    m_p->AppendFile(*present, true);
+    TFilesData gone;
+    gone.FileName = m_dir.filePath(QStringLiteral("gone.png"));
+    gone.FileSize = -1;
+    gone.FileMissing = true;
+    m_p->AppendFile(gone, true);
+    TProjectModel* model = m_p->Model();
+    QCOMPARE(model->data(model->index(1, TProjectModel::ColFile)).toString(), gone.FileName + "\n" + says);
+    QCOMPARE(model->data(model->index(0, TProjectModel::ColFile)).toString(), FileCellText(*present, QLocale()));
+
+    m_p->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_p.get()));
+    TFileListView* list = m_p->vst_files;
+    list->selectionModel()->clearSelection();
+    const QRect presentCell = list->visualRect(model->index(0, TProjectModel::ColFile));
+    const QRect goneCell = list->visualRect(model->index(1, TProjectModel::ColFile));
+    QImage shot = list->viewport()->grab().toImage();
+    const Ink here = inkOf(shot, presentCell);
+    const Ink missing = inkOf(shot, goneCell);
+    QVERIFY2(here.dark > 20, qPrintable(QString::number(here.dark)));
+    QCOMPARE(missing.dark, 0);
+    QVERIFY2(missing.grey > 20, qPrintable(QString::number(missing.grey)));
+    // Selected, it is written like every selected row, in the highlight's text colour.
+    list->selectionModel()->select(model->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    shot = list->viewport()->grab().toImage();
+    QCOMPARE(inkOf(shot, goneCell).grey, 0);
+}
+
+void TestEditorFiles::previewOfAFileBackSinceTheLoadGivesItsSize()
+{
+    TfImageViewer viewer(m_p.get(), m_language);
+    m_p->FImageViewer = &viewer;
+    TFilesData back;
+    back.FileName = m_dir.filePath(QStringLiteral("back.png"));
+    back.FileSize = -1;
+    back.FileMissing = true;
+    m_p->AppendFile(back, true);
+    picture(QStringLiteral("back.png"));
+    m_p->ShowFileViewer(0);
+    QCOMPARE(viewer.FileName(), back.FileName);
+    QCOMPARE(viewer.FileSize(), QFileInfo(back.FileName).size());
+    viewer.close();
 }
 
 void TestEditorFiles::rowsDeletedWhileTheirThumbnailsAreMade()

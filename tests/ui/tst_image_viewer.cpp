@@ -39,6 +39,17 @@ bool isNear(QColor c, QColor want)
         && std::abs(c.blue() - want.blue()) < 60;
 }
 
+QColor infoColour(const TfImageViewer& w)
+{
+    return w.L_ImageSize->palette().color(QPalette::WindowText);
+}
+
+// A colour that reads as a warning: clearly more red than green or blue.
+bool isWarning(QColor c)
+{
+    return c.red() >= 128 && c.green() < c.red() / 2 && c.blue() < c.red() / 2;
+}
+
 }  // namespace
 
 class TestImageViewer : public QObject {
@@ -261,20 +272,34 @@ void TestImageViewer::failuresClearTheViewAndSaySo()
     if (!table.isEmpty())
         QVERIFY(m_language.LoadText(BuiltinLanguageText(table)));
     TfImageViewer w(&m_owner, m_language);
+    QVERIFY(!w.btnCopy->isEnabled());  // nothing to copy before the first picture
     preview(w, m_plain, 100);
     QVERIFY(!w.ImageEnView->Image().isNull());
+    QVERIFY(w.btnCopy->isEnabled());
+    const QColor success = infoColour(w);
+    QVERIFY(!isWarning(success));
     QTest::qWait(400);
     preview(w, file, 777);
     QCOMPARE(w.L_FileName->text(), file);
     QVERIFY(w.ImageEnView->Image().isNull());
     QCOMPARE(w.ImageEnView->Message(), message);
     QCOMPARE(w.L_ImageSize->text(), message);
+    // The message reads as a failure, not in the colour of a shown picture, and there is
+    // nothing to copy.
+    QVERIFY2(isWarning(infoColour(w)), qPrintable(infoColour(w).name()));
+    QVERIFY(!w.btnCopy->isEnabled());
     QVERIFY(!w.FilterTimer->isActive());
     // Nothing of the earlier picture comes back later.
     QTest::qWait(300);
     QVERIFY(w.ImageEnView->Image().isNull());
+    QVERIFY(!w.btnCopy->isEnabled());
     const QImage shown = w.ImageEnView->grab().toImage();
     QVERIFY(isNear(shown.pixelColor(5, 5), Qt::black));
+    // A picture again: its line in the first colour, and it can be copied.
+    preview(w, m_plain, 100);
+    QVERIFY(!w.ImageEnView->Image().isNull());
+    QCOMPARE(infoColour(w), success);
+    QVERIFY(w.btnCopy->isEnabled());
 }
 
 void TestImageViewer::pictureOverTheAllocationLimitStillGivesItsSize()
@@ -289,6 +314,7 @@ void TestImageViewer::pictureOverTheAllocationLimitStillGivesItsSize()
     QCOMPARE(w.L_ImageSize->text(), TfImageViewer::InfoText(2000, 1500, 9000, QLocale::system()));
     QVERIFY(w.ImageEnView->Image().isNull());
     QCOMPARE(w.ImageEnView->Message(), QString("Картинка слишком велика для показа."));
+    QVERIFY(!w.btnCopy->isEnabled());
     QVERIFY(m_language.LoadText(BuiltinLanguageText("LangEnglish")));
     QImageReader::setAllocationLimit(4);
     preview(w, m_png, 9000);
@@ -297,6 +323,7 @@ void TestImageViewer::pictureOverTheAllocationLimitStillGivesItsSize()
     // Under the limit the same file shows.
     preview(w, m_png, 9000);
     QVERIFY(!w.ImageEnView->Image().isNull());
+    QVERIFY(w.btnCopy->isEnabled());
 }
 
 void TestImageViewer::secondPreviewShowsTheSecondFile()

@@ -241,8 +241,11 @@ void TestMainWindowDisplay::setsFollowTheMonitorsAndRestoreTheProjects()
     // The project of DUMMY1: files (the missing one kept), options and device.
     QCOMPARE(hall->FileCount(), 3);
     QCOMPARE(hall->FileAt(1).FileName, QStringLiteral("/not/mounted/yet.png"));
+    // It says that it is missing, greyed, in the table's language.
     QCOMPARE(hall->Model()->data(hall->Model()->index(1, TProjectModel::ColFile)).toString(),
-             QStringLiteral("/not/mounted/yet.png\n0 x 0     [0.00 MP]     -1 bytes"));
+             QStringLiteral("/not/mounted/yet.png\nФайл отсутствует"));
+    QCOMPARE(hall->Model()->data(hall->Model()->index(1, TProjectModel::ColFile), Qt::ForegroundRole).value<QColor>(),
+             TProjectModel::GreyText());
     QCOMPARE(hall->edDescription->text(), QStringLiteral("Hall"));
     QCOMPARE(hall->TrackBar_Volume->value(), 40);
     QCOMPARE(hall->ed_PauseSec->value(), 25);

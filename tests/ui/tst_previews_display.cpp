@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -254,6 +255,10 @@ void TestPreviewsDisplay::imagePreviewMissingFileClearsIt()
     QVERIFY(shown.wait(10000));
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QString gone = m_dir.filePath("gone.jpg");
+    const QRect info = onScreen(w.L_ImageSize);
+    const QRgb green = qRgb(0, 128, 0);
+    QVERIFY(waitUntil([&] { return shareOf(grabScreen(info), green, 30) > 0; }, 3000));  // the picture's line
+    QVERIFY(w.btnCopy->isEnabled());
     w.ShowFile(gone, 1000);
     QCOMPARE(w.L_FileName->text(), gone);
     QCOMPARE(w.L_ImageSize->text(), message);
@@ -262,6 +267,11 @@ void TestPreviewsDisplay::imagePreviewMissingFileClearsIt()
     // No picture is left on the screen: only black and the message.
     QVERIFY(waitUntil([&] { return shareOf(grabScreen(view), qRgb(0, 0, 0)) > 0.97; }, 3000));
     QCOMPARE(shareOf(grabScreen(view), qRgb(255, 0, 0)), 0.0);
+    // The message is written in red, nothing of it in the green of a shown picture, and
+    // there is nothing to copy.
+    QVERIFY(waitUntil([&] { return shareOf(grabScreen(info), qRgb(192, 0, 0), 30) > 0; }, 3000));
+    QCOMPARE(shareOf(grabScreen(info), green, 30), 0.0);
+    QVERIFY(!w.btnCopy->isEnabled());
     w.close();
 }
 
@@ -300,7 +310,7 @@ void TestPreviewsDisplay::videoPreviewPlaysAndSpacePauses()
     QImage before = grabScreen(middle);
     QVERIFY(waitUntil([&] { return differ(before, grabScreen(middle)); }, 3000));
     QVERIFY(waitUntil([&] { return !v.Label_Info->text().isEmpty(); }, 3000));
-    QVERIFY2(v.Label_Info->text().startsWith("320 x 240  ("), qPrintable(v.Label_Info->text()));
+    QVERIFY2(v.Label_Info->text().startsWith("320 x 240  (4:3)  Codec: "), qPrintable(v.Label_Info->text()));
     verifyLoopRuns(mark, 4);
 
     // Space (a real key press) pauses: the picture stands still.

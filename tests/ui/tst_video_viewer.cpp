@@ -226,8 +226,8 @@ void TestVideoViewer::previewStartsAtOnceAndShowsTimesAndInfo()
     QCOMPARE(w.windowTitle(), QString("Просмотр видео: red3.mp4"));
     QCOMPARE(w.PlayPauseImage(), TDM::kPause);
     QCOMPARE(w.L_MPV_Time2->text(), SecondsToTimeStr(3, false));
-    // The aspect's name where the player gives one.
-    QVERIFY2(QRegularExpression("^64 x 48  \\((4:3)?\\)  Codec: \\S+$").match(w.Label_Info->text()).hasMatch(),
+    // The aspect's name, from the player or, where it names none, from the picture.
+    QVERIFY2(QRegularExpression("^64 x 48  \\(4:3\\)  Codec: \\S+$").match(w.Label_Info->text()).hasMatch(),
              qPrintable(w.Label_Info->text()));
     QVERIFY(waitUntil([&] { return w.L_MPV_Time1->text() == SecondsToTimeStr(1, false); }, 5000));
     // At the end the preview pauses on the last picture.
