@@ -338,12 +338,19 @@ void TestUserStartDisplay::aSecondEndSignalKeepsTheChange()
     QVERIFY(app.waitForStarted());
     const quint32 win = mainWindowOn(display.Name(), 20000);
     QVERIFY2(win != 0, "the main window did not appear");
-    // A first change reaches the disk by the autosave: the projects are loaded by then.
-    QVERIFY(xdotoolOn(display.Name(), {"windowsize", QString::number(win), "1001", "701"}));
+    // A first change reaches the disk by the autosave once the projects are loaded (one made
+    // before is not saved): made again every few seconds until it is there.
+    QElapsedTimer sinceChange;
+    int width = 1001;
     QVERIFY2(testsupport::waitUntil([&] {
+        if (!sinceChange.isValid() || sinceChange.elapsed() > 4000) {
+            width = width == 1001 ? 1002 : 1001;
+            xdotoolOn(display.Name(), {"windowsize", QString::number(win), QString::number(width), "701"});
+            sinceChange.start();
+        }
         const Json saved = testsupport::ReadSettingsFile(home.settingsFile());
-        return saved.is_object() && saved["MainWindow"]["Width"] == Json(1001);
-    }, 30000), "the first change was not saved");
+        return saved.is_object() && saved["MainWindow"]["Height"] == Json(701);
+    }, 40000), "the first change was not saved");
     // The change that only the close path saves, then two end signals.
     QVERIFY(xdotoolOn(display.Name(), {"windowsize", QString::number(win), "1003", "703"}));
     QTest::qWait(300);
