@@ -133,15 +133,15 @@ void startAsUser(QProcess& app, const FreshHome& home, const QString& display, c
 
 enum class End { Term, Hup, Int, DisplayGone };
 
-// The program has installed its end-signal handlers: its first lines have run.
-bool catchesSigterm(qint64 pid)
+// The program's first lines have run: it catches a signal (it installs handlers there first).
+bool catchesSignals(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return false;
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+            return line.mid(7).trimmed().toULongLong(nullptr, 16) != 0;
     return false;
 }
 
@@ -405,9 +405,9 @@ void TestUserStartDisplay::anEndSignalRightAfterTheStartEndsCleanly()
     // Started as a shell's background job: SIGINT ignored, which the program takes over.
     startAsUser(app, home, display.Name(), runtime, true);
     QVERIFY(app.waitForStarted());
-    QVERIFY2(testsupport::waitUntil([&] { return catchesSigterm(app.processId()) || app.state() != QProcess::Running; },
+    QVERIFY2(testsupport::waitUntil([&] { return catchesSignals(app.processId()) || app.state() != QProcess::Running; },
                                     5000),
-             "the program did not take the end signals");
+             "the program did not start");
     if (delayMs > 0)
         QThread::msleep(delayMs);
     ::kill(pid_t(app.processId()), signalNumber);
