@@ -619,8 +619,8 @@ bool TSettings::parseDocument(const QString& fileName, const QByteArray& bytes, 
                     names << QString::fromStdString(key);
                 }
                 problem = textOf(LangText::SettingsTooDeep,
-                                      QStringLiteral("The settings file %1 holds parts nested deeper than %2 levels: %3.\n\n"
-                                                     "They were set aside; the rest of the settings was loaded."))
+                                 QStringLiteral("The settings file %1 holds parts nested deeper than %2 levels: %3.\n\n"
+                                                "They were set aside; the rest of the settings was loaded."))
                               .arg(fileName)
                               .arg(kMaxDepth)
                               .arg(names.join(QStringLiteral(", "))) +
