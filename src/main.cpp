@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
@@ -45,6 +46,17 @@ void endAfterSaving()
     std::_Exit(1);
 }
 
+// Takes the lock at `path` (the runtime folder's when empty). An end signal before the close
+// path can save anything removes it from the moment it is made.
+std::unique_ptr<SingleInstanceGuard> takeLock(const QString& path = {})
+{
+    TTerminationSignals::EarlyEndHold hold;
+    auto lock = std::make_unique<SingleInstanceGuard>(path);
+    if (!lock->IsAppAlreadyRunning())
+        TTerminationSignals::RemoveOnEarlyEnd(lock->LockPath());
+    return lock;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -52,6 +64,9 @@ int main(int argc, char* argv[])
     // First of all: descriptors 0-2 stay taken (by /dev/null where they are closed), so a
     // library that closes standard input never closes one of our connections instead.
     KeepStandardFdsOpen();
+    // A logout, `kill` or Ctrl+C from here on ends the program cleanly: at once while there
+    // is nothing to save, through the close path from the moment the projects are loaded.
+    TTerminationSignals::InstallEarly();
     KeepWritesToGoneConnectionsFromEndingTheProcess();
     // Before any thread: glibc gives every thread that allocates an arena of its own, and the
     // player's threads, new with every video, leave their arenas filled behind them; the
@@ -74,8 +89,8 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     // Before any window: one copy per user.
-    SingleInstanceGuard guard;
-    if (guard.IsAppAlreadyRunning()) {
+    const std::unique_ptr<SingleInstanceGuard> guard = takeLock();
+    if (guard->IsAppAlreadyRunning()) {
         // The notice has no owner window.
         ShowNotice(nullptr, QStringLiteral("Vantrelo is currently running."));
         return 0;
@@ -91,22 +106,33 @@ int main(int argc, char* argv[])
     // A home shared between computers: the runtime folder's lock does not see a copy on
     // the other computer, a lock beside the settings file does. A folder that takes no
     // lock file (read-only) stops nobody.
-    SingleInstanceGuard settingsGuard(paths.Program_WorkSpaceSettingsFN + QStringLiteral(".lock"));
-    if (settingsGuard.HeldByAnother()) {
+    const std::unique_ptr<SingleInstanceGuard> settingsGuard =
+        takeLock(paths.Program_WorkSpaceSettingsFN + QStringLiteral(".lock"));
+    if (settingsGuard->HeldByAnother()) {
         ShowNotice(nullptr, QStringLiteral("Vantrelo is currently running."));
         return 0;
     }
+    // Both locks stay fresh, so that a copy on another computer sees this one running, and
+    // come back when their folder is removed and made again.
+    QTimer renewLocks;
+    QObject::connect(&renewLocks, &QTimer::timeout, [&] {
+        guard->Renew();
+        settingsGuard->Renew();
+    });
+    renewLocks.start(SingleInstanceGuard::kRenewSeconds * 1000);
 
     auto dataModule = std::make_unique<TDM>();
     TLanguage language;  // outlives the main window and every window it makes
-    auto mainWindow = std::make_unique<TfMain>(paths, dataModule.get(), language);
-    // A logout, `kill` or Ctrl+C: the close path without the question.
+    // A logout, `kill` or Ctrl+C: the close path without the question, once the projects are
+    // loaded; until then an end signal ends the program at once (nothing to save).
     TTerminationSignals endSignals;
+    auto mainWindow = std::make_unique<TfMain>(paths, dataModule.get(), language);
     QObject::connect(&endSignals, &TTerminationSignals::requested, mainWindow.get(), [main = mainWindow.get()] {
         main->CloseWithoutQuestion();
         if (DisplayConnectionLost())
             std::_Exit(1);  // saved; the players cannot be closed without their display
     });
+    QObject::connect(mainWindow.get(), &TfMain::ProjectsLoaded, &endSignals, &TTerminationSignals::Deliver);
     // The X server gone: changes saved, then the end (see display_loss.h).
     std::atexit(endAfterSaving);
     EndCleanlyOnDisplayLoss(saveWaitingChanges);

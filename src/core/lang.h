@@ -7,7 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 // The numbers of the table's texts, named after what each text is. The tables in resources/lang
-// hold them under these numbers; 18-20, 24 and 25 are not used.
+// hold them under these numbers; 18-20, 24, 25 and 58-60 are not used.
 namespace LangText {
 // Main window: menus.
 constexpr int MenuFile = 1;
@@ -67,6 +67,16 @@ constexpr int FileMissing = 54;
 constexpr int PictureUnreadable = 55;
 constexpr int PictureTooLarge = 56;
 constexpr int SystemReportSaved = 57;
+// The settings file: what a start finds wrong with it, and a save that fails.
+constexpr int SettingsUnreadable = 61;
+constexpr int SettingsDamaged = 62;
+constexpr int SettingsTooDeep = 63;
+constexpr int SettingsDefaultsUsed = 64;
+constexpr int SettingsCopyKept = 65;
+constexpr int SettingsCopyNotKept = 66;
+constexpr int SettingsNotSaved = 67;
+constexpr int SettingsNoObject = 68;
+constexpr int SettingsErrorPlace = 69;
 // Project file list: an entry whose file was missing when it was read.
 constexpr int EntryFileMissing = 70;
 }  // namespace LangText

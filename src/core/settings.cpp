@@ -518,7 +518,12 @@ bool beginsAsSettingsText(const QString& fileName)
 
 }  // namespace
 
-TSettings::TSettings() : m_json(Json::object()) {}
+TSettings::TSettings(const TLanguage* language) : m_json(Json::object()), m_language(language) {}
+
+QString TSettings::textOf(int number, const QString& english) const
+{
+    return m_language ? m_language->TextOr(number, english) : english;
+}
 
 TSettings::~TSettings() = default;
 
@@ -564,9 +569,10 @@ bool TSettings::readBytes(const QString& fileName, QByteArray& bytes, QString& p
         bytes.clear();
         why = qt_error_string(err);
     }
-    problem = QStringLiteral("The settings file %1 cannot be read: %2\n\n"
-                             "Vantrelo goes on with its default settings.")
-                  .arg(fileName, why);
+    problem = textOf(LangText::SettingsUnreadable, QStringLiteral("The settings file %1 cannot be read: %2"))
+                  .arg(fileName, why) +
+              QStringLiteral("\n\n") +
+              textOf(LangText::SettingsDefaultsUsed, QStringLiteral("Vantrelo goes on with its default settings."));
     return false;
 }
 
@@ -604,7 +610,7 @@ bool TSettings::parseDocument(const QString& fileName, const QByteArray& bytes, 
             else
                 out = std::move(doc);
             if (why.isEmpty() && !out.is_object())
-                why = QStringLiteral("it holds no JSON object");
+                why = textOf(LangText::SettingsNoObject, QStringLiteral("it holds no JSON object"));
             if (why.isEmpty() && !tooDeep.empty()) {
                 // Only what is too deep is set aside; the rest of the file loads.
                 QStringList names;
@@ -612,11 +618,13 @@ bool TSettings::parseDocument(const QString& fileName, const QByteArray& bytes, 
                     out.erase(key);
                     names << QString::fromStdString(key);
                 }
-                problem = QStringLiteral("The settings file %1 holds parts nested deeper than %2 levels: %3.\n\n"
-                                         "They were set aside; the rest of the settings was loaded.\n")
+                problem = textOf(LangText::SettingsTooDeep,
+                                 QStringLiteral("The settings file %1 holds parts nested deeper than %2 levels: %3.\n\n"
+                                                "They were set aside; the rest of the settings was loaded."))
                               .arg(fileName)
                               .arg(kMaxDepth)
-                              .arg(names.join(QStringLiteral(", ")));
+                              .arg(names.join(QStringLiteral(", "))) +
+                          QLatin1Char('\n');
                 keepCopy(fileName, bytes, problem);
                 return true;
             }
@@ -630,7 +638,10 @@ bool TSettings::parseDocument(const QString& fileName, const QByteArray& bytes, 
             if (colon >= 0)
                 reason = reason.mid(colon + 2);
             const auto [line, column] = lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0);
-            why = QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(reason);
+            why = textOf(LangText::SettingsErrorPlace, QStringLiteral("line %1, column %2: %3"))
+                      .arg(line)
+                      .arg(column)
+                      .arg(reason);
         } catch (const std::exception& e) {
             why = QString::fromUtf8(e.what());
         }
@@ -638,9 +649,10 @@ bool TSettings::parseDocument(const QString& fileName, const QByteArray& bytes, 
     if (why.isEmpty())
         return true;
 
-    problem = QStringLiteral("The settings file %1 is damaged (%2).\n\n").arg(fileName, why);
+    problem = textOf(LangText::SettingsDamaged, QStringLiteral("The settings file %1 is damaged (%2).")).arg(fileName, why) +
+              QStringLiteral("\n\n");
     if (keepCopy(fileName, bytes, problem))
-        problem += QStringLiteral("Vantrelo goes on with its default settings.");
+        problem += textOf(LangText::SettingsDefaultsUsed, QStringLiteral("Vantrelo goes on with its default settings."));
     return false;
 }
 
@@ -652,9 +664,10 @@ bool TSettings::keepCopy(const QString& fileName, const QByteArray& bytes, QStri
     const QString badName = fileName + kBadSuffix;
     QString error;
     if (writeFile(badName, bytes, error))
-        problem += QStringLiteral("A copy of it was kept as %1.\n").arg(badName);
+        problem += textOf(LangText::SettingsCopyKept, QStringLiteral("A copy of it was kept as %1.")).arg(badName);
     else
-        problem += QStringLiteral("No copy of it could be kept as %1: %2\n").arg(badName, error);
+        problem += textOf(LangText::SettingsCopyNotKept, QStringLiteral("No copy of it could be kept as %1: %2")).arg(badName, error);
+    problem += QLatin1Char('\n');
     return true;
 }
 

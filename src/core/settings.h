@@ -3,6 +3,7 @@
 
 #include "core/common.h"
 #include "core/json_members.h"
+#include "core/lang.h"
 #include "core/project_options.h"
 
 #include <QRect>
@@ -79,7 +80,9 @@ public:
     // Deepest nesting of objects and arrays a settings file may have (the top object is 1).
     static constexpr int kMaxDepth = 64;
 
-    TSettings();
+    // `language`, when given, gives the problems the settings file causes in its texts; it
+    // outlives the object.
+    explicit TSettings(const TLanguage* language = nullptr);
     virtual ~TSettings();
 
     // MainWindow: the main window's values; Projects: the project editors' file lists (in tab
@@ -158,6 +161,9 @@ private:
     void tellOnce(ISettingsMainWindow* mainWindow, const QString& text);
 
     Json m_json;
+    QString textOf(int number, const QString& english) const;
+
+    const TLanguage* m_language = nullptr;
     QString m_reported;  // the last problem told, so a second load does not repeat it
     std::optional<Source> m_source;
 };

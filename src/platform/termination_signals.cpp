@@ -1,10 +1,13 @@
 #include "platform/termination_signals.h"
 
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,42 +16,59 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
-// The handler can reach nothing but plain values: the write end of the object's pipe and
-// whether a signal came already.
+// The handler can reach nothing but plain values: the write end of the object's pipe once it
+// delivers, whether a signal came already, the early end's state and the files it removes.
 std::atomic<int> g_writeFd{-1};
 std::atomic<bool> g_signalled{false};
+
+// The early end's state in one word, so that the handler and the end of a hold never both
+// miss each other: bit 0 an end is waiting, the rest the number of holds.
+constexpr unsigned kEndWaiting = 1;
+constexpr unsigned kHoldOne = 2;
+std::atomic<unsigned> g_early{0};
+
+constexpr int kMaxFiles = 4;
+char g_files[kMaxFiles][PATH_MAX];
+std::atomic<int> g_fileCount{0};
+
+[[noreturn]] void endEarly()
+{
+    const int n = g_fileCount.load();
+    for (int i = 0; i < n; ++i)
+        ::unlink(g_files[i]);
+    ::_exit(0);
+}
 
 extern "C" void onTerminationSignal(int sig)
 {
     const int savedErrno = errno;
-    if (g_signalled.exchange(true)) {
-        // Asked twice: end now, with the signal's own status.
-        ::signal(sig, SIG_DFL);
-        ::raise(sig);
+    // Asked again while the close path runs (a logout sends SIGHUP and SIGTERM, a service
+    // manager repeats SIGTERM): the first request is being served, and the forced end stays
+    // armed for a close path that hangs.
+    if (g_signalled.load()) {
+        errno = savedErrno;
         return;
     }
-    ::alarm(TTerminationSignals::kForcedEndSeconds);
-    const char byte = char(sig);
     const int fd = g_writeFd.load();
-    if (fd >= 0)
+    if (fd < 0) {
+        // Nothing to save yet (or the close path has come to its end).
+        if ((g_early.fetch_or(kEndWaiting) & ~kEndWaiting) == 0)
+            endEarly();
+        errno = savedErrno;
+        return;  // the hold's end ends the process
+    }
+    if (!g_signalled.exchange(true)) {
+        ::alarm(TTerminationSignals::kForcedEndSeconds);
+        const char byte = char(sig);
         [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+    }
     errno = savedErrno;
 }
 
 }  // namespace
 
-TTerminationSignals::TTerminationSignals(QObject* parent) : QObject(parent)
+void TTerminationSignals::InstallEarly()
 {
-    if (g_writeFd.load() >= 0)
-        return;  // another object has the handlers
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, m_fds) != 0) {
-        m_fds[0] = m_fds[1] = -1;
-        return;
-    }
-    g_signalled = false;
-    g_writeFd = m_fds[1];
-    m_notifier = new QSocketNotifier(m_fds[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TTerminationSignals::readPipe);
     // The forced end must not be held up by an ignored or blocked SIGALRM.
     ::signal(SIGALRM, SIG_DFL);
     struct sigaction sa {};
@@ -61,18 +81,63 @@ TTerminationSignals::TTerminationSignals(QObject* parent) : QObject(parent)
     sigemptyset(&set);
     for (int sig : kSignals)
         sigaddset(&set, sig);
+    sigaddset(&set, SIGALRM);
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void TTerminationSignals::RemoveOnEarlyEnd(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int n = g_fileCount.load();
+    if (n >= kMaxFiles || name.isEmpty() || name.size() >= PATH_MAX)
+        return;
+    for (int i = 0; i < n; ++i)
+        if (name == g_files[i])
+            return;
+    std::memcpy(g_files[n], name.constData(), size_t(name.size()) + 1);
+    g_fileCount.store(n + 1);  // the name is whole before the handler can see it
+}
+
+TTerminationSignals::EarlyEndHold::EarlyEndHold()
+{
+    g_early.fetch_add(kHoldOne);
+}
+
+TTerminationSignals::EarlyEndHold::~EarlyEndHold()
+{
+    const unsigned before = g_early.fetch_sub(kHoldOne);
+    if ((before & kEndWaiting) && (before & ~kEndWaiting) == kHoldOne)
+        endEarly();  // a signal came while this held it off
+}
+
+TTerminationSignals::TTerminationSignals(QObject* parent) : QObject(parent)
+{
+    if (g_writeFd.load() >= 0)
+        return;  // another object has the handlers
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, m_fds) != 0) {
+        m_fds[0] = m_fds[1] = -1;
+        return;
+    }
+    g_signalled = false;
+    m_notifier = new QSocketNotifier(m_fds[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TTerminationSignals::readPipe);
+    InstallEarly();  // the same handlers, whether or not main installed them already
+}
+
+void TTerminationSignals::Deliver()
+{
+    if (m_notifier)
+        g_writeFd = m_fds[1];
 }
 
 TTerminationSignals::~TTerminationSignals()
 {
     if (!m_notifier)
         return;
-    for (int sig : kSignals)
-        ::signal(sig, SIG_DFL);
+    if (g_writeFd.load() == m_fds[1])
+        g_writeFd = -1;
     if (g_signalled)
         ::alarm(0);  // the close path has come this far: no forced end any more
-    g_writeFd = -1;
     ::close(m_fds[0]);
     ::close(m_fds[1]);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class QSocketNotifier;
 
@@ -14,14 +15,37 @@ public:
     // SIGALRM, armed from the signal handler itself, so it works whatever the main thread does.
     static constexpr unsigned kForcedEndSeconds = 3;
 
-    // Installs the handlers; one object at a time. A second signal while the first is being
-    // handled ends the process at once.
+    // The first lines of main, before any thread exists: installs the handlers (an ignored
+    // SIGINT, as a shell's background job has it, is taken over) and unblocks the signals.
+    // Until an object delivers them, there is nothing to save: an end signal removes the files
+    // named by RemoveOnEarlyEnd and ends the process at once with status 0.
+    static void InstallEarly();
+    // A file of this process's own (a lock file) that an early end removes; a few at most.
+    static void RemoveOnEarlyEnd(const QString& path);
+    // While one lives, an early end waits for it to go: a lock file being made is either
+    // not there yet or already named for removal.
+    class EarlyEndHold {
+    public:
+        EarlyEndHold();
+        ~EarlyEndHold();
+        EarlyEndHold(const EarlyEndHold&) = delete;
+        EarlyEndHold& operator=(const EarlyEndHold&) = delete;
+    };
+
+    // One object at a time, made on the thread whose loop runs the close path. It delivers
+    // nothing before Deliver().
     explicit TTerminationSignals(QObject* parent = nullptr);
-    // Puts the default actions back and calls off the forced end.
+    // Calls off the forced end; a signal after this ends the process at once with status 0,
+    // and one after the first is ignored as before.
     ~TTerminationSignals() override;
     TTerminationSignals(const TTerminationSignals&) = delete;
     TTerminationSignals& operator=(const TTerminationSignals&) = delete;
 
+    // From now on (there is something to save) the first signal emits `requested` and arms
+    // the forced end; a further signal while the close path runs is ignored, so it neither
+    // cuts the save short nor changes the exit status. A signal that came before is not lost:
+    // it has ended the process already.
+    void Deliver();
     bool Installed() const { return m_notifier != nullptr; }
 
 signals:

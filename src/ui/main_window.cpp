@@ -83,7 +83,7 @@ const QColor kHighlightTile(175, 238, 238);
 TfMain::TfMain(TWorkSpacePaths paths, TDM* dm, TLanguage& language, TfMonitorScreen::GrabberFactory grabbers,
                QWidget* parent)
     : QMainWindow(parent), m_paths(std::move(paths)), m_dm(dm), m_language(language), m_grabbers(std::move(grabbers)),
-      m_settings(std::make_unique<TSettings>())
+      m_settings(std::make_unique<TSettings>(&m_language))
 {
     setObjectName(QStringLiteral("fMain"));
     resize(1219, 784);
@@ -449,8 +449,9 @@ void TfMain::FormCreate()
     const QString header = QStringLiteral("Просмотр мониторов (%1 шт)").arg(ScreenCount());
     Label_PanelMonitorsViewerV->setText(header);
     PanelMonitorsViewerH->setText(header);
-    guarded(this, "settings", [this] { m_settings->LoadSettings(m_paths.Program_WorkSpaceSettingsFN, TSettingsPart::MainWindow, this); });
+    // The table first, so that what the settings file's load has to tell is told in it.
     m_language.LoadBuiltin();
+    guarded(this, "settings", [this] { m_settings->LoadSettings(m_paths.Program_WorkSpaceSettingsFN, TSettingsPart::MainWindow, this); });
     ApplyLanguage();
     if (m_settings->FMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -627,6 +628,7 @@ void TfMain::finishFirstShowing()
     m_projectsLoaded = true;
     for (TfMonitorProject* P : m_editors)
         connect(P, &TfMonitorProject::ProjectChanged, this, &TfMain::ScheduleSave);
+    emit ProjectsLoaded();
 }
 
 void TfMain::TabsProjectActiveTabChanged(int index)
@@ -1133,8 +1135,10 @@ void TfMain::autoSaveFailed(const QString& error)
              qPrintable(error));
     if (error != m_autoSaveProblem) {
         m_autoSaveProblem = error;
-        OpenNotice(this, QStringLiteral("The settings cannot be saved to %1:\n%2\n\n"
-                                        "Vantrelo tries again with your next change and when it closes.")
+        OpenNotice(this, m_language
+                             .TextOr(LangText::SettingsNotSaved,
+                                     QStringLiteral("The settings cannot be saved to %1:\n%2\n\n"
+                                                    "Vantrelo tries again with your next change and when it closes."))
                              .arg(m_paths.Program_WorkSpaceSettingsFN, error));
     }
 }

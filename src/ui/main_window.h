@@ -220,6 +220,10 @@ public:
     TGlobalHotKey* HotKey() const { return m_hotKey.get(); }
     void WMHotKey();
 
+signals:
+    // The projects are loaded: from here on a change is saved, and an end has something to save.
+    void ProjectsLoaded();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -66,11 +66,13 @@ void TestLang::builtinRussianTable()
     QCOMPARE(m_lang.Text(51), QStringLiteral("Пауза (для смены картинок по кругу), сек:"));
     QCOMPARE(m_lang.Text(53), QStringLiteral("Поворот:"));
     QCOMPARE(m_lang.Text(1000), QString());
-    QCOMPARE(m_lang.Text(18), QString());  // numbers 18-20, 24, 25 are not used
+    QCOMPARE(m_lang.Text(LangText::SettingsDamaged), QStringLiteral("Файл настроек %1 повреждён (%2)."));
+    QCOMPARE(m_lang.Text(18), QString());  // numbers 18-20, 24, 25 and 58-60 are not used
+    QCOMPARE(m_lang.Text(58), QString());
     int count = 0;
     for (int n = 0; n < 100; ++n)
         count += m_lang.Text(n).isEmpty() ? 0 : 1;
-    QCOMPARE(count, 53);
+    QCOMPARE(count, 62);
 }
 
 void TestLang::tablesAreIndependent()

@@ -16,6 +16,7 @@ class TestSingleInstance : public QObject {
 private Q_SLOTS:
     void secondStartEndsAndFirstKeepsRunning();
     void crashedFirstDoesNotBlock();
+    void aRemovedSettingsFolderGetsItsLockBack();
 
 private:
     QProcessEnvironment envFor(const QTemporaryDir& home) const;
@@ -112,6 +113,48 @@ void TestSingleInstance::crashedFirstDoesNotBlock()
     QCOMPARE(next.state(), QProcess::Running);
     next.terminate();
     QVERIFY(next.waitForFinished(5000));
+}
+
+void TestSingleInstance::aRemovedSettingsFolderGetsItsLockBack()
+{
+    // Two computers sharing the home: two runtime folders, one settings folder.
+    QTemporaryDir home;
+    const QString exe = binaryDir() + "/vantrelo";
+    QProcess first;
+    first.setProcessEnvironment(envFor(home));
+    first.start(exe, {});
+    QVERIFY(first.waitForStarted());
+    QVERIFY(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vantrelo v\\.2024\\.11\\.17$"}));
+    const QString settings = home.path() + "/Documents/Vantrelo/WorkSpace/Settings";
+    QVERIFY(QFile::exists(settings + "/settings.json.lock"));
+    QVERIFY(QDir(settings).removeRecursively());
+    QVERIFY(QDir().mkpath(settings));
+    // The running copy puts its lock back at its next renewal.
+    QVERIFY2(testsupport::waitUntil([&] { return QFile::exists(settings + "/settings.json.lock"); }, 30000),
+             "the lock did not come back");
+
+    QProcessEnvironment other = envFor(home);
+    other.insert("XDG_RUNTIME_DIR", home.path() + "/run-b");
+    QDir().mkpath(home.path() + "/run-b");
+    QFile::setPermissions(home.path() + "/run-b", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess second;
+    second.setProcessEnvironment(other);
+    second.start(exe, {});
+    QVERIFY(second.waitForStarted());
+    QByteArray ids;
+    QVERIFY2(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vantrelo$"}, &ids), "the notice did not appear");
+    const QByteArray box = ids.split('\n').first();
+    for (int i = 0; i < 20 && second.state() != QProcess::NotRunning; ++i) {
+        xdotool({"windowfocus", box});
+        xdotool({"key", "Return"});
+        second.waitForFinished(250);
+    }
+    QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(5000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.terminate();
+    QVERIFY(first.waitForFinished(5000));
+    QCOMPARE(first.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

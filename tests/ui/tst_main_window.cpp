@@ -119,7 +119,9 @@ void TestMainWindow::damagedFileIsToldAndStartGoesOn()
     QVERIFY(testsupport::waitUntil([&] { return answer.seen; }, 5000));
     QCOMPARE(answer.title, QStringLiteral("Vantrelo"));
     QVERIFY2(answer.text.contains(m_paths.Program_WorkSpaceSettingsFN), qPrintable(answer.text));
-    QVERIFY2(answer.text.contains("line 1, column"), qPrintable(answer.text));
+    // Told in the interface's language.
+    QVERIFY2(answer.text.contains(QStringLiteral("повреждён (строка 1, столбец")), qPrintable(answer.text));
+    QVERIFY2(answer.text.contains(QStringLiteral("Его копия сохранена как")), qPrintable(answer.text));
     QCOMPARE(w.size(), QSize(1219, 784));  // the designed size
     QCOMPARE(m_language.Text(LangText::MenuFile), QStringLiteral("Файл"));
     QVERIFY(QFile::exists(m_paths.Program_WorkSpaceSettingsFN + ".bad"));

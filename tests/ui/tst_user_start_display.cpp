@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 #include <nlohmann/json.hpp>
@@ -108,8 +109,10 @@ struct FreshHome {
 };
 
 // Starts the real program on `display` exactly as a user would: nothing of the test's
-// environment that a user's session lacks, standard input closed.
-void startAsUser(QProcess& app, const FreshHome& home, const QString& display, const QString& runtime)
+// environment that a user's session lacks, standard input closed; with `sigintIgnored` as a
+// shell's background job, SIGINT ignored.
+void startAsUser(QProcess& app, const FreshHome& home, const QString& display, const QString& runtime,
+                 bool sigintIgnored = false)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"VANTRELO_MPV_OPTIONS", "QT_QPA_PLATFORM", "QT_ENABLE_HIGHDPI_SCALING", "XDG_DOCUMENTS_DIR"})
@@ -118,13 +121,53 @@ void startAsUser(QProcess& app, const FreshHome& home, const QString& display, c
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("DISPLAY"), display);
     app.setProcessEnvironment(env);
-    app.setChildProcessModifier([] { ::close(0); });
+    app.setChildProcessModifier([sigintIgnored] {
+        ::close(0);
+        if (sigintIgnored)
+            ::signal(SIGINT, SIG_IGN);
+    });
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(testsupport::binaryDir() + QStringLiteral("/vantrelo"), {});
 }
 
 
 enum class End { Term, Hup, Int, DisplayGone };
+
+// The program's first lines have run: it catches a signal (it installs handlers there first).
+bool catchesSignals(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return line.mid(7).trimmed().toULongLong(nullptr, 16) != 0;
+    return false;
+}
+
+// A settings file with one project of `bytes` or more on the dummy display's monitor DUMMY1:
+// video entries of long names (empty files; a video's header is not read at load).
+QByteArray seededSettings(const QString& folder, qint64 bytes)
+{
+    QString dir = folder;
+    while (dir.size() < 3600)
+        dir += QStringLiteral("/") + QString(200, QLatin1Char('d'));
+    QDir().mkpath(dir);
+    Json files = Json::array();
+    qint64 size = 0;
+    for (int i = 0; size < bytes || i < 3; ++i) {
+        const QString name = dir + QStringLiteral("/%1.mp4").arg(i, 6, 10, QLatin1Char('0'));
+        QFile f(name);
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        files.push_back({{"FileType", 1}, {"FileSelectedForShow", false}, {"FileName", name.toStdString()},
+                         {"PauseTime", 0}, {"Checked", true}});
+        size += name.size() + 90;
+    }
+    const Json doc = {{"MainWindow", {{"Left", 100}, {"Top", 80}, {"Width", 1000}, {"Height", 700}}},
+                      {"Project_DUMMY1", {{"MonitorDescription", "seeded"}, {"Files", files}}}};
+    return QByteArray::fromStdString(doc.dump(2));
+}
 
 }  // namespace
 
@@ -137,9 +180,16 @@ private slots:
     void startsHoldsAndEndsWithTheChangeSaved_data();
     void startsHoldsAndEndsWithTheChangeSaved();
     void aSecondCopyOnASharedHomeIsRefused();
+    void aSecondEndSignalKeepsTheChange_data();
+    void aSecondEndSignalKeepsTheChange();
+    void anEndSignalRightAfterTheStartEndsCleanly_data();
+    void anEndSignalRightAfterTheStartEndsCleanly();
     void aVideoShowDrawsThroughTheDefaultOutput();
 
 private:
+    // One display for the rows of the signal tables: each row starts and ends its own copy.
+    OwnDisplay& sharedDisplay();
+    std::unique_ptr<OwnDisplay> m_display;
     QTemporaryDir m_dir;
     TWorkSpacePaths m_paths;  // the work space of the window under test
     TLanguage m_language;     // the language table the window loads
@@ -241,6 +291,138 @@ void TestUserStartDisplay::aSecondCopyOnASharedHomeIsRefused()
     ::kill(pid_t(first.processId()), SIGTERM);
     QVERIFY(first.waitForFinished(3000));
     QCOMPARE(first.exitCode(), 0);
+}
+
+OwnDisplay& TestUserStartDisplay::sharedDisplay()
+{
+    if (!m_display)
+        m_display = std::make_unique<OwnDisplay>(false);
+    return *m_display;
+}
+
+void TestUserStartDisplay::aSecondEndSignalKeepsTheChange_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<qint64>("settingsBytes");
+    // A logout sends SIGHUP and SIGTERM together; a service manager repeats SIGTERM.
+    const std::pair<int, int> pairs[] = {{SIGTERM, SIGTERM}, {SIGTERM, SIGHUP}, {SIGHUP, SIGTERM}};
+    for (qint64 bytes : {qint64(0), qint64(10) * 1024 * 1024})
+        for (int gap : {0, 50})
+            for (auto [a, b] : pairs)
+                QTest::addRow("%s+%s, %d ms apart, %s settings", a == SIGTERM ? "TERM" : "HUP",
+                              b == SIGTERM ? "TERM" : "HUP", gap, bytes ? "10 MB" : "small")
+                    << a << b << gap << bytes;
+}
+
+void TestUserStartDisplay::aSecondEndSignalKeepsTheChange()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(int, gapMs);
+    QFETCH(qint64, settingsBytes);
+    OwnDisplay& display = sharedDisplay();
+    QVERIFY2(display.Valid(), "no display could be started");
+    FreshHome home;
+    QVERIFY(home.dir.isValid());
+    QDir().mkpath(QFileInfo(home.settingsFile()).path());
+    if (settingsBytes > 0) {
+        QFile f(home.settingsFile());
+        const QByteArray text = seededSettings(home.dir.path() + QStringLiteral("/clips"), settingsBytes);
+        QVERIFY(!text.isEmpty());
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+    }
+    QProcess app;
+    startAsUser(app, home, display.Name(), home.runtime());
+    QVERIFY(app.waitForStarted());
+    const quint32 win = mainWindowOn(display.Name(), 20000);
+    QVERIFY2(win != 0, "the main window did not appear");
+    // A first change reaches the disk by the autosave once the projects are loaded (one made
+    // before is not saved): made again every few seconds until it is there.
+    QElapsedTimer sinceChange;
+    int width = 1001;
+    QVERIFY2(testsupport::waitUntil([&] {
+        if (!sinceChange.isValid() || sinceChange.elapsed() > 4000) {
+            width = width == 1001 ? 1002 : 1001;
+            xdotoolOn(display.Name(), {"windowsize", QString::number(win), QString::number(width), "701"});
+            sinceChange.start();
+        }
+        const Json saved = testsupport::ReadSettingsFile(home.settingsFile());
+        return saved.is_object() && saved["MainWindow"]["Height"] == Json(701);
+    }, 40000), "the first change was not saved");
+    // The change that only the close path saves, then two end signals.
+    QVERIFY(xdotoolOn(display.Name(), {"windowsize", QString::number(win), "1003", "703"}));
+    QTest::qWait(300);
+    ::kill(pid_t(app.processId()), first);
+    if (gapMs > 0)
+        QThread::msleep(gapMs);
+    ::kill(pid_t(app.processId()), second);
+    const bool ended = app.waitForFinished(5000);
+    if (!ended)
+        app.kill();
+    QVERIFY2(ended, "the program did not end");
+    QVERIFY2(app.exitStatus() == QProcess::NormalExit,
+             qPrintable(QStringLiteral("ended by signal %1").arg(app.exitCode())));
+    QCOMPARE(app.exitCode(), 0);
+    const Json saved = testsupport::ReadSettingsFile(home.settingsFile());
+    QVERIFY2(saved.is_object(), "the settings are unreadable");
+    QVERIFY(saved["MainWindow"]["Width"] == Json(1003));
+    QVERIFY(saved["MainWindow"]["Height"] == Json(703));
+    if (settingsBytes > 0)
+        QVERIFY(QFileInfo(home.settingsFile()).size() >= settingsBytes);
+    QVERIFY(!QFile::exists(home.settingsFile() + QStringLiteral(".lock")));
+}
+
+void TestUserStartDisplay::anEndSignalRightAfterTheStartEndsCleanly_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("delayMs");
+    // From its first lines: the program has its handlers, nothing more.
+    QTest::newRow("SIGTERM at once") << SIGTERM << 0;
+    QTest::newRow("SIGHUP at once") << SIGHUP << 0;
+    QTest::newRow("SIGINT at once") << SIGINT << 0;
+    QTest::newRow("SIGTERM 20 ms later") << SIGTERM << 20;
+    QTest::newRow("SIGINT 20 ms later") << SIGINT << 20;
+}
+
+void TestUserStartDisplay::anEndSignalRightAfterTheStartEndsCleanly()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(int, delayMs);
+    OwnDisplay& display = sharedDisplay();
+    QVERIFY2(display.Valid(), "no display could be started");
+    FreshHome home;
+    QVERIFY(home.dir.isValid());
+    QDir().mkpath(QFileInfo(home.settingsFile()).path());
+    const QByteArray seeded = seededSettings(home.dir.path() + QStringLiteral("/clips"), 2000);
+    {
+        QFile f(home.settingsFile());
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(seeded) == seeded.size());
+    }
+    const QString runtime = home.runtime();
+    QProcess app;
+    // Started as a shell's background job: SIGINT ignored, which the program takes over.
+    startAsUser(app, home, display.Name(), runtime, true);
+    QVERIFY(app.waitForStarted());
+    QVERIFY2(testsupport::waitUntil([&] { return catchesSignals(app.processId()) || app.state() != QProcess::Running; },
+                                    5000),
+             "the program did not start");
+    if (delayMs > 0)
+        QThread::msleep(delayMs);
+    ::kill(pid_t(app.processId()), signalNumber);
+    const bool ended = app.waitForFinished(3000);
+    if (!ended)
+        app.kill();
+    QVERIFY2(ended, "the program did not end within 3 s");
+    QVERIFY2(app.exitStatus() == QProcess::NormalExit,
+             qPrintable(QStringLiteral("ended by signal %1").arg(app.exitCode())));
+    QCOMPARE(app.exitCode(), 0);
+    QVERIFY(!QFile::exists(runtime + QStringLiteral("/Vantrelo.lock")));
+    QVERIFY(!QFile::exists(home.settingsFile() + QStringLiteral(".lock")));
+    QFile f(home.settingsFile());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == seeded);
 }
 
 void TestUserStartDisplay::aVideoShowDrawsThroughTheDefaultOutput()
