@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace testsupport {
@@ -23,7 +24,7 @@ QString FreshHome::runtime(const QString& name) const
 }
 
 void startAsUser(QProcess& app, const FreshHome& home, const QString& display, const QString& runtime,
-                 const QProcessEnvironment& session)
+                 const UserSession& session)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"VANTRELO_MPV_OPTIONS", "QT_QPA_PLATFORM", "QT_ENABLE_HIGHDPI_SCALING", "XDG_DOCUMENTS_DIR"})
@@ -34,9 +35,14 @@ void startAsUser(QProcess& app, const FreshHome& home, const QString& display, c
         env.remove(QStringLiteral("DISPLAY"));
     else
         env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(session);
+    env.insert(session.env);
     app.setProcessEnvironment(env);
-    app.setChildProcessModifier([] { ::close(0); });
+    app.setChildProcessModifier([ignore = session.sigintIgnored] {
+        ::close(0);
+        if (ignore)
+            ::signal(SIGINT, SIG_IGN);
+    });
+    app.setProcessChannelMode(session.readStandardError ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     app.start(binaryDir() + QStringLiteral("/vantrelo"), {});
 }
 

@@ -19,11 +19,18 @@ struct FreshHome {
     QString runtime(const QString& name = QStringLiteral("run")) const;
 };
 
-// Starts the program on `display` with `home` and the runtime folder `runtime`, with the
-// variables of `session` on top (a desktop's own, e.g. QT_QPA_PLATFORM); an empty `display`
-// starts it with no X display at all. Standard error goes where `app`'s channel mode sends it.
+// What the user's session gives the program on top of a fresh home.
+struct UserSession {
+    QProcessEnvironment env;      // variables the desktop sets (e.g. QT_QPA_PLATFORM)
+    bool sigintIgnored = false;   // started as a shell's background job
+    bool readStandardError = false;  // the test reads standard error; else it goes to the test's
+};
+
+// Starts the program on `display` with `home` and the runtime folder `runtime`, standard
+// input closed, as a user's session does: nothing of the test's environment that a session
+// lacks. An empty `display` starts it with no X display at all.
 void startAsUser(QProcess& app, const FreshHome& home, const QString& display, const QString& runtime,
-                 const QProcessEnvironment& session = {});
+                 const UserSession& session = {});
 
 // xdotool on `display`; true when it ended with 0. Its output goes to `out`.
 bool xdotoolOn(const QString& display, const QStringList& args, QByteArray* out = nullptr);

@@ -21,11 +21,11 @@ private slots:
 
 namespace {
 
-QProcessEnvironment sessionAsking(const QString& platform)
+testsupport::UserSession sessionAsking(const QString& platform)
 {
-    QProcessEnvironment session;
-    session.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    session.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    testsupport::UserSession session;
+    session.env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    session.env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     return session;
 }
 
@@ -47,7 +47,6 @@ void TestSessionPlatformDisplay::runsOnX11WhateverTheSessionAsks()
     testsupport::FreshHome home;
     QVERIFY(home.dir.isValid());
     QProcess app;
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     testsupport::startAsUser(app, home, display, home.runtime(), sessionAsking(platform));
     QVERIFY(app.waitForStarted());
     const quint32 win = testsupport::mainWindowOn(display, 20000);
@@ -80,10 +79,11 @@ void TestSessionPlatformDisplay::withoutAnXDisplaySaysWhatItNeeds()
     QFETCH(QString, platform);
     testsupport::FreshHome home;
     QVERIFY(home.dir.isValid());
-    QProcessEnvironment session = sessionAsking(platform);
+    testsupport::UserSession session = sessionAsking(platform);
     if (platform.isEmpty())
-        session.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    session.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-vantrelo-test"));
+        session.env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    session.env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-vantrelo-test"));
+    session.readStandardError = true;
     QProcess app;
     testsupport::startAsUser(app, home, display, home.runtime(), session);
     QVERIFY(app.waitForStarted());

@@ -12,6 +12,7 @@
 #include "support/main_window_start.h"
 #include "support/screen.h"
 #include "support/testsupport.h"
+#include "support/user_start.h"
 #include "ui/main_window.h"
 #include "ui/monitor_project.h"
 #include "widgets/data_module.h"
@@ -34,6 +35,11 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+using testsupport::FreshHome;
+using testsupport::mainWindowOn;
+using testsupport::startAsUser;
+using testsupport::xdotoolOn;
 
 // A display of the test's own from scripts/virtual-display; the server ends with the object.
 class OwnDisplay {
@@ -67,81 +73,35 @@ private:
     int m_pid = 0;
 };
 
-// xdotool on `display`; true when it ended with 0. Its output goes to `out`.
-bool xdotoolOn(const QString& display, const QStringList& args, QByteArray* out = nullptr)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForFinished(10000))
-        return false;
-    if (out)
-        *out = p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// The main window's X window on `display`, 0 when none shows within `ms`.
-quint32 mainWindowOn(const QString& display, int ms)
-{
-    quint32 win = 0;
-    testsupport::waitUntil([&] {
-        QByteArray ids;
-        if (xdotoolOn(display, {"search", "--onlyvisible", "--name", "^Vantrelo v\\."}, &ids) && !ids.trimmed().isEmpty())
-            win = ids.trimmed().split('\n').first().toUInt();
-        return win != 0;
-    }, ms);
-    return win;
-}
-
-// A home as a new user has it; the program's runtime folder inside it.
-struct FreshHome {
-    QTemporaryDir dir;
-    QString settingsFile() const { return dir.path() + QStringLiteral("/Documents/Vantrelo/WorkSpace/Settings/settings.json"); }
-    QString runtime(const QString& name = QStringLiteral("run")) const
-    {
-        const QString path = dir.path() + QLatin1Char('/') + name;
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
-    }
-};
-
-// Starts the real program on `display` exactly as a user would: nothing of the test's
-// environment that a user's session lacks, standard input closed; with `sigintIgnored` as a
-// shell's background job, SIGINT ignored.
-void startAsUser(QProcess& app, const FreshHome& home, const QString& display, const QString& runtime,
-                 bool sigintIgnored = false)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"VANTRELO_MPV_OPTIONS", "QT_QPA_PLATFORM", "QT_ENABLE_HIGHDPI_SCALING", "XDG_DOCUMENTS_DIR"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("HOME"), home.dir.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("DISPLAY"), display);
-    app.setProcessEnvironment(env);
-    app.setChildProcessModifier([sigintIgnored] {
-        ::close(0);
-        if (sigintIgnored)
-            ::signal(SIGINT, SIG_IGN);
-    });
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(testsupport::binaryDir() + QStringLiteral("/vantrelo"), {});
-}
-
-
 enum class End { Term, Hup, Int, DisplayGone };
 
-// The program's first lines have run: it catches a signal (it installs handlers there first).
-bool catchesSignals(qint64 pid)
+// Waits for the moment at which a signal meets the program still loading: it holds SIGTERM
+// back, or its shared libraries are coming in and it does not catch SIGTERM yet. Polled
+// closely. False when neither is seen within 5 s. (A signal sent before the program's first
+// instruction meets no program at all: that moment is not waited for.)
+bool waitWhileLoading(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return line.mid(7).trimmed().toULongLong(nullptr, 16) != 0;
+    const quint64 term = quint64(1) << (SIGTERM - 1);
+    const auto mask = [](const QByteArray& status, const char* name) {
+        for (const QByteArray& line : status.split('\n'))
+            if (line.startsWith(name))
+                return line.mid(int(qstrlen(name))).trimmed().toULongLong(nullptr, 16);
+        return quint64(0);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+        if (!status.open(QIODevice::ReadOnly) || !maps.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray st = status.readAll();
+        if (mask(st, "SigBlk:") & term)
+            return true;
+        if (maps.readAll().contains("libQt6Core") && !(mask(st, "SigCgt:") & term))
+            return true;
+        ::usleep(100);
+    }
     return false;
 }
 
@@ -378,7 +338,7 @@ void TestUserStartDisplay::anEndSignalRightAfterTheStartEndsCleanly_data()
 {
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<int>("delayMs");
-    // From its first lines: the program has its handlers, nothing more.
+    // While the program's libraries load, and once it has its handlers but no window yet.
     QTest::newRow("SIGTERM at once") << SIGTERM << 0;
     QTest::newRow("SIGHUP at once") << SIGHUP << 0;
     QTest::newRow("SIGINT at once") << SIGINT << 0;
@@ -403,11 +363,10 @@ void TestUserStartDisplay::anEndSignalRightAfterTheStartEndsCleanly()
     const QString runtime = home.runtime();
     QProcess app;
     // Started as a shell's background job: SIGINT ignored, which the program takes over.
-    startAsUser(app, home, display.Name(), runtime, true);
+    startAsUser(app, home, display.Name(), runtime, {.env = {}, .sigintIgnored = true});
     QVERIFY(app.waitForStarted());
-    QVERIFY2(testsupport::waitUntil([&] { return catchesSignals(app.processId()) || app.state() != QProcess::Running; },
-                                    5000),
-             "the program did not start");
+    // "At once": while the program's libraries load.
+    QVERIFY2(waitWhileLoading(app.processId()), "the program was not seen loading");
     if (delayMs > 0)
         QThread::msleep(delayMs);
     ::kill(pid_t(app.processId()), signalNumber);
