@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QImage>
 #include <QLocale>
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -90,6 +92,11 @@ QString GetLanguageNameByLCID(int lcid);
 QString GetSystemLocaleInfo(int lcType);
 // A size given at 96 pixels per inch, scaled to `dpi` (rounded like MulDiv).
 int ScaleByDPI(int value, int dpi);
+// The same for each number of a point, size, rectangle (left, top, width, height) or margins.
+QPoint ScaleByDPI(QPoint value, int dpi);
+QSize ScaleByDPI(QSize value, int dpi);
+QRect ScaleByDPI(const QRect& value, int dpi);
+QMargins ScaleByDPI(const QMargins& value, int dpi);
 // Windows MulDiv: a*b/c rounded half away from zero; -1 on overflow or c == 0.
 int MulDiv(int a, int b, int c);
 // Whole-number rounding with halves going to the even neighbour.

@@ -50,9 +50,10 @@ public:
     // The windows take their icons from `dm` (none when null); the live-view tiles capture
     // with `grabbers` (the X11 grabber when empty). `language`: the interface's language
     // table, loaded and read by the window and handed to every window it makes; it must
-    // outlive the window.
+    // outlive the window. Sizes given at 96 pixels per inch and fonts follow `dpi`, in this
+    // window and in every window it makes.
     TfMain(TWorkSpacePaths paths, TDM* dm, TLanguage& language, TfMonitorScreen::GrabberFactory grabbers = {},
-           QWidget* parent = nullptr);
+           QWidget* parent = nullptr, int dpi = ProgramDpi());
     ~TfMain() override;
 
     // False until the first showing has built every window set.
@@ -255,6 +256,7 @@ private:
     TDM* m_dm;
     TLanguage& m_language;
     TfMonitorScreen::GrabberFactory m_grabbers;
+    int m_dpi;
     std::unique_ptr<TSettings> m_settings;
     std::unique_ptr<TMyMonitorsScreen> m_screensV;
     std::unique_ptr<TMyMonitorsScreen> m_screensH;
