@@ -83,8 +83,8 @@ const QColor kHighlightTile(175, 238, 238);
 TfMain::TfMain(TWorkSpacePaths paths, TDM* dm, TLanguage& language, TfMonitorScreen::GrabberFactory grabbers,
                QWidget* parent, int dpi)
     : QMainWindow(parent), m_paths(std::move(paths)), m_dm(dm), m_language(language), m_grabbers(std::move(grabbers)),
-      m_dpi(dpi),
-      m_settings(std::make_unique<TSettings>())
+      m_dpi(dpi), m_settings(std::make_unique<TSettings>()), m_panelLiveViewH(ScaleByDPI(210, dpi)),
+      m_panelLiveViewV(ScaleByDPI(300, dpi))
 {
     setObjectName(QStringLiteral("fMain"));
     resize(ScaleByDPI(QSize(1219, 784), m_dpi));
@@ -295,8 +295,10 @@ void TfMain::buildLiveViewPanels()
     PanelMonitorsViewerV->setFixedHeight(ScaleByDPI(20, m_dpi));
     headerFont(PanelMonitorsViewerV);
     auto* vh = new QHBoxLayout(PanelMonitorsViewerV);
-    vh->setContentsMargins(ScaleByDPI(QMargins(2, 1, 0, 0), m_dpi));
+    // The caption at (2, 1); the close button the header's full height.
+    vh->setContentsMargins(ScaleByDPI(QMargins(2, 0, 0, 0), m_dpi));
     Label_PanelMonitorsViewerV = makeLabel(PanelMonitorsViewerV, QStringLiteral("Label_PanelMonitorsViewerV"), QString());
+    Label_PanelMonitorsViewerV->setContentsMargins(0, ScaleByDPI(1, m_dpi), 0, 0);
     Label_PanelMonitorsViewerV->setMinimumWidth(1);  // clipped: the panel may be made narrow
     vh->addWidget(Label_PanelMonitorsViewerV, 1);
     btnCloseMonitorViewerV = closeButton(PanelMonitorsViewerV, QStringLiteral("btnCloseMonitorViewerV"));

@@ -268,8 +268,8 @@ private:
     std::vector<std::unique_ptr<TfBlackScreen>> m_blackScreens;
     std::vector<TfMonitorProject*> m_editors;  // children of PanelProjects
     QRect m_savedBounds;
-    int m_panelLiveViewH = 210;
-    int m_panelLiveViewV = 300;
+    int m_panelLiveViewH;  // 210 at 96 pixels per inch until the settings or the operator size it
+    int m_panelLiveViewV;  // and 300
     bool m_panelsArranged = false;  // the loaded sizes have been applied once
     bool m_shown = false;
     bool m_building = false;  // the first showing is still building the sets

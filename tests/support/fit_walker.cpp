@@ -4,9 +4,12 @@
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QJsonArray>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizeGrip>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionTab>
@@ -139,8 +142,10 @@ void walk(const QWidget* w, const QString& path, WidgetWalk* out)
 {
     WidgetMeasure m;
     m.size = w->size();
-    m.fixedWidth = w->minimumWidth() == w->maximumWidth();
-    m.fixedHeight = w->minimumHeight() == w->maximumHeight();
+    // A message box fixes its size to its text, as it wraps it: that is no size given here.
+    const bool sizesItself = qobject_cast<const QMessageBox*>(w);
+    m.fixedWidth = !sizesItself && w->minimumWidth() == w->maximumWidth();
+    m.fixedHeight = !sizesItself && w->minimumHeight() == w->maximumHeight();
     m.fontPixels = QFontInfo(w->font()).pixelSize();
     out->measures.insert(path, m);
 
@@ -178,10 +183,10 @@ void walk(const QWidget* w, const QString& path, WidgetWalk* out)
         const int n = seen[name]++;
         if (n > 0)
             name += QStringLiteral("#%1").arg(n);
-        // Geometry laid over another on purpose stays out of the comparison: nothing does
-        // that here except Qt's own scroll-area corners.
+        // A size grip lies over the window's corner on purpose.
         for (const QWidget* other : shown)
-            if (child->geometry().intersects(other->geometry()))
+            if (!qobject_cast<const QSizeGrip*>(child) && !qobject_cast<const QSizeGrip*>(other) &&
+                child->geometry().intersects(other->geometry()))
                 out->problems.append(QStringLiteral("%1/%2 %3 overlaps %4 %5")
                                          .arg(path, name, describe(child->geometry()),
                                               other->objectName().isEmpty()
@@ -234,6 +239,30 @@ QStringList NotInProportion(const WidgetWalk& base, const WidgetWalk& measured, 
                               .arg(dpi));
     }
     return faults;
+}
+
+QJsonObject WalkToJson(const WidgetWalk& walk)
+{
+    QJsonObject measures;
+    for (auto it = walk.measures.cbegin(); it != walk.measures.cend(); ++it)
+        measures.insert(it.key(), QJsonArray{it->size.width(), it->size.height(), it->fixedWidth, it->fixedHeight,
+                                             it->fontPixels});
+    return {{QStringLiteral("problems"), QJsonArray::fromStringList(walk.problems)},
+            {QStringLiteral("measures"), measures}};
+}
+
+WidgetWalk WalkFromJson(const QJsonObject& json)
+{
+    WidgetWalk walk;
+    for (const QJsonValue& p : json.value(QStringLiteral("problems")).toArray())
+        walk.problems.append(p.toString());
+    const QJsonObject measures = json.value(QStringLiteral("measures")).toObject();
+    for (auto it = measures.constBegin(); it != measures.constEnd(); ++it) {
+        const QJsonArray a = it->toArray();
+        walk.measures.insert(it.key(), {QSize(a.at(0).toInt(), a.at(1).toInt()), a.at(2).toBool(), a.at(3).toBool(),
+                                        a.at(4).toInt()});
+    }
+    return walk;
 }
 
 }  // namespace testsupport

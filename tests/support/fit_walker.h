@@ -3,6 +3,7 @@
 // window at two resolutions can be compared.
 #pragma once
 
+#include <QJsonObject>
 #include <QMap>
 #include <QSize>
 #include <QString>
@@ -37,5 +38,10 @@ WidgetWalk WalkWidgets(const QWidget* top);
 // grow from `base` (the same window at 96) in proportion, within rounding (sizes that
 // follow a text's width may stray by a few percent, as the fonts' hinting does).
 QStringList NotInProportion(const WidgetWalk& base, const WidgetWalk& measured, int dpi);
+
+// A walk as JSON and back, for a walk made in another process (Qt reads the resolution once,
+// at its start).
+QJsonObject WalkToJson(const WidgetWalk& walk);
+WidgetWalk WalkFromJson(const QJsonObject& json);
 
 }  // namespace testsupport

@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -96,12 +97,31 @@ std::map<QString, QRect> serverMonitors()
     return out;
 }
 
-QString joined(const QStringList& lines)
-{
-    return lines.join(QLatin1Char('\n'));
-}
-
 }  // namespace
+
+// What the windows need: a work space with a picture in every secondary monitor's project,
+// the data module and the language table.
+class WindowsFixture {
+public:
+    WindowsFixture();
+    bool ready() const { return m_dir.isValid() && !m_picture.isEmpty(); }
+    const TWorkSpacePaths& paths() const { return m_paths; }
+    TDM* dm() const { return m_dm.get(); }
+    TLanguage& language() { return m_language; }
+    // Every window and page at the resolution this process started with, by what was shown.
+    std::map<QString, WidgetWalk> walkEveryWindow();
+
+private:
+    QTemporaryDir m_dir;
+    TWorkSpacePaths m_paths;
+    TLanguage m_language;
+    std::unique_ptr<TDM> m_dm = std::make_unique<TDM>();
+    QString m_picture;
+};
+
+// The environment variable that makes this program walk the windows at the display's
+// resolution and write the walks (JSON) to the file it names, instead of running the tests.
+constexpr char kWalkInto[] = "VANTRELO_TEST_WALK_INTO";
 
 class TestScalingDisplay : public QObject {
     Q_OBJECT
@@ -116,34 +136,33 @@ private slots:
     void monitorsKeepTheirDevicePixels();
 
 private:
-    // Every window and page at the resolution the display now has, by what was shown.
-    std::map<QString, WidgetWalk> walkEveryWindow();
-    const std::map<QString, WidgetWalk>& walksAt96();
+    struct Walks {
+        int dpi = 0;  // the resolution the program that walked saw
+        std::map<QString, WidgetWalk> views;
+    };
+    // The walks of every window by a program started at `dpi` (kept for the next rows).
+    const Walks& walksAt(int dpi);
 
-    QTemporaryDir m_dir;
-    TWorkSpacePaths m_paths;
-    TLanguage m_language;
-    std::unique_ptr<TDM> m_dm;
     std::unique_ptr<XResources> m_resources;
-    QString m_picture;
-    std::map<QString, WidgetWalk> m_at96;
+    std::map<int, Walks> m_walks;
 };
+
+WindowsFixture::WindowsFixture()
+{
+    m_picture = testsupport::solidPicture(m_dir.path(), QStringLiteral("red.png"), Qt::red, {400, 300});
+    m_paths.Program_WorkSpace = m_dir.path() + QLatin1Char('/');
+    m_paths.Program_WorkSpaceSettingsFN = m_dir.path() + QStringLiteral("/Settings/settings.json");
+    QDir().mkpath(m_dir.path() + QStringLiteral("/Settings"));
+}
 
 void TestScalingDisplay::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
     QVERIFY(ScreenCount() >= 2);
     m_resources = std::make_unique<XResources>();
     QVERIFY2(m_resources->valid(), "xrdb cannot reach the display");
-    m_dm = std::make_unique<TDM>();
-    m_picture = testsupport::solidPicture(m_dir.path(), QStringLiteral("red.png"), Qt::red, {400, 300});
-    QVERIFY(!m_picture.isEmpty());
-    m_paths.Program_WorkSpace = m_dir.path() + QLatin1Char('/');
-    m_paths.Program_WorkSpaceSettingsFN = m_dir.path() + QStringLiteral("/Settings/settings.json");
-    QVERIFY(QDir().mkpath(m_dir.path() + QStringLiteral("/Settings")));
 }
 
-std::map<QString, WidgetWalk> TestScalingDisplay::walkEveryWindow()
+std::map<QString, WidgetWalk> WindowsFixture::walkEveryWindow()
 {
     std::map<QString, WidgetWalk> walks;
     const int dpi = ProgramDpi();
@@ -185,7 +204,6 @@ std::map<QString, WidgetWalk> TestScalingDisplay::walkEveryWindow()
             QTest::qWait(150);
             walks[QStringLiteral("about window, page %1").arg(page)] = testsupport::WalkWidgets(about);
         }
-        walks[QStringLiteral("about window")].measures.insert(QStringLiteral("window"), {about->size()});
         about->close();
     }
     {
@@ -216,11 +234,31 @@ std::map<QString, WidgetWalk> TestScalingDisplay::walkEveryWindow()
     return walks;
 }
 
-const std::map<QString, WidgetWalk>& TestScalingDisplay::walksAt96()
+const TestScalingDisplay::Walks& TestScalingDisplay::walksAt(int dpi)
 {
-    if (m_at96.empty() && XResources::setDpi(96) && waitUntil([] { return ProgramDpi() == 96; }, 5000))
-        m_at96 = walkEveryWindow();
-    return m_at96;
+    Walks& walks = m_walks[dpi];
+    if (!walks.views.empty() || !XResources::setDpi(dpi))
+        return walks;
+    // Qt reads Xft.dpi once, when the application starts: a program of its own per resolution.
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/walks.json");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kWalkInto), file);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForStarted(5000) || !child.waitForFinished(120000) || child.exitCode() != 0)
+        return walks;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return walks;
+    const QJsonObject all = QJsonDocument::fromJson(f.readAll()).object();
+    walks.dpi = all.value(QStringLiteral("dpi")).toInt();
+    const QJsonObject views = all.value(QStringLiteral("views")).toObject();
+    for (auto it = views.constBegin(); it != views.constEnd(); ++it)
+        walks.views[it.key()] = testsupport::WalkFromJson(it->toObject());
+    return walks;
 }
 
 void TestScalingDisplay::everyWindowScalesWithTheResolution_data()
@@ -234,11 +272,10 @@ void TestScalingDisplay::everyWindowScalesWithTheResolution_data()
 void TestScalingDisplay::everyWindowScalesWithTheResolution()
 {
     QFETCH(int, dpi);
-    const std::map<QString, WidgetWalk>& base = walksAt96();
+    const std::map<QString, WidgetWalk>& base = walksAt(96).views;
     QVERIFY(!base.empty());
-    QVERIFY(XResources::setDpi(dpi));
-    QVERIFY2(waitUntil([dpi] { return ProgramDpi() == dpi; }, 5000), "the X resource did not reach Qt");
-    const std::map<QString, WidgetWalk> walks = dpi == 96 ? base : walkEveryWindow();
+    QCOMPARE(walksAt(dpi).dpi, dpi);  // the resolution reached the program
+    const std::map<QString, WidgetWalk>& walks = walksAt(dpi).views;
     QCOMPARE(walks.size(), base.size());
     QStringList faults;
     for (const auto& [view, walk] : walks) {
@@ -248,23 +285,29 @@ void TestScalingDisplay::everyWindowScalesWithTheResolution()
             for (const QString& p : testsupport::NotInProportion(base.at(view), walk, dpi))
                 faults.append(view + QStringLiteral(": ") + p);
     }
-    QVERIFY2(faults.isEmpty(), qPrintable(joined(faults)));
+    for (const QString& f : faults)
+        qWarning().noquote() << f;
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(faults.size())));
     // The about window keeps its proportions as a whole.
-    const QSize about = walks.at(QStringLiteral("about window")).measures.value(QStringLiteral("window")).size;
+    const QSize about = walks.at(QStringLiteral("about window, page 0")).measures.value(QStringLiteral("fAbout")).size;
     QCOMPARE(about, ScaleByDPI(QSize(838, 562), dpi).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
 }
 
 void TestScalingDisplay::theProgramStartsScaledToTheResolution_data()
 {
     QTest::addColumn<int>("dpi");
-    QTest::newRow("96 dpi") << 96;
-    QTest::newRow("144 dpi") << 144;
-    QTest::newRow("192 dpi") << 192;
+    QTest::addColumn<QString>("scaleFactor");  // QT_SCALE_FACTOR and every monitor's, as some desktops set them
+    QTest::newRow("96 dpi") << 96 << QString();
+    QTest::newRow("144 dpi") << 144 << QString();
+    QTest::newRow("192 dpi") << 192 << QString();
+    QTest::newRow("96 dpi, scale factor 1.5") << 96 << QStringLiteral("1.5");
+    QTest::newRow("144 dpi, scale factor 2") << 144 << QStringLiteral("2");
 }
 
 void TestScalingDisplay::theProgramStartsScaledToTheResolution()
 {
     QFETCH(int, dpi);
+    QFETCH(QString, scaleFactor);
     QVERIFY(XResources::setDpi(dpi));
     QTemporaryDir home;
     QVERIFY(home.isValid());
@@ -277,6 +320,13 @@ void TestScalingDisplay::theProgramStartsScaledToTheResolution()
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    if (!scaleFactor.isEmpty()) {
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), scaleFactor);
+        QStringList each;
+        for (int i = 0; i < ScreenCount(); ++i)
+            each.append(scaleFactor);
+        env.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), each.join(QLatin1Char(';')));
+    }
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(testsupport::binaryDir() + QStringLiteral("/vantrelo"), {});
@@ -330,8 +380,10 @@ void TestScalingDisplay::monitorsKeepTheirDevicePixels()
 {
     const std::map<QString, QRect> server = serverMonitors();
     QVERIFY(server.size() >= 2);
-    QVERIFY(testsupport::WriteSettingsFile(m_paths, QByteArray("{}")));
-    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, m_dm.get(), m_language);
+    WindowsFixture fixture;
+    QVERIFY(fixture.ready());
+    QVERIFY(testsupport::WriteSettingsFile(fixture.paths(), QByteArray("{}")));
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(fixture.paths(), fixture.dm(), fixture.language());
     QVERIFY(w);
     const QString primaryName = QGuiApplication::primaryScreen()->name();
     QVERIFY(server.count(primaryName));
@@ -368,6 +420,17 @@ int main(int argc, char** argv)
     // As the program's own start does, before the application exists.
     CountInDevicePixels();
     QApplication app(argc, argv);
+    if (const QString into = qEnvironmentVariable(kWalkInto); !into.isEmpty()) {
+        WindowsFixture fixture;
+        if (!fixture.ready())
+            return 2;
+        QJsonObject views;
+        for (const auto& [view, walk] : fixture.walkEveryWindow())
+            views.insert(view, testsupport::WalkToJson(walk));
+        const QJsonObject all{{QStringLiteral("dpi"), ProgramDpi()}, {QStringLiteral("views"), views}};
+        QFile f(into);
+        return f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(all).toJson()) > 0 ? 0 : 3;
+    }
     TestScalingDisplay test;
     return QTest::qExec(&test, argc, argv);
 }
