@@ -130,12 +130,12 @@ void TfMain::buildLayout()
     mainBox->setContentsMargins(0, 0, 0, 0);
     SplitterMonitorsLiveViewH = new QSplitter(Qt::Vertical, PanelMain);
     SplitterMonitorsLiveViewH->setObjectName(QStringLiteral("SplitterMonitorsLiveViewH"));
-    SplitterMonitorsLiveViewH->setHandleWidth(5);
+    SplitterMonitorsLiveViewH->setHandleWidth(ScaleByDPI(5, m_dpi));
     SplitterMonitorsLiveViewH->setOpaqueResize(true);
     SplitterMonitorsLiveViewH->setChildrenCollapsible(false);
     SplitterMonitorsLiveViewV = new QSplitter(Qt::Horizontal);
     SplitterMonitorsLiveViewV->setObjectName(QStringLiteral("SplitterMonitorsLiveViewV"));
-    SplitterMonitorsLiveViewV->setHandleWidth(5);
+    SplitterMonitorsLiveViewV->setHandleWidth(ScaleByDPI(5, m_dpi));
     SplitterMonitorsLiveViewV->setOpaqueResize(true);
     SplitterMonitorsLiveViewV->setChildrenCollapsible(false);
     SplitterMonitorsLiveViewH->addWidget(SplitterMonitorsLiveViewV);

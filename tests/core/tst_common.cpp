@@ -20,6 +20,7 @@ private Q_SLOTS:
     void monitorNamesSortAndDuplicates();
     void scaleByDPI_data();
     void scaleByDPI();
+    void scaleByDPIOfARectangle();
     void roundHalfEven();
     void masks();
 };
@@ -206,6 +207,17 @@ void TestCommon::scaleByDPI()
     QFETCH(int, expected);
     QCOMPARE(ScaleByDPI(value, dpi), expected);
     QCOMPARE(MulDiv(1, 2, 0), -1);
+    // Sizes, points and margins number by number, the same way.
+    QCOMPARE(ScaleByDPI(QSize(value, 0), dpi), QSize(expected, 0));
+    QCOMPARE(ScaleByDPI(QPoint(0, value), dpi), QPoint(0, expected));
+    QCOMPARE(ScaleByDPI(QMargins(value, 0, 0, value), dpi), QMargins(expected, 0, 0, expected));
+}
+
+void TestCommon::scaleByDPIOfARectangle()
+{
+    // Left, top, width and height each rounded: not the corners' positions.
+    QCOMPARE(ScaleByDPI(QRect(1, 3, 5, 7), 144), QRect(2, 5, 8, 11));
+    QCOMPARE(ScaleByDPI(QRect(-2, 4, 100, 30), 120), QRect(-3, 5, 125, 38));
 }
 
 void TestCommon::roundHalfEven()
