@@ -354,7 +354,10 @@ QSize ScaleByDPI(QSize value, int dpi)
 
 QRect ScaleByDPI(const QRect& value, int dpi)
 {
-    return {ScaleByDPI(value.topLeft(), dpi), ScaleByDPI(value.size(), dpi)};
+    // The edges, not the width and height: rectangles that meet at 96 still meet when scaled.
+    const QPoint topLeft = ScaleByDPI(value.topLeft(), dpi);
+    const QPoint end = ScaleByDPI(QPoint(value.x() + value.width(), value.y() + value.height()), dpi);
+    return {topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y())};
 }
 
 QMargins ScaleByDPI(const QMargins& value, int dpi)

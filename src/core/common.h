@@ -92,7 +92,8 @@ QString GetLanguageNameByLCID(int lcid);
 QString GetSystemLocaleInfo(int lcType);
 // A size given at 96 pixels per inch, scaled to `dpi` (rounded like MulDiv).
 int ScaleByDPI(int value, int dpi);
-// The same for each number of a point, size, rectangle (left, top, width, height) or margins.
+// The same for each number of a point, size or margins, and for each edge of a rectangle (so
+// that rectangles that meet at 96 meet at every resolution).
 QPoint ScaleByDPI(QPoint value, int dpi);
 QSize ScaleByDPI(QSize value, int dpi);
 QRect ScaleByDPI(const QRect& value, int dpi);

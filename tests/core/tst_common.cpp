@@ -215,9 +215,14 @@ void TestCommon::scaleByDPI()
 
 void TestCommon::scaleByDPIOfARectangle()
 {
-    // Left, top, width and height each rounded: not the corners' positions.
-    QCOMPARE(ScaleByDPI(QRect(1, 3, 5, 7), 144), QRect(2, 5, 8, 11));
-    QCOMPARE(ScaleByDPI(QRect(-2, 4, 100, 30), 120), QRect(-3, 5, 125, 38));
+    // Each edge rounded: 1.5 to 9 across and 4.5 to 15 down.
+    QCOMPARE(ScaleByDPI(QRect(1, 3, 5, 7), 144), QRect(2, 5, 7, 10));
+    QCOMPARE(ScaleByDPI(QRect(-2, 4, 100, 30), 120), QRect(-3, 5, 126, 38));
+    // Buttons one below the other stay so: 27..48 and 49..70 at 96 do not overlap at 120.
+    const QRect upper = ScaleByDPI(QRect(0, 27, 22, 22), 120);
+    const QRect lower = ScaleByDPI(QRect(0, 49, 22, 22), 120);
+    QVERIFY(!upper.intersects(lower));
+    QCOMPARE(upper.bottom() + 1, lower.top());
 }
 
 void TestCommon::roundHalfEven()

@@ -265,6 +265,7 @@ void TestScalingDisplay::everyWindowScalesWithTheResolution_data()
 {
     QTest::addColumn<int>("dpi");
     QTest::newRow("96 dpi") << 96;
+    QTest::newRow("120 dpi, a quarter larger") << 120;
     QTest::newRow("144 dpi, half as large again") << 144;
     QTest::newRow("192 dpi, twice as large") << 192;
 }
@@ -316,7 +317,7 @@ void TestScalingDisplay::theProgramStartsScaledToTheResolution()
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "QT_ENABLE_HIGHDPI_SCALING"})
+    for (const char* name : {"QT_QPA_PLATFORM", "QT_ENABLE_HIGHDPI_SCALING", "XDG_DOCUMENTS_DIR"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
@@ -353,8 +354,9 @@ void TestScalingDisplay::theProgramStartsScaledToTheResolution()
     };
     const QRect window(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
     const QRect primary = QGuiApplication::primaryScreen()->geometry();
-    // Its size at 96 pixels per inch, scaled, as far as the primary monitor holds it.
-    QCOMPARE(window.size(), ScaleByDPI(QSize(1219, 784), dpi).boundedTo(primary.size()));
+    // Its size at 96 pixels per inch, scaled, as far as the primary monitor's work area holds it.
+    QCOMPARE(window.size(),
+             ScaleByDPI(QSize(1219, 784), dpi).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
     QVERIFY2(primary.contains(window), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window.x()).arg(window.y())
                                                       .arg(window.width()).arg(window.height())));
 }
