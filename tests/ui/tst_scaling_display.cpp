@@ -6,6 +6,7 @@
 #include "core/screens.h"
 #include "liveview/monitor_views.h"
 #include "platform/device_pixels.h"
+#include "support/desktop.h"
 #include "support/fit_walker.h"
 #include "support/image_fixtures.h"
 #include "support/main_window_start.h"
@@ -357,7 +358,10 @@ void TestScalingDisplay::theProgramStartsScaledToTheResolution()
     // Its size at 96 pixels per inch, scaled, as far as the primary monitor's work area holds it.
     QCOMPARE(window.size(),
              ScaleByDPI(QSize(1219, 784), dpi).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
-    QVERIFY2(primary.contains(window), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window.x()).arg(window.y())
+    // A window manager puts its frame around the window, whose title may push a window as
+    // large as the work area past the edge: then the window starts on the primary monitor.
+    const bool onPrimary = testsupport::underWindowManager() ? primary.contains(window.topLeft()) : primary.contains(window);
+    QVERIFY2(onPrimary, qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window.x()).arg(window.y())
                                                       .arg(window.width()).arg(window.height())));
 }
 
