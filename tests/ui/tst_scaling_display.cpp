@@ -87,13 +87,13 @@ std::map<QString, QRect> serverMonitors()
     const auto text = runX(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
     if (!text)
         return out;
-    // " 0: +*DUMMY0 1920/508x1080/286+0+0  DUMMY0"
-    static const QRegularExpression line(QStringLiteral(R"(^\s*\d+: \S+ (\d+)/\d+x(\d+)/\d+\+(-?\d+)\+(-?\d+)\s+(\S+))"),
+    // " 0: +*DUMMY0 1920/508x1080/286+0+0  DUMMY0": the monitor's name after its marks.
+    static const QRegularExpression line(QStringLiteral(R"(^\s*\d+: [+*]*(\S+) (\d+)/\d+x(\d+)/\d+\+(-?\d+)\+(-?\d+))"),
                                          QRegularExpression::MultilineOption);
     for (auto it = line.globalMatch(QString::fromLatin1(*text)); it.hasNext();) {
         const auto m = it.next();
-        out[m.captured(5)] = QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
-                                   m.captured(2).toInt());
+        out[m.captured(1)] = QRect(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(2).toInt(),
+                                   m.captured(3).toInt());
     }
     return out;
 }
