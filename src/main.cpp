@@ -3,6 +3,7 @@
 #include "core/common.h"
 #include "core/lang.h"
 #include "core/workspace.h"
+#include "platform/device_pixels.h"
 #include "platform/display_loss.h"
 #include "platform/single_instance.h"
 #include "platform/standard_fds.h"
@@ -77,8 +78,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", qPrintable(noX11));
         return 1;
     }
-    // Count device pixels everywhere: monitor rectangles, windows, cursor and captures.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Count device pixels everywhere: monitor rectangles, windows, cursor and captures; no
+    // scale factor of the environment in between (sizes and fonts follow Xft.dpi instead).
+    CountInDevicePixels();
 
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // libmpv refuses to start under a decimal comma

@@ -342,6 +342,30 @@ int ScaleByDPI(int value, int dpi)
     return MulDiv(value, dpi, 96);
 }
 
+QPoint ScaleByDPI(QPoint value, int dpi)
+{
+    return {ScaleByDPI(value.x(), dpi), ScaleByDPI(value.y(), dpi)};
+}
+
+QSize ScaleByDPI(QSize value, int dpi)
+{
+    return {ScaleByDPI(value.width(), dpi), ScaleByDPI(value.height(), dpi)};
+}
+
+QRect ScaleByDPI(const QRect& value, int dpi)
+{
+    // The edges, not the width and height: rectangles that meet at 96 still meet when scaled.
+    const QPoint topLeft = ScaleByDPI(value.topLeft(), dpi);
+    const QPoint end = ScaleByDPI(QPoint(value.x() + value.width(), value.y() + value.height()), dpi);
+    return {topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y())};
+}
+
+QMargins ScaleByDPI(const QMargins& value, int dpi)
+{
+    return {ScaleByDPI(value.left(), dpi), ScaleByDPI(value.top(), dpi), ScaleByDPI(value.right(), dpi),
+            ScaleByDPI(value.bottom(), dpi)};
+}
+
 int64_t RoundHalfEven(double v)
 {
     if (!std::isfinite(v))

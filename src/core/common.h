@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QImage>
 #include <QLocale>
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -93,6 +95,12 @@ QString GetLanguageNameByLCID(int lcid);
 QString GetSystemLocaleInfo(int lcType);
 // A size given at 96 pixels per inch, scaled to `dpi` (rounded like MulDiv).
 int ScaleByDPI(int value, int dpi);
+// The same for each number of a point, size or margins, and for each edge of a rectangle (so
+// that rectangles that meet at 96 meet at every resolution).
+QPoint ScaleByDPI(QPoint value, int dpi);
+QSize ScaleByDPI(QSize value, int dpi);
+QRect ScaleByDPI(const QRect& value, int dpi);
+QMargins ScaleByDPI(const QMargins& value, int dpi);
 // Windows MulDiv: a*b/c rounded half away from zero; -1 on overflow or c == 0.
 int MulDiv(int a, int b, int c);
 // Whole-number rounding with halves going to the even neighbour.

@@ -3,6 +3,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+int ProgramDpi()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInch()) : 96;
+}
+
 int ScreenCount()
 {
     return int(QGuiApplication::screens().size());

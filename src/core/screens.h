@@ -18,6 +18,10 @@ struct ScreenInfo {
 };
 
 int ScreenCount();
+// The pixels per inch that sizes given at 96 follow: the logical resolution Qt reports for
+// the primary monitor (the X resource Xft.dpi, 96 when it is not set; 96 without a monitor).
+// The windows take it as a constructor argument, which defaults to this.
+int ProgramDpi();
 // Nothing when `index` is not in the list (a monitor that disappeared).
 std::optional<ScreenInfo> ScreenAt(int index);
 QScreen* ScreenPtr(int index);

@@ -30,12 +30,12 @@ QFrame* MakePanel(const char* name, QWidget* parent)
     return p;
 }
 
-QLabel* MakeLabel(const char* name, QWidget* parent, const QColor* color = nullptr)
+QLabel* MakeLabel(const char* name, QWidget* parent, int dpi, const QColor* color = nullptr)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
     QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(12);
+    f.setPixelSize(ScaleByDPI(12, dpi));
     f.setBold(true);
     l->setFont(f);
     if (color) {
@@ -173,8 +173,8 @@ struct TfMonitorScreen::PassState {
     QSize shownSource;          // the monitor size of the picture on show
 };
 
-TfMonitorScreen::TfMonitorScreen(const TLanguage& language, QWidget* parent, GrabberFactory grabbers)
-    : QWidget(parent), m_language(language), m_grabbers(std::move(grabbers))
+TfMonitorScreen::TfMonitorScreen(const TLanguage& language, QWidget* parent, GrabberFactory grabbers, int dpi)
+    : QWidget(parent), m_language(language), m_grabbers(std::move(grabbers)), m_dpi(dpi)
 {
     setObjectName(QStringLiteral("fMonitorScreen"));
     setAutoFillBackground(true);
@@ -184,43 +184,43 @@ TfMonitorScreen::TfMonitorScreen(const TLanguage& language, QWidget* parent, Gra
 
     PanelSeparatorH = MakePanel("PanelSeparatorH", this);
     PanelSeparatorH->setFrameShape(QFrame::Panel);
-    PanelSeparatorH->setFixedHeight(11);
+    PanelSeparatorH->setFixedHeight(ScaleByDPI(11, m_dpi));
     PanelSeparatorV = MakePanel("PanelSeparatorV", this);
-    PanelSeparatorV->setFixedWidth(10);
+    PanelSeparatorV->setFixedWidth(ScaleByDPI(10, m_dpi));
     PanelMain = MakePanel("PanelMain", this);
     PanelTop = MakePanel("PanelTop", PanelMain);
-    PanelTop->setFixedHeight(38);
+    PanelTop->setFixedHeight(ScaleByDPI(38, m_dpi));
 
     PanelMonName = MakePanel("PanelMonName", PanelTop);
-    PanelMonName->setFixedHeight(17);
-    L_MonName = MakeLabel("L_MonName", PanelMonName);
-    L_ID = MakeLabel("L_ID", PanelMonName);
+    PanelMonName->setFixedHeight(ScaleByDPI(17, m_dpi));
+    L_MonName = MakeLabel("L_MonName", PanelMonName, m_dpi);
+    L_ID = MakeLabel("L_ID", PanelMonName, m_dpi);
     {
         QPalette p = L_ID->palette();
         p.setColor(QPalette::WindowText, p.color(QPalette::Link));
         L_ID->setPalette(p);
     }
     L_ID->setVisible(false);
-    L_MonHardwareID = MakeLabel("L_MonHardwareID", PanelMonName);
+    L_MonHardwareID = MakeLabel("L_MonHardwareID", PanelMonName, m_dpi);
     auto* nameRow = new QHBoxLayout(PanelMonName);
-    nameRow->setContentsMargins(4, 0, 4, 0);
+    nameRow->setContentsMargins(ScaleByDPI(QMargins(4, 0, 4, 0), m_dpi));
     nameRow->addWidget(L_MonName);
     nameRow->addStretch(1);
     nameRow->addWidget(L_ID);
     nameRow->addWidget(L_MonHardwareID);
 
     PanelMonSize = MakePanel("PanelMonSize", PanelTop);
-    PanelMonSize->setFixedHeight(19);
-    Label_MonSize = MakeLabel("Label_MonSize", PanelMonSize, &kGreen);
-    L_MonPrimary = MakeLabel("L_MonPrimary", PanelMonSize, &kGreen);
+    PanelMonSize->setFixedHeight(ScaleByDPI(19, m_dpi));
+    Label_MonSize = MakeLabel("Label_MonSize", PanelMonSize, m_dpi, &kGreen);
+    L_MonPrimary = MakeLabel("L_MonPrimary", PanelMonSize, m_dpi, &kGreen);
     chkLiveView = new QCheckBox(PanelMonSize);
     chkLiveView->setObjectName(QStringLiteral("chkLiveView"));
     chkLiveView->setChecked(true);
     chkLiveView->setFocusPolicy(Qt::NoFocus);
     auto* sizeRow = new QHBoxLayout(PanelMonSize);
-    sizeRow->setContentsMargins(4, 0, 4, 0);
+    sizeRow->setContentsMargins(ScaleByDPI(QMargins(4, 0, 4, 0), m_dpi));
     sizeRow->addWidget(Label_MonSize);
-    sizeRow->addSpacing(8);
+    sizeRow->addSpacing(ScaleByDPI(8, m_dpi));
     sizeRow->addWidget(L_MonPrimary);
     sizeRow->addStretch(1);
     sizeRow->addWidget(chkLiveView, 0, Qt::AlignTop | Qt::AlignRight);
@@ -289,12 +289,12 @@ void TfMonitorScreen::AdjustSizeToMonitor()
         // The picture's height at the panel's width, truncated; in whole numbers, so that an
         // exact quotient (768 * 300 / 1024 = 225) is not lost to rounding.
         int x = pw > 0 ? int(int64_t(h) * pw / w) : 0;
-        x = std::min(x, pw + 20);
+        x = std::min(x, pw + ScaleByDPI(20, m_dpi));
         setFixedHeight(PanelTop->height() + PanelSeparatorH->height() + x);
     } else {
         const int ph = PanelScreen->height();
         const int x = (ph > 0 ? int(int64_t(w) * ph / h) : 0) + PanelSeparatorV->width();
-        setFixedWidth(std::max(x, 320));
+        setFixedWidth(std::max(x, ScaleByDPI(320, m_dpi)));
     }
     Realign();
 }

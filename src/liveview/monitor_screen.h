@@ -79,7 +79,9 @@ public:
 
     // `language`: the texts the tile shows; it must outlive the tile. The capture loop takes
     // its grabber from `grabbers` (tests give a fake); the X11 grabber when it is empty.
-    explicit TfMonitorScreen(const TLanguage& language, QWidget* parent = nullptr, GrabberFactory grabbers = {});
+    // Sizes and fonts follow `dpi` (pixels per inch).
+    explicit TfMonitorScreen(const TLanguage& language, QWidget* parent = nullptr, GrabberFactory grabbers = {},
+                             int dpi = ProgramDpi());
     ~TfMonitorScreen() override;  // stops the capture loop and waits for it first
 
     QFrame* PanelSeparatorH;
@@ -143,6 +145,7 @@ private:
     const TLanguage& m_language;
     ILiveViewHost* m_host = nullptr;
     GrabberFactory m_grabbers;
+    int m_dpi;
     struct PassState;
     void Realign();
     void CaptureLoop(TaskLoop::Context& ctx, const GrabberFactory& factory);

@@ -12,8 +12,8 @@
 #include <QScrollArea>
 
 TMyMonitorsScreen::TMyMonitorsScreen(const TLanguage& language, MonitorSource readMonitors,
-                                     TfMonitorScreen::GrabberFactory grabbers)
-    : m_language(language), m_readMonitors(std::move(readMonitors)), m_grabbers(std::move(grabbers))
+                                     TfMonitorScreen::GrabberFactory grabbers, int dpi)
+    : m_language(language), m_readMonitors(std::move(readMonitors)), m_grabbers(std::move(grabbers)), m_dpi(dpi)
 {
 }
 
@@ -109,7 +109,7 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* parent, bool vertical)
     box->setDirection(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 
     for (int k = 0; k < m_names.Count(); ++k) {
-        auto* tile = new TfMonitorScreen(m_language, content, m_grabbers);  // owned by the content widget
+        auto* tile = new TfMonitorScreen(m_language, content, m_grabbers, m_dpi);  // owned by the content widget
         tile->Tag = k;
         tile->FVertical = vertical;
         // A click on the live-view box is mirrored to the tile of the same monitor in the
@@ -144,9 +144,9 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* parent, bool vertical)
         // the size that follows from the monitor's aspect.
         const QSize viewport = parent->viewport()->size();
         if (vertical)
-            tile->resize(viewport.width(), 300);
+            tile->resize(viewport.width(), ScaleByDPI(300, m_dpi));
         else
-            tile->resize(300, viewport.height());
+            tile->resize(ScaleByDPI(300, m_dpi), viewport.height());
         box->insertWidget(box->count() - 1, tile);
         tile->setVisible(true);
         tile->AdjustSizeToMonitor();

@@ -27,7 +27,7 @@ public:
     // `language`: the texts of the tiles; it must outlive the list. The tiles capture with
     // `grabbers` (see TfMonitorScreen).
     explicit TMyMonitorsScreen(const TLanguage& language, MonitorSource readMonitors = ReadMonitorList,
-                               TfMonitorScreen::GrabberFactory grabbers = {});
+                               TfMonitorScreen::GrabberFactory grabbers = {}, int dpi = ProgramDpi());
     virtual ~TMyMonitorsScreen();  // stops and destroys the tiles that still exist
     TMyMonitorsScreen(const TMyMonitorsScreen&) = delete;
     TMyMonitorsScreen& operator=(const TMyMonitorsScreen&) = delete;
@@ -61,6 +61,7 @@ private:
     const TLanguage& m_language;
     MonitorSource m_readMonitors;
     TfMonitorScreen::GrabberFactory m_grabbers;
+    int m_dpi;  // the tiles' sizes and fonts follow it
     TMonitorList m_monitors;
     TMonitorNameList m_names;
     std::vector<QPointer<TfMonitorScreen>> FList;

@@ -3,6 +3,7 @@
 #include "core/common.h"
 #include "core/lang.h"
 #include "platform/file_manager.h"
+#include "widgets/widget_util.h"
 #include "widgets/msgbox.h"
 
 #include <QDesktopServices>
@@ -10,6 +11,7 @@
 #include <QFontMetrics>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -38,16 +41,20 @@ namespace {
 // Tabs of one fixed size, whatever their captions.
 class FixedTabBar : public QTabBar {
 public:
-    using QTabBar::QTabBar;
+    FixedTabBar(QWidget* parent, int dpi) : QTabBar(parent), m_dpi(dpi) { setElideMode(Qt::ElideNone); }
 
 protected:
-    // 200 x 25, wider and higher where the caption needs it (high pixels per inch).
+    // 200 x 25 at 96 pixels per inch, wider and higher where a caption needs it.
     QSize tabSizeHint(int index) const override
     {
         const QFontMetrics fm(font());
-        return {std::max(200, fm.horizontalAdvance(tabText(index)) + 24), std::max(25, fm.height() + 8)};
+        return {std::max(ScaleByDPI(200, m_dpi), fm.horizontalAdvance(tabText(index)) + ScaleByDPI(24, m_dpi)),
+                std::max(ScaleByDPI(25, m_dpi), fm.height() + ScaleByDPI(8, m_dpi))};
     }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+private:
+    int m_dpi;
 };
 
 // Switches a widget's painting off for its lifetime and back on at its end, however the
@@ -67,13 +74,14 @@ private:
     bool m_wasEnabled;
 };
 
-QToolButton* ImageButton(QWidget* parent, const char* name, const char* icon, int top, const QString& hint)
+QToolButton* ImageButton(QWidget* parent, const char* name, const char* icon, int top, const QString& hint, int dpi)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setAutoRaise(true);
     b->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))));
-    b->setGeometry(0, top, 22, 22);
+    b->setGeometry(ScaleByDPI(QRect(0, top, 22, 22), dpi));
+    b->setIconSize(ScaleByDPI(QSize(16, 16), dpi));
     b->setToolTip(hint);
     return b;
 }
@@ -93,26 +101,35 @@ void ScrollEditToLine(Edit* edit, uint16_t line)
 
 }  // namespace
 
-TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent)
+TPageControl::TPageControl(QWidget* parent, int dpi) : QTabWidget(parent)
 {
-    setTabBar(new FixedTabBar(this));
+    setTabBar(new FixedTabBar(this, dpi));
     setDocumentMode(true);  // flat tabs over a frameless page
 }
 
-TfAbout::TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& language, ReportSource source)
+TfAbout::TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& language, ReportSource source, int dpi)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       SL_License_EN(TStringListComponent::FromResource(QStringLiteral(":/license/License_EN.txt"))),
       SL_License_RU(TStringListComponent::FromResource(QStringLiteral(":/license/License_RU.txt"))),
       m_paths(std::move(paths)),
       m_language(language),
-      m_source(std::move(source))
+      m_source(std::move(source)),
+      m_dpi(dpi)
 {
     InitVantreloResources();
     setObjectName(QStringLiteral("fAbout"));
     setWindowTitle(QStringLiteral("About"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    // Fonts in points, given their pixels at this window's resolution as its sizes are.
+    const auto pointFont = [this](const QString& family, int points) {
+        return PixelSized(QFont(family, points), m_dpi);
+    };
+    setFont(pointFont(QStringLiteral("Tahoma"), 8));
     setSizeGripEnabled(true);
-    resize(838, 562);
+    // Its size at 96 pixels per inch, scaled; never larger than the monitor it opens on.
+    QSize size = ScaleByDPI(QSize(838, 562), m_dpi);
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -120,14 +137,14 @@ TfAbout::TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& languag
 
     PanelTop = new QWidget(this);
     PanelTop->setObjectName(QStringLiteral("PanelTop"));
-    PanelTop->setFixedHeight(104);
+    PanelTop->setFixedHeight(ScaleByDPI(104, m_dpi));
     auto* top = new QVBoxLayout(PanelTop);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
     L_ProductName = new QLabel(QLatin1String(kProductName), PanelTop);
     L_ProductName->setObjectName(QStringLiteral("Label1"));
     L_ProductName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QFont titleFont(QStringLiteral("Tahoma"), 36);
+    QFont titleFont = pointFont(QStringLiteral("Tahoma"), 36);
     titleFont.setBold(true);
     L_ProductName->setFont(titleFont);
     QPalette titlePalette = L_ProductName->palette();
@@ -136,13 +153,13 @@ TfAbout::TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& languag
     L_Version = new QLabel(PanelTop);
     L_Version->setObjectName(QStringLiteral("L_Version"));
     L_Version->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    L_Version->setFont(QFont(QStringLiteral("Tahoma"), 12));
+    L_Version->setFont(pointFont(QStringLiteral("Tahoma"), 12));
     top->addWidget(L_ProductName);
     top->addWidget(L_Version);
     top->addStretch();
     root->addWidget(PanelTop);
 
-    PC = new TPageControl(this);
+    PC = new TPageControl(this, m_dpi);
     PC->setObjectName(QStringLiteral("PC"));
     root->addWidget(PC, 1);
 
@@ -153,10 +170,10 @@ TfAbout::TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& languag
     page1->setSpacing(0);
     PanelSysInfoButtons = new QWidget(tsSystemInformation);
     PanelSysInfoButtons->setObjectName(QStringLiteral("Panel11"));
-    PanelSysInfoButtons->setFixedWidth(22);
-    btnGetSysInfo = ImageButton(PanelSysInfoButtons, "btnGetSysInfo", "sysinfo-refresh", 3, QString());
-    btnSysInfoCopy = ImageButton(PanelSysInfoButtons, "btnSysInfoCopy", "sysinfo-copy", 27, QStringLiteral("Copy to clipboard"));
-    btnSysInfoSave = ImageButton(PanelSysInfoButtons, "btnSysInfoSave", "sysinfo-save", 49, QStringLiteral("Save to file ..."));
+    PanelSysInfoButtons->setFixedWidth(ScaleByDPI(22, m_dpi));
+    btnGetSysInfo = ImageButton(PanelSysInfoButtons, "btnGetSysInfo", "sysinfo-refresh", 3, QString(), m_dpi);
+    btnSysInfoCopy = ImageButton(PanelSysInfoButtons, "btnSysInfoCopy", "sysinfo-copy", 27, QStringLiteral("Copy to clipboard"), m_dpi);
+    btnSysInfoSave = ImageButton(PanelSysInfoButtons, "btnSysInfoSave", "sysinfo-save", 49, QStringLiteral("Save to file ..."), m_dpi);
     RE = new QPlainTextEdit(tsSystemInformation);
     RE->setObjectName(QStringLiteral("RE"));
     RE->setFrameShape(QFrame::NoFrame);
@@ -165,11 +182,11 @@ TfAbout::TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& languag
     RE->setLineWrapMode(QPlainTextEdit::NoWrap);
     RE->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RE->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont mono(QStringLiteral("Courier New"), 8);
+    QFont mono = pointFont(QStringLiteral("Courier New"), 8);
     mono.setStyleHint(QFont::TypeWriter);
     mono.setFixedPitch(true);
     RE->setFont(mono);
-    RE->document()->setDocumentMargin(5);
+    RE->document()->setDocumentMargin(ScaleByDPI(5, m_dpi));
     page1->addWidget(PanelSysInfoButtons);
     page1->addWidget(RE, 1);
     PC->addTab(tsSystemInformation, QString());
@@ -183,28 +200,28 @@ TfAbout::TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& languag
     RE_License->setFrameShape(QFrame::NoFrame);
     RE_License->setOpenLinks(false);  // links open through RE_LicenseLinkClick only
     RE_License->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RE_License->setFont(QFont(QStringLiteral("Tahoma"), 9));
+    RE_License->setFont(pointFont(QStringLiteral("Tahoma"), 9));
     RE_License->viewport()->installEventFilter(this);
     page2->addWidget(RE_License);
     PC->addTab(tsLicense, QString());
 
     PanelBottom = new QWidget(this);
     PanelBottom->setObjectName(QStringLiteral("PanelBottom"));
-    PanelBottom->setFixedHeight(30);
+    PanelBottom->setFixedHeight(ScaleByDPI(30, m_dpi));
     auto* bottom = new QHBoxLayout(PanelBottom);
-    bottom->setContentsMargins(43, 3, 8, 3);
+    bottom->setContentsMargins(ScaleByDPI(QMargins(43, 3, 8, 3), m_dpi));
     L_HomePage = new QLabel(PanelBottom);
     L_HomePage->setObjectName(QStringLiteral("L_HomePage"));
     L_HomePage->setAlignment(Qt::AlignCenter);
     L_HomePage->setCursor(Qt::PointingHandCursor);
-    L_HomePage->setFont(QFont(QStringLiteral("Tahoma"), 10));
+    L_HomePage->setFont(pointFont(QStringLiteral("Tahoma"), 10));
     QPalette linkPalette = L_HomePage->palette();
     linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Link));
     L_HomePage->setPalette(linkPalette);
     L_HomePage->installEventFilter(this);
     BtnClose = new QPushButton(PanelBottom);
     BtnClose->setObjectName(QStringLiteral("BtnClose"));
-    BtnClose->setFixedSize(100, 24);
+    BtnClose->setFixedSize(ScaleByDPI(QSize(100, 24), m_dpi));
     BtnClose->setAutoDefault(false);
     bottom->addWidget(L_HomePage, 0, Qt::AlignVCenter);
     bottom->addStretch();
@@ -468,7 +485,7 @@ bool TfAbout::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-TfAbout* ShowAbout(QWidget* mainWindow, const TWorkSpacePaths& paths, const TLanguage& language)
+TfAbout* ShowAbout(QWidget* mainWindow, const TWorkSpacePaths& paths, const TLanguage& language, int dpi)
 {
     if (mainWindow) {
         // A closed window that waits to be freed does not count.
@@ -479,7 +496,7 @@ TfAbout* ShowAbout(QWidget* mainWindow, const TWorkSpacePaths& paths, const TLan
                 return open;
             }
     }
-    auto* about = new TfAbout(mainWindow, paths, language);  // a child of the main window until it closes
+    auto* about = new TfAbout(mainWindow, paths, language, {}, dpi);  // a child of the main window until it closes
     // Every way of closing (Esc, the button, the title bar) ends in finished().
     QObject::connect(about, &QDialog::finished, about, &QObject::deleteLater);
     about->setWindowModality(Qt::ApplicationModal);

@@ -4,6 +4,7 @@
 
 #include "core/product.h"
 #include "core/string_list.h"
+#include "core/screens.h"
 #include "core/workspace.h"
 #include "ui/system_report.h"
 
@@ -21,11 +22,12 @@ class QTextEdit;
 class QToolButton;
 class QUrl;
 
-// The about window's page control: flat tabs 200 x 25 pixels, pages without inner margins.
+// The about window's page control: flat tabs 200 x 25 pixels at 96 pixels per inch, scaled to
+// `dpi`, pages without inner margins.
 class TPageControl : public QTabWidget {
     Q_OBJECT
 public:
-    explicit TPageControl(QWidget* parent = nullptr);
+    explicit TPageControl(QWidget* parent = nullptr, int dpi = ProgramDpi());
 };
 
 // Built anew for every opening (ShowAbout); the report is rebuilt each time it is shown.
@@ -37,7 +39,9 @@ public:
     // Where the report's facts come from (tests give their own); empty: the machine's own.
     using ReportSource = std::function<SystemReportInput()>;
 
-    TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& language, ReportSource source = {});
+    // Sizes and fonts follow `dpi` (pixels per inch).
+    TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& language, ReportSource source = {},
+            int dpi = ProgramDpi());
     ~TfAbout() override;
 
     // Rebuilds the report from the machine's facts, shown from its first line. A failure to
@@ -94,8 +98,10 @@ private:
     TWorkSpacePaths m_paths;
     const TLanguage& m_language;
     ReportSource m_source;
+    int m_dpi;
 };
 
 // Opens the about window over `mainWindow` (application-modal, freed when closed) and
 // returns it; an about window that is already open is raised instead.
-TfAbout* ShowAbout(QWidget* mainWindow, const TWorkSpacePaths& paths, const TLanguage& language);
+TfAbout* ShowAbout(QWidget* mainWindow, const TWorkSpacePaths& paths, const TLanguage& language,
+                   int dpi = ProgramDpi());

@@ -1,5 +1,6 @@
 #include "ui/file_list.h"
 
+#include "core/common.h"
 #include "project/project_model.h"
 #include "widgets/sys_image_list.h"
 
@@ -63,11 +64,14 @@ void TFileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->setPen(pen);
         painter->setFont(opt.font);
         const int align = index.data(Qt::TextAlignmentRole).toInt();
-        painter->drawText(r.adjusted(4, 2, -4, -2), align | Qt::TextWordWrap, opt.text);
+        const int mx = ScaleByDPI(4, m_dpi);
+        const int my = ScaleByDPI(2, m_dpi);
+        painter->drawText(r.adjusted(mx, my, -mx, -my), align | Qt::TextWordWrap, opt.text);
         if (col == TProjectModel::ColNumber && m_icons) {
             const QString file = index.data(TProjectModel::FileNameRole).toString();
             const QIcon icon = m_icons->Icon(m_icons->ImageIndexOf(file));
-            icon.paint(painter, QRect(r.right() - 17, r.bottom() - 17, 16, 16));
+            const int side = ScaleByDPI(16, m_dpi);
+            icon.paint(painter, QRect(r.right() - side - 1, r.bottom() - side - 1, side, side));
         }
     }
     // Grid lines.
@@ -87,11 +91,11 @@ QSize TFileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 int TFileListDelegate::RowHeight() const
 {
     // Thumbnails grow with the screen's pixels per inch; the row holds them whole.
-    return std::max(kRowHeight, m_thumbnailBox.height() + 2);
+    return std::max(ScaleByDPI(kRowHeight, m_dpi), m_thumbnailBox.height() + 2);
 }
 
-TFileListView::TFileListView(QSize thumbnailBox, TSysImageList* icons, QWidget* parent)
-    : QTreeView(parent), m_delegate(new TFileListDelegate(thumbnailBox, icons, this))
+TFileListView::TFileListView(QSize thumbnailBox, int dpi, TSysImageList* icons, QWidget* parent)
+    : QTreeView(parent), m_delegate(new TFileListDelegate(thumbnailBox, dpi, icons, this))
 {
     setObjectName(QStringLiteral("vst_files"));
     setRootIsDecorated(false);
@@ -104,7 +108,7 @@ TFileListView::TFileListView(QSize thumbnailBox, TSysImageList* icons, QWidget* 
     setItemDelegate(m_delegate);
     setContextMenuPolicy(Qt::CustomContextMenu);
     setAccessibleName(QStringLiteral("vst_files"));
-    header()->setMinimumHeight(20);
+    header()->setMinimumHeight(ScaleByDPI(20, dpi));
     header()->setSectionsMovable(true);
     header()->setStretchLastSection(false);
     // Rows are dragged within the list; files come from other programs. The list paints
@@ -128,13 +132,15 @@ void TFileListView::SetProjectModel(TProjectModel* model)
     QFont bold = font();
     bold.setBold(true);
     const QFontMetrics boldMetrics(bold);
-    const int dateWidth = boldMetrics.horizontalAdvance(QStringLiteral("00.00.0000")) + 12;
-    h->resizeSection(TProjectModel::ColNumber, 70);
-    h->resizeSection(TProjectModel::ColThumbnail, std::max(90, m_delegate->ThumbnailBox().width() + 10));
-    h->resizeSection(TProjectModel::ColSelected, 110);
-    h->resizeSection(TProjectModel::ColDate, std::max(80, dateWidth));
+    const int dpi = m_delegate->Dpi();
+    const int dateWidth = boldMetrics.horizontalAdvance(QStringLiteral("00.00.0000")) + ScaleByDPI(12, dpi);
+    h->resizeSection(TProjectModel::ColNumber, ScaleByDPI(70, dpi));
+    h->resizeSection(TProjectModel::ColThumbnail,
+                     std::max(ScaleByDPI(90, dpi), m_delegate->ThumbnailBox().width() + ScaleByDPI(10, dpi)));
+    h->resizeSection(TProjectModel::ColSelected, ScaleByDPI(110, dpi));
+    h->resizeSection(TProjectModel::ColDate, std::max(ScaleByDPI(80, dpi), dateWidth));
     h->setSectionResizeMode(TProjectModel::ColFile, QHeaderView::Stretch);
-    h->setMinimumSectionSize(50);
+    h->setMinimumSectionSize(ScaleByDPI(50, dpi));
 }
 
 std::vector<int> TFileListView::SelectedRows() const
@@ -189,7 +195,9 @@ bool TFileListView::InMarkArea(QPoint pos) const
     // Exclusive right and bottom edges, as the cell's pixel rows and columns end there.
     const int right = cell.left() + cell.width();
     const int bottom = cell.top() + cell.height();
-    return pos.x() > cell.left() && pos.x() < right && pos.y() > cell.top() + 2 && pos.y() < bottom - 4;
+    const int dpi = m_delegate->Dpi();
+    return pos.x() > cell.left() && pos.x() < right && pos.y() > cell.top() + ScaleByDPI(2, dpi) &&
+           pos.y() < bottom - ScaleByDPI(4, dpi);
 }
 
 void TFileListView::updateTag(QPoint pos)

@@ -19,12 +19,13 @@ class TFileListDelegate : public QStyledItemDelegate {
 public:
     static constexpr int kRowHeight = 62;  // at 96 pixels per inch
     // Thumbnails are fitted into `thumbnailBox`; the file names get their icons from
-    // `icons` (none when null).
-    TFileListDelegate(QSize thumbnailBox, TSysImageList* icons, QObject* parent = nullptr)
-        : QStyledItemDelegate(parent), m_thumbnailBox(thumbnailBox), m_icons(icons)
+    // `icons` (none when null). Sizes given at 96 pixels per inch follow `dpi`.
+    TFileListDelegate(QSize thumbnailBox, int dpi, TSysImageList* icons, QObject* parent = nullptr)
+        : QStyledItemDelegate(parent), m_thumbnailBox(thumbnailBox), m_dpi(dpi), m_icons(icons)
     {
     }
-    // kRowHeight, or more where the thumbnails need it.
+    int Dpi() const { return m_dpi; }
+    // kRowHeight scaled to the pixels per inch, or more where the thumbnails need it.
     int RowHeight() const;
     QSize ThumbnailBox() const { return m_thumbnailBox; }
 
@@ -37,6 +38,7 @@ public:
 
 private:
     QSize m_thumbnailBox;
+    int m_dpi;
     TSysImageList* m_icons;
 };
 
@@ -57,7 +59,7 @@ public:
         int InsertRow(int rowCount) const;
     };
 
-    TFileListView(QSize thumbnailBox, TSysImageList* icons, QWidget* parent = nullptr);
+    TFileListView(QSize thumbnailBox, int dpi, TSysImageList* icons, QWidget* parent = nullptr);
     void SetProjectModel(TProjectModel* model);
     TFileListDelegate* Delegate() const { return m_delegate; }
     // Selected rows in list order.

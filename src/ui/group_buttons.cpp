@@ -1,5 +1,6 @@
 #include "ui/group_buttons.h"
 
+#include "core/common.h"
 #include "widgets/widget_util.h"
 
 #include <QFont>
@@ -45,18 +46,16 @@ QToolButton* TGroupButtons::Down() const
 }
 
 QToolButton* MakeGroupButton(QWidget* parent, const QString& objectName, const QString& text,
-                             const QRect& geometry, int tag)
+                             const QRect& geometry, int tag, int dpi)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(objectName);
-    b->setGeometry(geometry);
+    b->setGeometry(ScaleByDPI(geometry, dpi));
     b->setAutoRaise(false);
     b->setFocusPolicy(Qt::NoFocus);
     b->setProperty("Tag", tag);
     // The captions fit their buttons also in bold, when the button is down.
-    QFont f = b->font();
-    f.setPixelSize(11);
-    b->setFont(f);
+    b->setFont(PixelFont(b->font(), 11, dpi));
     b->setStyleSheet(QStringLiteral(
         "QToolButton { border: 1px solid red; background: palette(button); padding: 0px; }"
         "QToolButton:hover { border-color: red; background: #e8e8e8; }"

@@ -26,9 +26,10 @@ private:
     std::vector<QToolButton*> m_buttons;
 };
 
-// A flat group button: red frame, highlight colour and bold text while down.
+// A flat group button: red frame, highlight colour and bold text while down. `geometry` and
+// its font are given at 96 pixels per inch and scaled to `dpi`.
 QToolButton* MakeGroupButton(QWidget* parent, const QString& objectName, const QString& text,
-                             const QRect& geometry, int tag);
+                             const QRect& geometry, int tag, int dpi);
 // Sets a group button's caption (and accessible name), broken into lines at blanks so that
 // every line fits inside the frame in bold, as the button shows it while down: the caption
 // stands the same way, and whole, in every state.

@@ -35,12 +35,12 @@ const QColor kHotLight(0x00, 0x66, 0xCC);
 const QColor kGreen(0x00, 0x80, 0x00);
 const QColor kErrorRed(0xC0, 0x00, 0x00);
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, bool tabStop)
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, bool tabStop, int dpi)
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
-    b->setGeometry(left, 5, 100, 30);
-    b->setFont(PixelSized(b->font()));
+    b->setGeometry(ScaleByDPI(QRect(left, 5, 100, 30), dpi));
+    b->setFont(PixelSized(b->font(), dpi));
     b->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
     return b;
 }
@@ -52,12 +52,11 @@ void setTextColour(QLabel* label, const QColor& colour)
     label->setPalette(pal);
 }
 
-QLabel* infoLabel(QWidget* parent, const char* name, const QColor& colour)
+QLabel* infoLabel(QWidget* parent, const char* name, const QColor& colour, int dpi)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
-    QFont f = l->font();
-    f.setPixelSize(13);  // 10 points at 96 dpi: two lines fit the top panel at any resolution
+    QFont f = PixelFont(l->font(), 13, dpi);  // 10 points at 96 dpi: two lines fit the top panel
     f.setBold(true);
     l->setFont(f);
     setTextColour(l, colour);
@@ -151,28 +150,28 @@ struct TfImageViewer::Decoded {
     Failure failure = Failure::None;  // why there is no image
 };
 
-TfImageViewer::TfImageViewer(QWidget* owner, const TLanguage& language)
-    : QWidget(owner, PreviewWindowFlags()), m_language(language)
+TfImageViewer::TfImageViewer(QWidget* owner, const TLanguage& language, int dpi)
+    : QWidget(owner, PreviewWindowFlags()), m_language(language), m_dpi(dpi)
 {
     setObjectName(QStringLiteral("fImageViewer"));
     setWindowTitle(QStringLiteral("Просмотр картинки"));
-    resize(884, 561);
+    resize(ScaleByDPI(QSize(884, 561), m_dpi));
     SetUpPreviewWindow(this, owner);
     setFocusPolicy(Qt::StrongFocus);
 
     PanelTop = new QWidget(this);
     PanelTop->setObjectName(QStringLiteral("PanelTop"));
-    PanelTop->setFixedHeight(40);
-    L_FileName = infoLabel(PanelTop, "L_FileName", kHotLight);
-    L_ImageSize = infoLabel(PanelTop, "L_ImageSize", kGreen);
+    PanelTop->setFixedHeight(ScaleByDPI(40, m_dpi));
+    L_FileName = infoLabel(PanelTop, "L_FileName", kHotLight, m_dpi);
+    L_ImageSize = infoLabel(PanelTop, "L_ImageSize", kGreen, m_dpi);
     PanelButtons = new QWidget(PanelTop);
     PanelButtons->setObjectName(QStringLiteral("PanelButtons"));
-    PanelButtons->setFixedWidth(336);
-    btnCopy = button(PanelButtons, "btnCopy", QStringLiteral("Копировать"), 6, false);
+    PanelButtons->setFixedWidth(ScaleByDPI(336, m_dpi));
+    btnCopy = button(PanelButtons, "btnCopy", QStringLiteral("Копировать"), 6, false, m_dpi);
     btnCopy->setToolTip(QStringLiteral("Копировать изображение в буфер обмена"));
-    btnExplorer = button(PanelButtons, "btnExplorer", QStringLiteral("Проводник"), 111, false);
+    btnExplorer = button(PanelButtons, "btnExplorer", QStringLiteral("Проводник"), 111, false, m_dpi);
     btnExplorer->setToolTip(QStringLiteral("Открыть директорию с файлом в проводнике"));
-    btnClose = button(PanelButtons, "btnClose", QStringLiteral("Закрыть"), 229, true);
+    btnClose = button(PanelButtons, "btnClose", QStringLiteral("Закрыть"), 229, true, m_dpi);
     btnCopy->setEnabled(false);  // until a picture is shown
     ImageEnView = new TFitImageView(this);
     ImageEnView->installEventFilter(this);
@@ -418,10 +417,10 @@ bool TfImageViewer::eventFilter(QObject* watched, QEvent* e)
 void TfImageViewer::PlaceLabels()
 {
     // Left of the buttons, so that a long name never runs under them.
-    const int w = std::max(1, width() - PanelButtons->width() - 8);
+    const int w = std::max(1, width() - PanelButtons->width() - ScaleByDPI(8, m_dpi));
     const int h = L_FileName->fontMetrics().height();
-    L_FileName->setGeometry(4, 2, w, h);
-    L_ImageSize->setGeometry(4, 19, w, h);
+    L_FileName->setGeometry(ScaleByDPI(4, m_dpi), ScaleByDPI(2, m_dpi), w, h);
+    L_ImageSize->setGeometry(ScaleByDPI(4, m_dpi), ScaleByDPI(19, m_dpi), w, h);
 }
 
 void TfImageViewer::resizeEvent(QResizeEvent* e)

@@ -3,6 +3,8 @@
 // and close.
 #pragma once
 
+#include "core/screens.h"
+
 #include <QImage>
 #include <QLocale>
 #include <QString>
@@ -48,7 +50,8 @@ class TfImageViewer : public QWidget {
 public:
     // A modal window over `owner` (the main window), sized to the owner less 20 pixels
     // each way. `language` gives its texts and must outlive the window.
-    TfImageViewer(QWidget* owner, const TLanguage& language);
+    // Sizes and fonts follow `dpi` (pixels per inch).
+    TfImageViewer(QWidget* owner, const TLanguage& language, int dpi = ProgramDpi());
     ~TfImageViewer() override;
 
     // Previews `fileName`, whose size in bytes the project list gives as `fileSize`: shows
@@ -113,6 +116,7 @@ private:
     QSize ViewBox() const;
 
     const TLanguage& m_language;
+    int m_dpi;
     QString FFileName;
     int64_t FFileSize = 0;
     uint64_t m_request = 0;  // the newest picture asked for; older answers are dropped

@@ -81,12 +81,13 @@ const QColor kHighlightTile(175, 238, 238);
 }  // namespace
 
 TfMain::TfMain(TWorkSpacePaths paths, TDM* dm, TLanguage& language, TfMonitorScreen::GrabberFactory grabbers,
-               QWidget* parent)
+               QWidget* parent, int dpi)
     : QMainWindow(parent), m_paths(std::move(paths)), m_dm(dm), m_language(language), m_grabbers(std::move(grabbers)),
-      m_settings(std::make_unique<TSettings>(&m_language))
+      m_dpi(dpi), m_settings(std::make_unique<TSettings>(&m_language)), m_panelLiveViewH(ScaleByDPI(210, dpi)),
+      m_panelLiveViewV(ScaleByDPI(300, dpi))
 {
     setObjectName(QStringLiteral("fMain"));
-    resize(1219, 784);
+    resize(ScaleByDPI(QSize(1219, 784), m_dpi));
     buildLayout();
     FormCreate();
     setupChrome();
@@ -108,12 +109,12 @@ void TfMain::buildLayout()
     root->setSpacing(0);
 
     PanelTop = makePanel(central, QStringLiteral("PanelTop"));
-    PanelTop->setFixedHeight(33);
+    PanelTop->setFixedHeight(ScaleByDPI(33, m_dpi));
     PanelTop->setFrameShape(QFrame::NoFrame);
     auto* top = new QVBoxLayout(PanelTop);
-    top->setContentsMargins(0, 0, 0, 3);
+    top->setContentsMargins(0, 0, 0, ScaleByDPI(3, m_dpi));
     SpTBXDockTop = makePanel(PanelTop, QStringLiteral("SpTBXDockTop"));
-    SpTBXDockTop->setFixedHeight(30);
+    SpTBXDockTop->setFixedHeight(ScaleByDPI(30, m_dpi));
     auto* dock = new QHBoxLayout(SpTBXDockTop);
     dock->setContentsMargins(0, 0, 0, 0);
     ToolbarMainMenu = new QMenuBar(SpTBXDockTop);
@@ -129,12 +130,12 @@ void TfMain::buildLayout()
     mainBox->setContentsMargins(0, 0, 0, 0);
     SplitterMonitorsLiveViewH = new QSplitter(Qt::Vertical, PanelMain);
     SplitterMonitorsLiveViewH->setObjectName(QStringLiteral("SplitterMonitorsLiveViewH"));
-    SplitterMonitorsLiveViewH->setHandleWidth(5);
+    SplitterMonitorsLiveViewH->setHandleWidth(ScaleByDPI(5, m_dpi));
     SplitterMonitorsLiveViewH->setOpaqueResize(true);
     SplitterMonitorsLiveViewH->setChildrenCollapsible(false);
     SplitterMonitorsLiveViewV = new QSplitter(Qt::Horizontal);
     SplitterMonitorsLiveViewV->setObjectName(QStringLiteral("SplitterMonitorsLiveViewV"));
-    SplitterMonitorsLiveViewV->setHandleWidth(5);
+    SplitterMonitorsLiveViewV->setHandleWidth(ScaleByDPI(5, m_dpi));
     SplitterMonitorsLiveViewV->setOpaqueResize(true);
     SplitterMonitorsLiveViewV->setChildrenCollapsible(false);
     SplitterMonitorsLiveViewH->addWidget(SplitterMonitorsLiveViewV);
@@ -145,10 +146,10 @@ void TfMain::buildLayout()
     auto* projects = new QVBoxLayout(PanelProjects);
     projects->setContentsMargins(0, 0, 0, 0);
     projects->setSpacing(0);
-    TabsProject = new TProjectTabs(PanelProjects);
+    TabsProject = new TProjectTabs(PanelProjects, m_dpi);
     projects->addWidget(TabsProject);
     PanelBottom = makePanel(PanelProjects, QStringLiteral("PanelBottom"));
-    PanelBottom->setFixedHeight(21);
+    PanelBottom->setFixedHeight(ScaleByDPI(21, m_dpi));
     PanelBottom->hide();
     buildPrimaryPanel();
     projects->addWidget(PanelForPrimaryMonitor, 1);
@@ -190,14 +191,29 @@ void TfMain::buildPrimaryPanel()
     pal.setColor(QPalette::Window, pal.color(QPalette::Base));
     PanelForPrimaryMonitor->setPalette(pal);
     PanelForPrimaryMonitor->setAutoFillBackground(true);
-    auto* box = new QVBoxLayout(PanelForPrimaryMonitor);
-    box->setContentsMargins(16, 16, 16, 16);
-    box->setSpacing(10);
-    L_ThisIsPrimaryMonitor = makeLabel(PanelForPrimaryMonitor, QStringLiteral("L_ThisIsPrimaryMonitor"),
+    // The texts keep the height their wrapped lines need; on a low panel (the live view at
+    // the bottom, a high resolution) the page scrolls instead of squeezing them together.
+    auto* outer = new QVBoxLayout(PanelForPrimaryMonitor);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(PanelForPrimaryMonitor);
+    scroll->setObjectName(QStringLiteral("ScrollBoxPrimaryMonitor"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* page = new QWidget(scroll);
+    page->setObjectName(QStringLiteral("PanelPrimaryMonitorTexts"));
+    page->setPalette(pal);
+    page->setAutoFillBackground(true);
+    scroll->setWidget(page);
+    auto* box = new QVBoxLayout(page);
+    box->setContentsMargins(ScaleByDPI(QMargins(16, 16, 16, 16), m_dpi));
+    box->setSpacing(ScaleByDPI(10, m_dpi));
+    L_ThisIsPrimaryMonitor = makeLabel(page, QStringLiteral("L_ThisIsPrimaryMonitor"),
                                        QStringLiteral("Это ваш ОСНОВНОЙ монитор."));
-    QFont big = L_ThisIsPrimaryMonitor->font();
+    QFont big = PixelSized(L_ThisIsPrimaryMonitor->font(), m_dpi);
     big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.5);
+    big.setPixelSize(qRound(big.pixelSize() * 1.5));
     L_ThisIsPrimaryMonitor->setFont(big);
     box->addWidget(L_ThisIsPrimaryMonitor);
     const std::pair<const char*, const char*> texts[] = {
@@ -218,15 +234,15 @@ void TfMain::buildPrimaryPanel()
                    "и поворачивать изображение на 90°/180°/270° при необходимости."},
     };
     for (const auto& [name, text] : texts) {
-        QLabel* l = makeLabel(PanelForPrimaryMonitor, QString::fromLatin1(name), QString::fromUtf8(text));
+        QLabel* l = makeLabel(page, QString::fromLatin1(name), QString::fromUtf8(text));
         l->setWordWrap(true);
         box->addWidget(l);
     }
-    LabelHomePage = makeLabel(PanelForPrimaryMonitor, QStringLiteral("LabelHomePage"), QString());
+    LabelHomePage = makeLabel(page, QStringLiteral("LabelHomePage"), QString());
     LabelHomePage->setToolTip(QStringLiteral("Перейти на сайт"));
     LabelHomePage->setCursor(Qt::PointingHandCursor);
     box->addWidget(LabelHomePage);
-    LabelEmail = makeLabel(PanelForPrimaryMonitor, QStringLiteral("LabelEmail"), QString());
+    LabelEmail = makeLabel(page, QStringLiteral("LabelEmail"), QString());
     LabelEmail->setToolTip(QStringLiteral("Отправить E-Mail"));
     LabelEmail->setCursor(Qt::PointingHandCursor);
     LabelEmail->setWordWrap(true);
@@ -236,21 +252,20 @@ void TfMain::buildPrimaryPanel()
 
 void TfMain::buildLiveViewPanels()
 {
-    const auto headerFont = [](QWidget* w) {
-        QFont f = w->font();
+    const auto headerFont = [this](QWidget* w) {
+        QFont f = PixelFont(w->font(), 13, m_dpi);
         f.setBold(true);
-        f.setPixelSize(13);
         w->setFont(f);
         QPalette pal = w->palette();
         pal.setColor(QPalette::WindowText, pal.color(QPalette::Link));
         w->setPalette(pal);
     };
-    const auto closeButton = [](QWidget* parent, const QString& name) {
+    const auto closeButton = [this](QWidget* parent, const QString& name) {
         auto* b = new QToolButton(parent);
         b->setObjectName(name);
         b->setText(QStringLiteral("X"));
         b->setAutoRaise(true);
-        b->setFixedSize(24, 20);
+        b->setFixedSize(ScaleByDPI(QSize(24, 20), m_dpi));
         QFont f = b->font();
         f.setBold(true);
         b->setFont(f);
@@ -273,15 +288,17 @@ void TfMain::buildLiveViewPanels()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     Panel_MonitorsScreenTop = makePanel(PanelMonitorsLiveViewV, QStringLiteral("Panel_MonitorsScreenTop"));
-    Panel_MonitorsScreenTop->setFixedHeight(32);
+    Panel_MonitorsScreenTop->setFixedHeight(ScaleByDPI(32, m_dpi));
     auto* vt = new QVBoxLayout(Panel_MonitorsScreenTop);
     vt->setContentsMargins(0, 0, 0, 0);
     PanelMonitorsViewerV = makePanel(Panel_MonitorsScreenTop, QStringLiteral("PanelMonitorsViewerV"));
-    PanelMonitorsViewerV->setFixedHeight(20);
+    PanelMonitorsViewerV->setFixedHeight(ScaleByDPI(20, m_dpi));
     headerFont(PanelMonitorsViewerV);
     auto* vh = new QHBoxLayout(PanelMonitorsViewerV);
-    vh->setContentsMargins(2, 1, 0, 0);
+    // The caption at (2, 1); the close button the header's full height.
+    vh->setContentsMargins(ScaleByDPI(QMargins(2, 0, 0, 0), m_dpi));
     Label_PanelMonitorsViewerV = makeLabel(PanelMonitorsViewerV, QStringLiteral("Label_PanelMonitorsViewerV"), QString());
+    Label_PanelMonitorsViewerV->setContentsMargins(0, ScaleByDPI(1, m_dpi), 0, 0);
     Label_PanelMonitorsViewerV->setMinimumWidth(1);  // clipped: the panel may be made narrow
     vh->addWidget(Label_PanelMonitorsViewerV, 1);
     btnCloseMonitorViewerV = closeButton(PanelMonitorsViewerV, QStringLiteral("btnCloseMonitorViewerV"));
@@ -295,19 +312,18 @@ void TfMain::buildLiveViewPanels()
     ScrollBoxMonitorsV->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     v->addWidget(ScrollBoxMonitorsV, 1);
     PanelMonitorsInfo = makePanel(PanelMonitorsLiveViewV, QStringLiteral("PanelMonitorsInfo"));
-    PanelMonitorsInfo->setMinimumHeight(50);  // more when its texts wrap onto further lines
+    PanelMonitorsInfo->setMinimumHeight(ScaleByDPI(50, m_dpi));  // more when its texts wrap onto further lines
     auto* vi = new QVBoxLayout(PanelMonitorsInfo);
-    vi->setContentsMargins(4, 2, 4, 2);
-    vi->setSpacing(2);
+    vi->setContentsMargins(ScaleByDPI(QMargins(4, 2, 4, 2), m_dpi));
+    vi->setSpacing(ScaleByDPI(2, m_dpi));
     const QString mouseKey = QStringLiteral("[CTRL+ALT+M] - Мышь в центр основного монитора");
     Label_MouseToPrimary = makeLabel(PanelMonitorsInfo, QStringLiteral("Label_MouseToPrimary"), mouseKey);
     Label_MouseToPrimary->setToolTip(mouseKey);
     Label_MouseToPrimary->setMinimumWidth(1);
     Label_MouseToPrimary->setWordWrap(true);  // whole on a narrow panel
     {
-        QFont f = Label_MouseToPrimary->font();
+        QFont f = PixelFont(Label_MouseToPrimary->font(), 11, m_dpi);
         f.setBold(true);
-        f.setPixelSize(11);
         Label_MouseToPrimary->setFont(f);
     }
     vi->addWidget(Label_MouseToPrimary);
@@ -317,7 +333,7 @@ void TfMain::buildLiveViewPanels()
     chkMouseOnlyPrimary->setToolTip(restrict);
     vi->addWidget(chkMouseOnlyPrimary);
     v->addWidget(PanelMonitorsInfo);
-    PanelMonitorsLiveViewV->resize(300, PanelMonitorsLiveViewV->height());
+    PanelMonitorsLiveViewV->resize(ScaleByDPI(300, m_dpi), PanelMonitorsLiveViewV->height());
     SplitterMonitorsLiveViewV->addWidget(PanelMonitorsLiveViewV);  // right of the projects
     SplitterMonitorsLiveViewV->setStretchFactor(1, 0);
 
@@ -327,22 +343,21 @@ void TfMain::buildLiveViewPanels()
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     PanelHeaderH = makePanel(PanelMonitorsLiveViewH, QStringLiteral("Panel2"));
-    PanelHeaderH->setFixedHeight(32);
+    PanelHeaderH->setFixedHeight(ScaleByDPI(32, m_dpi));
     auto* h2 = new QVBoxLayout(PanelHeaderH);
     h2->setContentsMargins(0, 0, 0, 0);
     auto* hh = new QHBoxLayout();
-    hh->setContentsMargins(2, 1, 0, 0);
+    hh->setContentsMargins(ScaleByDPI(QMargins(2, 1, 0, 0), m_dpi));
     Label_MouseToPrimaryH = makeLabel(PanelHeaderH, QStringLiteral("Label7"), mouseKey);
     {
-        QFont f = Label_MouseToPrimaryH->font();
+        QFont f = PixelFont(Label_MouseToPrimaryH->font(), 13, m_dpi);
         f.setBold(true);
-        f.setPixelSize(13);
         Label_MouseToPrimaryH->setFont(f);
     }
     hh->addWidget(Label_MouseToPrimaryH);
     PanelMonitorsViewerH = makeLabel(PanelHeaderH, QStringLiteral("PanelMonitorsViewerH"), QStringLiteral("Monitors Viewer"));
     PanelMonitorsViewerH->setAlignment(Qt::AlignCenter);
-    PanelMonitorsViewerH->setFixedHeight(20);
+    PanelMonitorsViewerH->setFixedHeight(ScaleByDPI(20, m_dpi));
     headerFont(PanelMonitorsViewerH);
     hh->addWidget(PanelMonitorsViewerH, 1);
     btnCloseMonitorViewerH = closeButton(PanelHeaderH, QStringLiteral("btnCloseMonitorViewerH"));
@@ -354,7 +369,7 @@ void TfMain::buildLiveViewPanels()
     ScrollBoxMonitorsH->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // as the vertical list's
     h->addWidget(ScrollBoxMonitorsH, 1);
     PanelBottomH = makePanel(PanelMonitorsLiveViewH, QStringLiteral("PanelBottomH"));
-    PanelBottomH->setFixedHeight(3);
+    PanelBottomH->setFixedHeight(ScaleByDPI(3, m_dpi));
     h->addWidget(PanelBottomH);
     SplitterMonitorsLiveViewH->addWidget(PanelMonitorsLiveViewH);  // below the rest
     SplitterMonitorsLiveViewH->setStretchFactor(0, 1);
@@ -498,9 +513,9 @@ void TfMain::FormShow()
     TabsProject->ClearTabs();
     guarded(this, "picture preview", [this] {
         if (!m_imageViewer)
-            m_imageViewer = std::make_unique<TfImageViewer>(this, m_language);
+            m_imageViewer = std::make_unique<TfImageViewer>(this, m_language, m_dpi);
     });
-    m_screensV = std::make_unique<TMyMonitorsScreen>(m_language, ReadMonitorList, m_grabbers);
+    m_screensV = std::make_unique<TMyMonitorsScreen>(m_language, ReadMonitorList, m_grabbers, m_dpi);
     m_screensV->SetHost(this);
     m_screensV->CreateMonitorViews(ScrollBoxMonitorsV, true);
     // The tiles' first steps run before the sets are built.
@@ -513,12 +528,12 @@ void TfMain::buildWindowSets()
     // player takes longer than everything else the window shows at first.
     guarded(this, "video preview", [this] {
         if (!m_videoViewer) {
-            m_videoViewer = std::make_unique<TfVideoViewer>(this, m_language, m_dm, m_paths.PlayerConfigDir());
+            m_videoViewer = std::make_unique<TfVideoViewer>(this, m_language, m_dm, m_paths.PlayerConfigDir(), m_dpi);
             m_videoViewer->resize(width() - 20, height() - 20);
             m_videoViewer->CreatePlayer();
         }
     });
-    TabsProject->setFixedHeight(ScaleByDPI(55, ProgramDpi()));
+    TabsProject->setFixedHeight(ScaleByDPI(55, m_dpi));
     TabsProject->blockSignals(true);
     for (int k = 0; k < m_screensV->Count(); ++k) {
         TfMonitorScreen* tile = m_screensV->Tile(k);
@@ -538,7 +553,7 @@ void TfMain::buildWindowSets()
                                                          QLatin1Char('\n') + QStringLiteral("Описание"),
                                                      data);
 
-        auto* P = new TfMonitorProject(m_language, PanelProjects, m_dm);
+        auto* P = new TfMonitorProject(m_language, PanelProjects, m_dm, m_dpi);
         P->FMonitorIndex = M;
         P->FMonitorKey = D;
         const QString info = D + QStringLiteral("  [") + W + QLatin1Char('x') + H + QStringLiteral("] ") + E;
@@ -594,7 +609,7 @@ void TfMain::buildWindowSets()
 
 void TfMain::arrangeAfterSets()
 {
-    m_screensH = std::make_unique<TMyMonitorsScreen>(m_language, ReadMonitorList, m_grabbers);
+    m_screensH = std::make_unique<TMyMonitorsScreen>(m_language, ReadMonitorList, m_grabbers, m_dpi);
     m_screensH->SetHost(this);
     m_screensH->CreateMonitorViews(ScrollBoxMonitorsH, false);
     ArrangeMonitorsViewer();
@@ -837,11 +852,9 @@ void TfMain::updateHeaderFonts(bool vertical)
 {
     QWidget* header = vertical ? static_cast<QWidget*>(PanelMonitorsViewerV) : PanelMonitorsViewerH;
     const int extent = vertical ? PanelMonitorsLiveViewV->width() : PanelMonitorsLiveViewH->height();
-    const bool wide = extent >= 200;
-    // 10 and 8 points at 96 pixels per inch, in pixels as the panels' sizes are: at a higher
-    // resolution the header text still fits the panel.
-    QFont f = header->font();
-    f.setPixelSize(wide ? 13 : 11);
+    const bool wide = extent >= ScaleByDPI(200, m_dpi);
+    // 10 and 8 points at 96 pixels per inch, in pixels scaled as the panels' sizes are.
+    QFont f = PixelFont(header->font(), wide ? 13 : 11, m_dpi);
     f.setBold(wide);
     header->setFont(f);
     if (vertical)

@@ -50,9 +50,10 @@ public:
     // The windows take their icons from `dm` (none when null); the live-view tiles capture
     // with `grabbers` (the X11 grabber when empty). `language`: the interface's language
     // table, loaded and read by the window and handed to every window it makes; it must
-    // outlive the window.
+    // outlive the window. Sizes given at 96 pixels per inch and fonts follow `dpi`, in this
+    // window and in every window it makes.
     TfMain(TWorkSpacePaths paths, TDM* dm, TLanguage& language, TfMonitorScreen::GrabberFactory grabbers = {},
-           QWidget* parent = nullptr);
+           QWidget* parent = nullptr, int dpi = ProgramDpi());
     ~TfMain() override;
 
     // False until the first showing has built every window set.
@@ -259,6 +260,7 @@ private:
     TDM* m_dm;
     TLanguage& m_language;
     TfMonitorScreen::GrabberFactory m_grabbers;
+    int m_dpi;
     std::unique_ptr<TSettings> m_settings;
     std::unique_ptr<TMyMonitorsScreen> m_screensV;
     std::unique_ptr<TMyMonitorsScreen> m_screensH;
@@ -270,8 +272,8 @@ private:
     std::vector<std::unique_ptr<TfBlackScreen>> m_blackScreens;
     std::vector<TfMonitorProject*> m_editors;  // children of PanelProjects
     QRect m_savedBounds;
-    int m_panelLiveViewH = 210;
-    int m_panelLiveViewV = 300;
+    int m_panelLiveViewH;  // 210 at 96 pixels per inch until the settings or the operator size it
+    int m_panelLiveViewV;  // and 300
     bool m_panelsArranged = false;  // the loaded sizes have been applied once
     bool m_shown = false;
     bool m_building = false;  // the first showing is still building the sets

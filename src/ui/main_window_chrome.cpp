@@ -238,7 +238,7 @@ void TfMain::pmmWinSizeClick(int tag)
 
 void TfMain::Act_AboutExecute()
 {
-    ShowAbout(this, m_paths, m_language);
+    ShowAbout(this, m_paths, m_language, m_dpi);
 }
 
 void TfMain::mmmHomePageClick()

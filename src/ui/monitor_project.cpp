@@ -1,5 +1,6 @@
 #include "ui/monitor_project.h"
 
+#include "core/common.h"
 #include "core/events.h"
 #include "core/lang.h"
 #include "player/mpv_player.h"
@@ -55,26 +56,26 @@ QFrame* makePanel(QWidget* parent, const QString& name, const QColor& colour = {
     return p;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, QPoint at, int pixelSize,
+// `at` and the font's pixel height are given at 96 pixels per inch and scaled to `dpi`.
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, QPoint at, int pixelSize, int dpi,
                   bool bold = false)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
+    QFont f = PixelFont(l->font(), pixelSize, dpi);
     f.setBold(bold);
     l->setFont(f);
-    l->move(at);
+    l->move(ScaleByDPI(at, dpi));
     l->adjustSize();
     return l;
 }
 
-QToolButton* makeFlatButton(QWidget* parent, const QString& name, const QRect& geometry)
+QToolButton* makeFlatButton(QWidget* parent, const QString& name, const QRect& geometry, int dpi)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
     b->setAutoRaise(true);
-    b->setGeometry(geometry);
+    b->setGeometry(ScaleByDPI(geometry, dpi));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -96,14 +97,12 @@ void TBarWidget::paintEvent(QPaintEvent*)
 }
 
 TfMonitorProject::TfMonitorProject(const TLanguage& language, QWidget* parent, TDM* dm, int dpi)
-    : QWidget(parent), m_language(language), m_dm(dm), m_thumbnailBox(ThumbnailBox(dpi)), m_model(new TProjectModel(this)),
+    : QWidget(parent), m_language(language), m_dm(dm), m_dpi(dpi), m_thumbnailBox(ThumbnailBox(dpi)), m_model(new TProjectModel(this)),
       m_options(new TProjectOptions(this))
 {
     setObjectName(QStringLiteral("fMonitorProject"));
-    resize(893, 560);
-    QFont f = font();
-    f.setPixelSize(12);
-    setFont(f);
+    resize(ScaleByDPI(QSize(893, 560), m_dpi));
+    setFont(PixelFont(font(), 12, m_dpi));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -115,7 +114,7 @@ TfMonitorProject::TfMonitorProject(const TLanguage& language, QWidget* parent, T
     auto* p1 = new QVBoxLayout(PanelFiles);
     p1->setContentsMargins(0, 0, 0, 0);
     p1->setSpacing(0);
-    vst_files = new TFileListView(m_thumbnailBox, m_dm ? m_dm->SysImageListSmall : nullptr, PanelFiles);
+    vst_files = new TFileListView(m_thumbnailBox, m_dpi, m_dm ? m_dm->SysImageListSmall : nullptr, PanelFiles);
     vst_files->SetProjectModel(m_model);
     p1->addWidget(vst_files, 1);
     buildOptions();
@@ -165,27 +164,25 @@ void TfMonitorProject::connectChangeSignals()
 void TfMonitorProject::buildTop()
 {
     PanelTop = makePanel(this, QStringLiteral("PanelTop"), palette().color(QPalette::Base));
-    PanelTop->setFixedHeight(45);
+    PanelTop->setFixedHeight(ScaleByDPI(45, m_dpi));
     auto* row = new QHBoxLayout(PanelTop);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
     PanelMonitorInfo = makePanel(PanelTop, QStringLiteral("PanelMonitorInfo"));
-    PanelMonitorInfo->setFixedWidth(320);
+    PanelMonitorInfo->setFixedWidth(ScaleByDPI(320, m_dpi));
     PanelMonitorInfo->setFrameShape(QFrame::StyledPanel);
-    L_MonitorInfo = makeLabel(PanelMonitorInfo, QStringLiteral("L_MonitorInfo"), QString(), {2, 2}, 13, true);
-    L_MonitorInfo->setFixedWidth(314);
+    L_MonitorInfo = makeLabel(PanelMonitorInfo, QStringLiteral("L_MonitorInfo"), QString(), {2, 2}, 13, m_dpi, true);
+    L_MonitorInfo->setFixedWidth(ScaleByDPI(314, m_dpi));
     edDescription = new QLineEdit(PanelMonitorInfo);
     edDescription->setObjectName(QStringLiteral("edDescription"));
-    edDescription->setGeometry(2, 22, 293, 21);
+    edDescription->setGeometry(ScaleByDPI(QRect(2, 22, 293, 21), m_dpi));
     edDescription->setFrame(false);
     edDescription->setPlaceholderText(QStringLiteral("Описание монитора"));
     edDescription->setToolTip(QStringLiteral("Описание монитора"));
     edDescription->setAccessibleName(QStringLiteral("Описание монитора"));
     {
-        QFont ef = edDescription->font();
-        ef.setPixelSize(13);
-        edDescription->setFont(ef);
+        edDescription->setFont(PixelFont(edDescription->font(), 13, m_dpi));
         QPalette pal = edDescription->palette();
         pal.setColor(QPalette::Text, QColor(0, 0, 128));
         edDescription->setPalette(pal);
@@ -193,11 +190,11 @@ void TfMonitorProject::buildTop()
     row->addWidget(PanelMonitorInfo);
 
     PanelTopButtons = makePanel(PanelTop, QStringLiteral("PanelTopButtons"));
-    PanelTopButtons->setFixedWidth(436);
-    btnAddImages = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton1"), {1, 1, 80, 43});
-    btnAddVideo = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton2"), {83, 1, 80, 43});
-    btnDeleteImages = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton3"), {182, 1, 120, 43});
-    btnDeleteVideo = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton4"), {303, 1, 120, 43});
+    PanelTopButtons->setFixedWidth(ScaleByDPI(436, m_dpi));
+    btnAddImages = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton1"), {1, 1, 80, 43}, m_dpi);
+    btnAddVideo = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton2"), {83, 1, 80, 43}, m_dpi);
+    btnDeleteImages = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton3"), {182, 1, 120, 43}, m_dpi);
+    btnDeleteVideo = makeFlatButton(PanelTopButtons, QStringLiteral("SpTBXButton4"), {303, 1, 120, 43}, m_dpi);
     for (QToolButton* b : {btnAddImages, btnAddVideo, btnDeleteImages, btnDeleteVideo})
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     row->addWidget(PanelTopButtons);
@@ -207,26 +204,26 @@ void TfMonitorProject::buildTop()
 void TfMonitorProject::buildOptions()
 {
     PanelOptions = makePanel(PanelFiles, QStringLiteral("PanelOptions"));
-    PanelOptions->setFixedHeight(130);
+    PanelOptions->setFixedHeight(ScaleByDPI(130, m_dpi));
     auto* row = new QHBoxLayout(PanelOptions);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
     PanelShows = makePanel(PanelOptions, QStringLiteral("Panel3"));
-    PanelShows->setFixedWidth(559);
+    PanelShows->setFixedWidth(ScaleByDPI(559, m_dpi));
     ShowGroup = new TGroupButtons(this);
     btnShow_DeskTop = MakeGroupButton(PanelShows, QStringLiteral("btnShow_DeskTop"),
-                                      QStringLiteral("Показать рабочий стол"), {4, 3, 145, 30}, 0);
+                                      QStringLiteral("Показать рабочий стол"), {4, 3, 145, 30}, 0, m_dpi);
     btnShow_BlackScreen = MakeGroupButton(PanelShows, QStringLiteral("btnShow_BlackScreen"),
-                                          QStringLiteral("Черный пустой экран"), {4, 35, 145, 30}, 0);
+                                          QStringLiteral("Черный пустой экран"), {4, 35, 145, 30}, 0, m_dpi);
     btnShow_SelectedImage = MakeGroupButton(PanelShows, QStringLiteral("btnShow_SelectedImage"),
-                                            QStringLiteral("Выбранный файл с картинкой"), {152, 3, 215, 30}, 0);
+                                            QStringLiteral("Выбранный файл с картинкой"), {152, 3, 215, 30}, 0, m_dpi);
     btnShow_ImagesLoop = MakeGroupButton(PanelShows, QStringLiteral("btnShow_ImagesLoop"),
-                                         QStringLiteral("Все файлы с картинками (по кругу)"), {152, 35, 215, 30}, 0);
+                                         QStringLiteral("Все файлы с картинками (по кругу)"), {152, 35, 215, 30}, 0, m_dpi);
     btnShow_SelectedVideo = MakeGroupButton(PanelShows, QStringLiteral("btnShow_SelectedVideo"),
-                                            QStringLiteral("Выбранный файл с видео"), {370, 3, 185, 30}, 0);
+                                            QStringLiteral("Выбранный файл с видео"), {370, 3, 185, 30}, 0, m_dpi);
     btnShow_VideoLoop = MakeGroupButton(PanelShows, QStringLiteral("btnShow_VideoLoop"),
-                                        QStringLiteral("Все файлы с видео (по кругу)"), {370, 35, 185, 30}, 0);
+                                        QStringLiteral("Все файлы с видео (по кругу)"), {370, 35, 185, 30}, 0, m_dpi);
     btnShow_SelectedImage->setStyleSheet(btnShow_SelectedImage->styleSheet() +
                                          QStringLiteral("QToolButton:!checked { color: green; }"));
     btnShow_SelectedVideo->setStyleSheet(btnShow_SelectedVideo->styleSheet() +
@@ -236,10 +233,10 @@ void TfMonitorProject::buildOptions()
         ShowGroup->Add(b);
 
     L_PauseForImage = makeLabel(PanelShows, QStringLiteral("L_PauseForImage"),
-                                QStringLiteral("Пауза (для смены картинок по кругу), сек:"), {4, 72}, 12);
+                                QStringLiteral("Пауза (для смены картинок по кругу), сек:"), {4, 72}, 12, m_dpi);
     ed_PauseSec = new QSpinBox(PanelShows);
     ed_PauseSec->setObjectName(QStringLiteral("ed_PauseSec"));
-    ed_PauseSec->setGeometry(296, 69, 120, 23);
+    ed_PauseSec->setGeometry(ScaleByDPI(QRect(296, 69, 120, 23), m_dpi));
     ed_PauseSec->setRange(TProjectOptionsData::kPauseSecMin, TProjectOptionsData::kPauseSecMax);
     ed_PauseSec->setValue(TProjectOptionsData::kPauseSecMin);
     ed_PauseSec->setSingleStep(1);
@@ -249,17 +246,17 @@ void TfMonitorProject::buildOptions()
 
     PanelPlayOptions = makePanel(PanelOptions, QStringLiteral("Panel4"));
     PanelPlayOptions->installEventFilter(this);
-    L_AudioOut = makeLabel(PanelPlayOptions, QStringLiteral("L_AudioOut"), QStringLiteral("Вывод звука для видео:"), {4, 2}, 12);
+    L_AudioOut = makeLabel(PanelPlayOptions, QStringLiteral("L_AudioOut"), QStringLiteral("Вывод звука для видео:"), {4, 2}, 12, m_dpi);
     cbAudioDevicesOut = new QComboBox(PanelPlayOptions);
     cbAudioDevicesOut->setObjectName(QStringLiteral("cbAudioDevicesOut"));
-    cbAudioDevicesOut->setGeometry(4, 20, 325, 23);
+    cbAudioDevicesOut->setGeometry(ScaleByDPI(QRect(4, 20, 325, 23), m_dpi));
     cbAudioDevicesOut->setEditable(false);  // only devices the player offers can be chosen
     cbAudioDevicesOut->setMaxVisibleItems(17);
     cbAudioDevicesOut->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbAudioDevicesOut->setAccessibleName(L_AudioOut->text());
     connect(cbAudioDevicesOut, &QComboBox::activated, this, [this](int) { cbAudioDevicesOutCloseUp(); });
 
-    L_SpeedVideo = makeLabel(PanelPlayOptions, QStringLiteral("L_SpeedVideo"), QStringLiteral("Скорость:"), {4, 49}, 12);
+    L_SpeedVideo = makeLabel(PanelPlayOptions, QStringLiteral("L_SpeedVideo"), QStringLiteral("Скорость:"), {4, 49}, 12, m_dpi);
     SpeedGroup = new TGroupButtons(this);
     static const char* const kSpeedNames[8] = {"btnVideoSpeed_02", "btnVideoSpeed_05", "btnVideoSpeed_10",
                                                "btnVideoSpeed_12", "btnVideoSpeed_15", "btnVideoSpeed_17",
@@ -268,15 +265,15 @@ void TfMonitorProject::buildOptions()
         const int tag = kSpeedTags[i];
         const QString caption = QStringLiteral("x%1.%2").arg(tag / 10).arg(tag % 10);
         btnVideoSpeed[i] = MakeGroupButton(PanelPlayOptions, QString::fromLatin1(kSpeedNames[i]), caption,
-                                           {72 + 32 * int(i), 45, 30, 24}, tag);
+                                           {72 + 32 * int(i), 45, 30, 24}, tag, m_dpi);
         SpeedGroup->Add(btnVideoSpeed[i]);
     }
-    L_Rotate = makeLabel(PanelPlayOptions, QStringLiteral("L_Rotate"), QStringLiteral("Поворот:"), {4, 75}, 12);
+    L_Rotate = makeLabel(PanelPlayOptions, QStringLiteral("L_Rotate"), QStringLiteral("Поворот:"), {4, 75}, 12, m_dpi);
     RotateGroup = new TGroupButtons(this);
     for (size_t i = 0; i < 4; ++i) {
         const int tag = kRotateTags[i];
         btnRotate[i] = MakeGroupButton(PanelPlayOptions, QStringLiteral("btnRotate%1").arg(tag),
-                                       QStringLiteral("%1°").arg(tag), {136 + 32 * int(i), 71, 30, 24}, tag);
+                                       QStringLiteral("%1°").arg(tag), {136 + 32 * int(i), 71, 30, 24}, tag, m_dpi);
         RotateGroup->Add(btnRotate[i]);
     }
     row->addWidget(PanelPlayOptions, 1);
@@ -285,43 +282,44 @@ void TfMonitorProject::buildOptions()
 void TfMonitorProject::buildVideoControls()
 {
     PanelVideoControls = makePanel(PanelShows, QStringLiteral("PanelVideoControls"));
-    PanelVideoControls->setGeometry(0, 95, 559, 35);
+    PanelVideoControls->setGeometry(ScaleByDPI(QRect(0, 95, 559, 35), m_dpi));
     PanelMpvButtons = makePanel(PanelVideoControls, QStringLiteral("PanelMpvButtons"));
-    PanelMpvButtons->setGeometry(0, 0, 35, 35);
-    btnVideoPlayPause = makeFlatButton(PanelMpvButtons, QStringLiteral("btnVideoPlayPause"), {0, 0, 30, 35});
+    PanelMpvButtons->setGeometry(ScaleByDPI(QRect(0, 0, 35, 35), m_dpi));
+    btnVideoPlayPause = makeFlatButton(PanelMpvButtons, QStringLiteral("btnVideoPlayPause"), {0, 0, 30, 35}, m_dpi);
     btnVideoPlayPause->setIcon(PlayerIcon(m_dm, TDM::kPlay));
-    btnVideoPlayPause->setIconSize({24, 24});
+    btnVideoPlayPause->setIconSize(ScaleByDPI(QSize(24, 24), m_dpi));
     btnVideoPlayPause->setAccessibleName(QStringLiteral("Play / pause"));
     btnVideoPlayPause->setToolTip(QStringLiteral("Play / pause"));
-    L_MPV_Time1 = makeLabel(PanelVideoControls, QStringLiteral("L_MPV_Time1"), QStringLiteral("00:00:00"), {40, 4}, 12);
-    L_MPV_Time2 = makeLabel(PanelVideoControls, QStringLiteral("L_MPV_Time2"), QStringLiteral("00:00:00"), {40, 19}, 12);
+    L_MPV_Time1 = makeLabel(PanelVideoControls, QStringLiteral("L_MPV_Time1"), QStringLiteral("00:00:00"), {40, 4}, 12, m_dpi);
+    L_MPV_Time2 = makeLabel(PanelVideoControls, QStringLiteral("L_MPV_Time2"), QStringLiteral("00:00:00"), {40, 19}, 12, m_dpi);
     // Room for any "hh:nn:ss" in the labels' font; the bar and the file name start clear of it.
     const QFontMetrics timeMetrics(L_MPV_Time1->font());
     int digit = 0;
     for (char c = '0'; c <= '9'; ++c)
         digit = std::max(digit, timeMetrics.horizontalAdvance(QLatin1Char(c)));
-    const int timeWidth = 6 * digit + 2 * timeMetrics.horizontalAdvance(QLatin1Char(':')) + 2;
+    const int timeWidth = 6 * digit + 2 * timeMetrics.horizontalAdvance(QLatin1Char(':')) + ScaleByDPI(2, m_dpi);
     L_MPV_Time1->setFixedWidth(timeWidth);
     L_MPV_Time2->setFixedWidth(timeWidth);
-    const int barLeft = std::max(90, 40 + timeWidth + 8);
-    const int barRight = 398;  // clear of the volume controls
+    const int barLeft = std::max(ScaleByDPI(90, m_dpi), ScaleByDPI(40, m_dpi) + timeWidth + ScaleByDPI(8, m_dpi));
+    const int barRight = ScaleByDPI(398, m_dpi);  // clear of the volume controls
     PaintBox_Progress = new TBarWidget(PanelVideoControls);
     PaintBox_Progress->setObjectName(QStringLiteral("PaintBox_Progress"));
-    PaintBox_Progress->setGeometry(barLeft, 7, barRight - barLeft, 12);
-    L_VideoStatus = makeLabel(PanelVideoControls, QStringLiteral("L_VideoStatus"), QString(), {barLeft, 20}, 11);
+    PaintBox_Progress->setGeometry(barLeft, ScaleByDPI(7, m_dpi), barRight - barLeft, ScaleByDPI(12, m_dpi));
+    L_VideoStatus = makeLabel(PanelVideoControls, QStringLiteral("L_VideoStatus"), QString(), {0, 20}, 11, m_dpi);
+    L_VideoStatus->move(barLeft, L_VideoStatus->y());
     L_VideoStatus->setFixedWidth(barRight - barLeft);
     PanelMpvAudio = makePanel(PanelVideoControls, QStringLiteral("PanelMpvAudio"));
-    PanelMpvAudio->setGeometry(559 - 148, 0, 148, 35);
+    PanelMpvAudio->setGeometry(ScaleByDPI(QRect(559 - 148, 0, 148, 35), m_dpi));
     TrackBar_Volume = new QSlider(Qt::Horizontal, PanelMpvAudio);
     TrackBar_Volume->setObjectName(QStringLiteral("TrackBar_Volume"));
-    TrackBar_Volume->setGeometry(8, 3, 98, 22);
+    TrackBar_Volume->setGeometry(ScaleByDPI(QRect(8, 3, 98, 22), m_dpi));
     TrackBar_Volume->setRange(0, 100);
     TrackBar_Volume->setValue(100);
     TrackBar_Volume->setPageStep(5);
     TrackBar_Volume->setAccessibleName(QStringLiteral("Volume"));
     connect(TrackBar_Volume, &QSlider::valueChanged, this, &TfMonitorProject::TrackBar_VolumeChange);
-    btnVolumeMute = makeFlatButton(PanelMpvAudio, QStringLiteral("btnVolumeMute"), {114, 1, 30, 30});
-    btnVolumeMute->setIconSize({24, 24});
+    btnVolumeMute = makeFlatButton(PanelMpvAudio, QStringLiteral("btnVolumeMute"), {114, 1, 30, 30}, m_dpi);
+    btnVolumeMute->setIconSize(ScaleByDPI(QSize(24, 24), m_dpi));
     btnVolumeMute->setAccessibleName(QStringLiteral("Mute"));
     btnVolumeMute->setToolTip(QStringLiteral("Mute"));
     SetMuteIcon(kMuteOffIcon);
@@ -383,14 +381,14 @@ void TfMonitorProject::FormCreate()
 void TfMonitorProject::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    edDescription->setTextMargins(4, 0, 4, 0);
+    edDescription->setTextMargins(ScaleByDPI(QMargins(4, 0, 4, 0), m_dpi));
 }
 
 bool TfMonitorProject::eventFilter(QObject* watched, QEvent* e)
 {
     // The device box stretches with its panel.
     if (watched == PanelPlayOptions && e->type() == QEvent::Resize)
-        cbAudioDevicesOut->setFixedWidth(std::max(60, PanelPlayOptions->width() - 9));
+        cbAudioDevicesOut->setFixedWidth(std::max(ScaleByDPI(60, m_dpi), PanelPlayOptions->width() - ScaleByDPI(9, m_dpi)));
     return QWidget::eventFilter(watched, e);
 }
 

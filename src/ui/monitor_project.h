@@ -268,6 +268,7 @@ private:
 
     const TLanguage& m_language;
     TDM* m_dm;
+    int m_dpi;  // sizes and fonts follow it
     QSize m_thumbnailBox;
     TProjectModel* m_model;
     TProjectOptions* m_options;

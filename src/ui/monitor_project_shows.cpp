@@ -449,9 +449,10 @@ void TfMonitorProject::setProgressHover(bool on)
     if (on == m_progressHover)
         return;
     m_progressHover = on;
-    // The bar grows by 2 pixels above and below while the mouse is over it.
+    // The bar grows by 2 pixels (at 96 pixels per inch) above and below while the mouse is over it.
+    const int grow = ScaleByDPI(2, m_dpi);
     const QRect g = PaintBox_Progress->geometry();
-    PaintBox_Progress->setGeometry(on ? g.adjusted(0, -2, 0, 2) : g.adjusted(0, 2, 0, -2));
+    PaintBox_Progress->setGeometry(on ? g.adjusted(0, -grow, 0, grow) : g.adjusted(0, grow, 0, -grow));
 }
 
 // --- The single-show column of the list ---

@@ -1,5 +1,8 @@
 #include "ui/project_tabs.h"
 
+#include "core/common.h"
+#include "widgets/widget_util.h"
+
 #include <QMouseEvent>
 #include <QStyleOptionTab>
 #include <QStylePainter>
@@ -17,7 +20,7 @@ constexpr int kPadX = 8;
 constexpr int kPadY = 3;
 }  // namespace
 
-TProjectTabs::TProjectTabs(QWidget* parent) : QTabBar(parent)
+TProjectTabs::TProjectTabs(QWidget* parent, int dpi) : QTabBar(parent), m_dpi(dpi)
 {
     setObjectName(QStringLiteral("TabsProject"));
     setMovable(false);
@@ -28,7 +31,7 @@ TProjectTabs::TProjectTabs(QWidget* parent) : QTabBar(parent)
     setElideMode(Qt::ElideNone);
     QFont f = font();
     f.setPointSize(8);
-    setFont(f);
+    setFont(PixelSized(f, m_dpi));
 }
 
 int TProjectTabs::AddProjectTab(const QString& caption, const TProjectTabData& data)
@@ -66,8 +69,8 @@ QSize TProjectTabs::tabSizeHint(int index) const
     int w = 0;
     for (const QString& line : lines)
         w = std::max(w, fm.horizontalAdvance(line));
-    w = std::clamp(w + 2 * kPadX, kMinTabWidth, kMaxTabWidth);
-    const int h = std::max(int(lines.size()) * fm.lineSpacing() + 2 * kPadY, height() > 0 ? height() : 0);
+    w = std::clamp(w + 2 * ScaleByDPI(kPadX, m_dpi), ScaleByDPI(kMinTabWidth, m_dpi), ScaleByDPI(kMaxTabWidth, m_dpi));
+    const int h = std::max(int(lines.size()) * fm.lineSpacing() + 2 * ScaleByDPI(kPadY, m_dpi), height() > 0 ? height() : 0);
     return {w, h};
 }
 
@@ -87,7 +90,9 @@ void TProjectTabs::paintEvent(QPaintEvent*)
         p.drawControl(QStyle::CE_TabBarTabShape, opt);
         // Captions wrap, aligned left and top; the active tab's text is dark, the others grey.
         p.setPen(i == currentIndex() ? palette().color(QPalette::WindowText) : QColor(Qt::darkGray));
-        p.drawText(opt.rect.adjusted(kPadX, kPadY, -kPadX, -kPadY),
+        const int padX = ScaleByDPI(kPadX, m_dpi);
+        const int padY = ScaleByDPI(kPadY, m_dpi);
+        p.drawText(opt.rect.adjusted(padX, padY, -padX, -padY),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
     }
 }

@@ -1,7 +1,9 @@
 // The main window's tab strip: one tab per monitor with a caption of several lines, sized to
-// its caption between 120 and 500 pixels; tabs cannot be closed, added or dragged. Each tab
+// its caption between 120 and 500 pixels at 96 pixels per inch; tabs cannot be closed, added or dragged. Each tab
 // carries the data fields of its monitor's window set.
 #pragma once
+
+#include "core/screens.h"
 
 #include <QPointer>
 #include <QTabBar>
@@ -26,7 +28,8 @@ public:
     static constexpr int kMinTabWidth = 120;
     static constexpr int kMaxTabWidth = 500;
 
-    explicit TProjectTabs(QWidget* parent = nullptr);
+    // Sizes and the captions' font follow `dpi` (pixels per inch).
+    explicit TProjectTabs(QWidget* parent = nullptr, int dpi = ProgramDpi());
 
     // Adds a tab with these data and makes it the active tab; returns its index.
     int AddProjectTab(const QString& caption, const TProjectTabData& data);
@@ -47,4 +50,5 @@ protected:
 
 private:
     int m_wheelDelta = 0;  // the part of a wheel step not yet scrolled
+    int m_dpi;
 };

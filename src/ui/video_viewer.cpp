@@ -47,22 +47,22 @@ constexpr int kBarHeight = 10;
 constexpr int kBarGrow = 2;
 constexpr QRgb kSilver = 0xC0C0C0;
 
-QToolButton* speedButton(QWidget* parent, const char* name)
+QToolButton* speedButton(QWidget* parent, const char* name, int dpi)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setAutoRaise(true);
-    b->setFixedSize(30, 30);
-    b->setIconSize(QSize(24, 24));
+    b->setFixedSize(ScaleByDPI(QSize(30, 30), dpi));
+    b->setIconSize(ScaleByDPI(QSize(24, 24), dpi));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 
-QLabel* timeLabel(QWidget* parent, const char* name)
+QLabel* timeLabel(QWidget* parent, const char* name, int dpi)
 {
     auto* l = new QLabel(QStringLiteral("00:00:00"), parent);
     l->setObjectName(QLatin1String(name));
-    l->setContentsMargins(6, 0, 6, 0);
+    l->setContentsMargins(ScaleByDPI(QMargins(6, 0, 6, 0), dpi));
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, Qt::white);
     l->setPalette(pal);
@@ -71,12 +71,13 @@ QLabel* timeLabel(QWidget* parent, const char* name)
 
 }  // namespace
 
-TfVideoViewer::TfVideoViewer(QWidget* owner, const TLanguage& language, TDM* dm, QString playerConfigDir)
-    : QWidget(owner, PreviewWindowFlags()), m_language(language), m_dm(dm), m_playerConfigDir(std::move(playerConfigDir))
+TfVideoViewer::TfVideoViewer(QWidget* owner, const TLanguage& language, TDM* dm, QString playerConfigDir, int dpi)
+    : QWidget(owner, PreviewWindowFlags()), m_language(language), m_dm(dm), m_playerConfigDir(std::move(playerConfigDir)),
+      m_dpi(dpi)
 {
     setObjectName(QStringLiteral("fVideoViewer"));
     setWindowTitle(QStringLiteral("Просмотр видео"));
-    resize(888, 662);
+    resize(ScaleByDPI(QSize(888, 662), m_dpi));
     SetUpPreviewWindow(this, owner);
 
     PanelVideo = panel(this, "PanelVideo");
@@ -86,20 +87,20 @@ TfVideoViewer::TfVideoViewer(QWidget* owner, const TLanguage& language, TDM* dm,
     PanelVideoMPV->setAttribute(Qt::WA_DontCreateNativeAncestors);
     SetBlackBackground(PanelVideoMPV);
     PanelVideoControls = panel(PanelVideo, "PanelVideoControls");
-    PanelVideoControls->setFixedHeight(30);
+    PanelVideoControls->setFixedHeight(ScaleByDPI(30, m_dpi));
 
     PanelMpvButtons = panel(PanelVideoControls, "PanelMpvButtons");
-    PanelMpvButtons->setFixedWidth(35);
-    btnVideoPlayPause = speedButton(PanelMpvButtons, "btnVideoPlayPause");
-    L_MPV_Time1 = timeLabel(PanelVideoControls, "L_MPV_Time1");
+    PanelMpvButtons->setFixedWidth(ScaleByDPI(35, m_dpi));
+    btnVideoPlayPause = speedButton(PanelMpvButtons, "btnVideoPlayPause", m_dpi);
+    L_MPV_Time1 = timeLabel(PanelVideoControls, "L_MPV_Time1", m_dpi);
     PaintBox_Progress = panel(PanelVideoControls, "PaintBox_Progress");
-    PaintBox_Progress->setFixedHeight(kBarHeight);
+    PaintBox_Progress->setFixedHeight(ScaleByDPI(kBarHeight, m_dpi));
     PaintBox_Progress->setCursor(Qt::PointingHandCursor);
     PaintBox_Progress->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    L_MPV_Time2 = timeLabel(PanelVideoControls, "L_MPV_Time2");
+    L_MPV_Time2 = timeLabel(PanelVideoControls, "L_MPV_Time2", m_dpi);
     PanelMpvAudio = panel(PanelVideoControls, "PanelMpvAudio");
-    PanelMpvAudio->setFixedWidth(128);
-    btnVolumeMute = speedButton(PanelMpvAudio, "btnVolumeMute");
+    PanelMpvAudio->setFixedWidth(ScaleByDPI(128, m_dpi));
+    btnVolumeMute = speedButton(PanelMpvAudio, "btnVolumeMute", m_dpi);
     TrackBar_Volume = new QSlider(Qt::Horizontal, PanelMpvAudio);
     TrackBar_Volume->setObjectName(QStringLiteral("TrackBar_Volume"));
     TrackBar_Volume->setRange(0, 100);
@@ -108,26 +109,25 @@ TfVideoViewer::TfVideoViewer(QWidget* owner, const TLanguage& language, TDM* dm,
     TrackBar_Volume->setFocusPolicy(Qt::NoFocus);
 
     PanelBottom = panel(this, "PanelBottom");
-    PanelBottom->setFixedHeight(34);
+    PanelBottom->setFixedHeight(ScaleByDPI(34, m_dpi));
     Label_Info = new QLabel(PanelBottom);
     Label_Info->setObjectName(QStringLiteral("Label_Info"));
-    QFont bold = Label_Info->font();
+    QFont bold = PixelFont(Label_Info->font(), 13, m_dpi);
     bold.setBold(true);
-    bold.setPixelSize(13);
     Label_Info->setFont(bold);
     PanelButtons = panel(PanelBottom, "PanelButtons");
-    PanelButtons->setFixedWidth(226);
+    PanelButtons->setFixedWidth(ScaleByDPI(226, m_dpi));
     btnExplorer = new QPushButton(QStringLiteral("Проводник"), PanelButtons);
     btnExplorer->setObjectName(QStringLiteral("btnExplorer"));
     btnExplorer->setToolTip(QStringLiteral("Открыть директорию с файлом в проводнике"));
     btnExplorer->setFocusPolicy(Qt::NoFocus);
-    btnExplorer->setGeometry(10, 2, 100, 30);
-    btnExplorer->setFont(PixelSized(btnExplorer->font()));
+    btnExplorer->setGeometry(ScaleByDPI(QRect(10, 2, 100, 30), m_dpi));
+    btnExplorer->setFont(PixelSized(btnExplorer->font(), m_dpi));
     btnClose = new QPushButton(QStringLiteral("Закрыть"), PanelButtons);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setFocusPolicy(Qt::NoFocus);
-    btnClose->setGeometry(118, 2, 100, 30);
-    btnClose->setFont(PixelSized(btnClose->font()));
+    btnClose->setGeometry(ScaleByDPI(QRect(118, 2, 100, 30), m_dpi));
+    btnClose->setFont(PixelSized(btnClose->font(), m_dpi));
 
     // The button panels keep the window's own colour: the icons are drawn for it.
     for (QWidget* w : {PanelMpvButtons, PanelMpvAudio}) {
@@ -136,10 +136,10 @@ TfVideoViewer::TfVideoViewer(QWidget* owner, const TLanguage& language, TDM* dm,
         w->setPalette(pal);
         w->setAutoFillBackground(true);
     }
-    btnVideoPlayPause->move(2, 0);
+    btnVideoPlayPause->move(ScaleByDPI(2, m_dpi), 0);
     btnVolumeMute->move(0, 0);
-    TrackBar_Volume->setGeometry(32, 5, 92, 20);
-    Label_Info->setContentsMargins(6, 0, 0, 0);
+    TrackBar_Volume->setGeometry(ScaleByDPI(QRect(32, 5, 92, 20), m_dpi));
+    Label_Info->setContentsMargins(ScaleByDPI(6, m_dpi), 0, 0, 0);
     SetAlign(PanelBottom, TAlign::alBottom);
     SetAlign(PanelVideo, TAlign::alClient);
     SetAlign(PanelVideoControls, TAlign::alBottom);
@@ -409,10 +409,10 @@ bool TfVideoViewer::eventFilter(QObject* watched, QEvent* e)
             return true;
         }
         case QEvent::Enter:
-            PaintBox_Progress->setFixedHeight(kBarHeight + 2 * kBarGrow);
+            PaintBox_Progress->setFixedHeight(ScaleByDPI(kBarHeight + 2 * kBarGrow, m_dpi));
             break;
         case QEvent::Leave:
-            PaintBox_Progress->setFixedHeight(kBarHeight);
+            PaintBox_Progress->setFixedHeight(ScaleByDPI(kBarHeight, m_dpi));
             break;
         default:
             break;

@@ -7,6 +7,8 @@
 #include "player/player_start.h"
 #include "player/video_progress.h"
 
+#include "core/screens.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -30,7 +32,9 @@ public:
     // `language` gives its texts and must outlive the window. The player keeps its
     // configuration in `playerConfigDir` (empty: beside the program).
     // The buttons take their icons from `dm` (none when null).
-    TfVideoViewer(QWidget* owner, const TLanguage& language, TDM* dm = nullptr, QString playerConfigDir = {});
+    // Sizes and fonts follow `dpi` (pixels per inch).
+    TfVideoViewer(QWidget* owner, const TLanguage& language, TDM* dm = nullptr, QString playerConfigDir = {},
+                  int dpi = ProgramDpi());
     ~TfVideoViewer() override;
 
     // Previews `fileName`: shows the window (centred over its owner) or, when it is open
@@ -96,6 +100,7 @@ private:
     const TLanguage& m_language;
     TDM* m_dm;
     QString m_playerConfigDir;
+    int m_dpi;
     void FormCreate();
     void FormShow();
     void FormClose();

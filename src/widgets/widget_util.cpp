@@ -1,5 +1,7 @@
 #include "widgets/widget_util.h"
 
+#include "core/common.h"
+
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -11,6 +13,8 @@
 #include <QPalette>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 constexpr char kCloseToHide[] = "vantreloCloseToHide";
@@ -147,15 +151,15 @@ QString WrapToWidth(const QString& text, const QFontMetrics& fm, int width)
     return lines.join(QLatin1Char('\n'));
 }
 
-int ProgramDpi()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? qRound(screen->logicalDotsPerInch()) : 96;
-}
-
-QFont PixelSized(QFont font)
+QFont PixelSized(QFont font, int dpi)
 {
     if (font.pointSizeF() > 0)
-        font.setPixelSize(qRound(font.pointSizeF() * 96 / 72));
+        font.setPixelSize(std::max(1, qRound(font.pointSizeF() * dpi / 72)));
+    return font;
+}
+
+QFont PixelFont(QFont font, int pixels, int dpi)
+{
+    font.setPixelSize(std::max(1, ScaleByDPI(pixels, dpi)));
     return font;
 }

@@ -1,6 +1,8 @@
 // Small helpers for placing and painting widgets.
 #pragma once
 
+#include "core/screens.h"  // ProgramDpi, the windows' default resolution
+
 class QFont;
 class QFontMetrics;
 class QString;
@@ -19,12 +21,11 @@ void SetBlackBackground(QWidget* w);
 // the layout. An alignment across the layout's direction is placed as its counterpart
 // (left as top, right as bottom and the other way round).
 void SetAlign(QWidget* child, TAlign align);
-// The primary monitor's logical pixels per inch (96 without a monitor): sizes given at 96
-// pixels per inch follow it.
-int ProgramDpi();
-// `font` at the pixel size its point size has at 96 pixels per inch: text in a control of
-// fixed pixel size then fits it at any resolution.
-QFont PixelSized(QFont font);
+// `font` at the pixel size its point size has at `dpi` pixels per inch, so it grows with the
+// sizes scaled by ScaleByDPI to the same `dpi`.
+QFont PixelSized(QFont font, int dpi);
+// `font` with a height given in pixels at 96 pixels per inch, scaled to `dpi`.
+QFont PixelFont(QFont font, int pixels, int dpi);
 // Breaks `text` into lines at blanks so that each line fits `width` in `fm`'s font, in as few
 // lines as that allows and with lines as even as they can be; a word longer than `width`
 // stands on a line of its own.

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void monitorNamesSortAndDuplicates();
     void scaleByDPI_data();
     void scaleByDPI();
+    void scaleByDPIOfARectangle();
     void roundHalfEven();
     void masks();
 };
@@ -206,6 +207,22 @@ void TestCommon::scaleByDPI()
     QFETCH(int, expected);
     QCOMPARE(ScaleByDPI(value, dpi), expected);
     QCOMPARE(MulDiv(1, 2, 0), -1);
+    // Sizes, points and margins number by number, the same way.
+    QCOMPARE(ScaleByDPI(QSize(value, 0), dpi), QSize(expected, 0));
+    QCOMPARE(ScaleByDPI(QPoint(0, value), dpi), QPoint(0, expected));
+    QCOMPARE(ScaleByDPI(QMargins(value, 0, 0, value), dpi), QMargins(expected, 0, 0, expected));
+}
+
+void TestCommon::scaleByDPIOfARectangle()
+{
+    // Each edge rounded: 1.5 to 9 across and 4.5 to 15 down.
+    QCOMPARE(ScaleByDPI(QRect(1, 3, 5, 7), 144), QRect(2, 5, 7, 10));
+    QCOMPARE(ScaleByDPI(QRect(-2, 4, 100, 30), 120), QRect(-3, 5, 126, 38));
+    // Buttons one below the other stay so: 27..48 and 49..70 at 96 do not overlap at 120.
+    const QRect upper = ScaleByDPI(QRect(0, 27, 22, 22), 120);
+    const QRect lower = ScaleByDPI(QRect(0, 49, 22, 22), 120);
+    QVERIFY(!upper.intersects(lower));
+    QCOMPARE(upper.bottom() + 1, lower.top());
 }
 
 void TestCommon::roundHalfEven()

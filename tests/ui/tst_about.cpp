@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFontInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void cleanup();
     void showingSetsTextsByLanguage_data();
     void showingSetsTextsByLanguage();
+    void sizesAndFontsFollowTheResolution_data();
+    void sizesAndFontsFollowTheResolution();
     void rebuildLeavesNothingOver();
     void copyPutsTheReportOnTheClipboard();
     void saveThroughTheDialog();
@@ -168,7 +171,7 @@ void TestAbout::showingSetsTextsByLanguage()
     QCOMPARE(pc->tabBar()->tabRect(0).size(), QSize(200, 25));
     // At 144 dpi the captions' points are half as large again: the tabs grow with them.
     QFont larger = pc->tabBar()->font();
-    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    larger.setPixelSize(QFontInfo(larger).pixelSize() * 3 / 2);
     pc->tabBar()->setFont(larger);
     for (int i = 0; i < pc->count(); ++i)
         QVERIFY(pc->tabBar()->tabRect(i).width() >= QFontMetrics(larger).horizontalAdvance(pc->tabText(i)) + 8);
@@ -186,6 +189,42 @@ void TestAbout::showingSetsTextsByLanguage()
     QVERIFY(report.endsWith(QStringLiteral("\nThe End.")));
     QCOMPARE(Child<QToolButton>(&about, "btnSysInfoCopy")->toolTip(), QStringLiteral("Copy to clipboard"));
     QCOMPARE(Child<QToolButton>(&about, "btnSysInfoSave")->toolTip(), QStringLiteral("Save to file ..."));
+}
+
+void TestAbout::sizesAndFontsFollowTheResolution_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QSize>("window");  // the offscreen screens hold it whole
+    QTest::addColumn<int>("topHeight");
+    QTest::addColumn<QSize>("closeButton");
+    QTest::addColumn<int>("captionPixels");  // Tahoma 8 points
+    QTest::newRow("96") << 96 << QSize(838, 562) << 104 << QSize(100, 24) << 11;
+    QTest::newRow("120") << 120 << QSize(1048, 703) << 130 << QSize(125, 30) << 13;
+    QTest::newRow("144") << 144 << QSize(1257, 843) << 156 << QSize(150, 36) << 16;
+}
+
+void TestAbout::sizesAndFontsFollowTheResolution()
+{
+    QFETCH(int, dpi);
+    QFETCH(QSize, window);
+    QFETCH(int, topHeight);
+    QFETCH(QSize, closeButton);
+    QFETCH(int, captionPixels);
+    TfAbout about(nullptr, m_paths, m_language, {}, dpi);
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QCOMPARE(about.size(), window);
+    QCOMPARE(Child<QWidget>(&about, "PanelTop")->height(), topHeight);
+    auto* close = Child<QPushButton>(&about, "BtnClose");
+    QCOMPARE(close->size(), closeButton);
+    QCOMPARE(QFontInfo(close->font()).pixelSize(), captionPixels);
+    // The tabs: 200 x 25 at 96, scaled, and wider where a caption needs it.
+    const QTabBar* tabs = Child<QTabWidget>(&about, "PC")->tabBar();
+    for (int i = 0; i < tabs->count(); ++i) {
+        QVERIFY(tabs->tabRect(i).width() >= ScaleByDPI(200, dpi));
+        QCOMPARE(tabs->tabRect(i).height(), std::max(ScaleByDPI(25, dpi), tabs->fontMetrics().height() + ScaleByDPI(8, dpi)));
+        QVERIFY(tabs->tabRect(i).width() >= tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)) + ScaleByDPI(24, dpi));
+    }
 }
 
 void TestAbout::rebuildLeavesNothingOver()

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -143,6 +144,8 @@ private Q_SLOTS:
     void thumbnailsArriveForTheRowsInView();
     void thumbnailIsPaintedAtTheCellCorner_data();
     void thumbnailIsPaintedAtTheCellCorner();
+    void listRowsColumnsAndFontFollowTheResolution_data();
+    void listRowsColumnsAndFontFollowTheResolution();
     void rowsDeletedWhileTheirThumbnailsAreMade();
     void missingFileRowIsGreyedInTheTablesLanguage_data();
     void missingFileRowIsGreyedInTheTablesLanguage();
@@ -834,6 +837,44 @@ void TestEditorFiles::thumbnailsArriveForTheRowsInView()
     // asked for.
     QVERIFY(!m_p->FileAt(first - 5).ThumbnailRequested);
     QVERIFY(thumbOf(first - 5).isNull());
+}
+
+void TestEditorFiles::listRowsColumnsAndFontFollowTheResolution_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("rowHeight");
+    QTest::addColumn<int>("numberColumn");
+    QTest::addColumn<int>("markColumn");
+    QTest::addColumn<int>("headerHeight");  // at least
+    QTest::addColumn<int>("fontPixels");
+    QTest::newRow("96") << 96 << 62 << 70 << 110 << 20 << 12;
+    QTest::newRow("144") << 144 << 93 << 105 << 165 << 30 << 18;
+    QTest::newRow("192") << 192 << 124 << 140 << 220 << 40 << 24;
+}
+
+void TestEditorFiles::listRowsColumnsAndFontFollowTheResolution()
+{
+    QFETCH(int, dpi);
+    QFETCH(int, rowHeight);
+    QFETCH(int, numberColumn);
+    QFETCH(int, markColumn);
+    QFETCH(int, headerHeight);
+    QFETCH(int, fontPixels);
+    m_p = std::make_unique<TfMonitorProject>(m_language, nullptr, nullptr, dpi);
+    m_p->resize(ScaleByDPI(QSize(900, 700), dpi));
+    fillPictures(QStringLiteral("AB"));
+    m_p->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_p.get()));
+    TFileListView* list = m_p->vst_files;
+    QCOMPARE(list->visualRect(m_p->Model()->index(1, TProjectModel::ColFile)).height(), rowHeight);
+    QCOMPARE(list->header()->sectionSize(TProjectModel::ColNumber), numberColumn);
+    QCOMPARE(list->header()->sectionSize(TProjectModel::ColSelected), markColumn);
+    QVERIFY(list->header()->height() >= headerHeight);
+    QCOMPARE(QFontInfo(list->font()).pixelSize(), fontPixels);
+    QCOMPARE(QFontInfo(list->header()->font()).pixelSize(), fontPixels);
+    // The two lines of a picture's file cell fit its row.
+    const QFontMetrics fm(list->font());
+    QVERIFY(2 * fm.lineSpacing() + ScaleByDPI(4, dpi) <= rowHeight);
 }
 
 void TestEditorFiles::thumbnailIsPaintedAtTheCellCorner_data()
