@@ -62,8 +62,9 @@ private Q_SLOTS:
     void cleanupTestCase();
     void init();
 
-    void addThroughTheDialogByKeys();
+    // First: the next test takes the completer away.
     void completionListGoesWithTheDialog();
+    void addThroughTheDialogByKeys();
     void dropThreeFilesBelowRowOne();
     void dragRowsWithinTheList();
     void deleteWhileTheImageLoopRuns();
@@ -210,8 +211,8 @@ void TestEditorFilesDisplay::addThroughTheDialogByKeys()
 
 void TestEditorFilesDisplay::completionListGoesWithTheDialog()
 {
-    picture(QStringLiteral("one.png"));
-    picture(QStringLiteral("onemore.png"));
+    picture(QStringLiteral("seven.png"));
+    picture(QStringLiteral("sevenfold.png"));
     QVERIFY(focusList());
     QVERIFY(xdotool({"key", "Insert"}));
     QVERIFY(waitUntil([this] { return m_p->OpenImageEnDialog && m_p->OpenImageEnDialog->isVisible(); }, 3000));
@@ -222,11 +223,11 @@ void TestEditorFilesDisplay::completionListGoesWithTheDialog()
     QWidget* list = name->completer()->popup();
     QVERIFY(waitUntil([&] { return dialog->isActiveWindow() && name->hasFocus(); }, 3000));
     // Typed as the operator does: the completion list comes up with the folder's names.
-    QVERIFY(xdotool({"type", "--delay", "60", "one.png"}));
-    QVERIFY(waitUntil([&] { return name->text() == QLatin1String("one.png") && list->isVisible(); }, 5000));
+    QVERIFY(xdotool({"type", "--delay", "60", "seven.png"}));
+    QVERIFY(waitUntil([&] { return name->text() == QLatin1String("seven.png") && list->isVisible(); }, 5000));
     QVERIFY(xdotool({"key", "Return"}));
     QVERIFY(waitUntil([&] { return !dialog->isVisible(); }, 3000));
-    QCOMPARE(listOrder(*m_p), QStringLiteral("one"));
+    QCOMPARE(listOrder(*m_p), QStringLiteral("seven"));
     QVERIFY(waitUntil([&] { return !list->isVisible(); }, 1000));
     QTest::qWait(500);  // and it does not come back
     QVERIFY(!list->isVisible());
