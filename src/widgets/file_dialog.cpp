@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
@@ -98,6 +99,7 @@ private:
                 if (header->sectionSize(c) < want)
                     header->resizeSection(c, want);
             }
+            fitWidth(header->length() - m_view->viewport()->width());
         }
         auto* sidebar = m_dialog->findChild<QListView*>(QStringLiteral("sidebar"));
         auto* splitter = m_dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
@@ -113,7 +115,24 @@ private:
         }
     }
 
+    // Widens the dialog by `missing` pixels, within the screen, so that every column shows;
+    // no longer once the operator has sized it.
+    void fitWidth(int missing)
+    {
+        if (m_widthSet >= 0 && m_dialog->width() != m_widthSet)
+            return;  // the operator's width
+        if (missing > 0) {
+            const QScreen* screen = m_dialog->screen();
+            const int room = screen ? screen->availableGeometry().width() * 9 / 10 : m_dialog->width();
+            const int width = std::min(m_dialog->width() + missing, room);
+            if (width > m_dialog->width())
+                m_dialog->resize(width, m_dialog->height());
+        }
+        m_widthSet = m_dialog->width();
+    }
+
     QFileDialog* m_dialog;
+    int m_widthSet = -1;  // the width the dialog was given here last
     QPointer<QWidget> m_popup;
     QPointer<QTreeView> m_view;
     QTimer m_fit;

@@ -147,6 +147,9 @@ void TestFileDialogDisplay::columnsFitTheirHeadersAndRows()
             QVERIFY2(header->sectionSize(c) >= rows->sizeHintForColumn(c),
                      qPrintable(QStringLiteral("rows of %1: %2 < %3").arg(column).arg(header->sectionSize(c)).arg(rows->sizeHintForColumn(c))));
     }
+    // Every column shows: the dialog grew to take them.
+    QVERIFY2(header->length() <= view->viewport()->width(),
+             qPrintable(QStringLiteral("columns: %1 > %2").arg(header->length()).arg(view->viewport()->width())));
     QVERIFY2(sidebar->viewport()->width() >= sidebar->sizeHintForColumn(0),
              qPrintable(QStringLiteral("side bar: %1 < %2").arg(sidebar->viewport()->width()).arg(sidebar->sizeHintForColumn(0))));
 }
