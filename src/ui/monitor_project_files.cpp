@@ -101,10 +101,20 @@ QString TfMonitorProject::AddDialogFolder() const
     if (!last.isEmpty() && QFileInfo(last).isDir())
         return last;
     // Nothing added in this run yet: the folder of the list's last entry, most likely the
-    // last one added before.
-    for (int row = m_model->Count() - 1; row >= 0; --row)
-        if (const QFileInfo folder(QFileInfo(m_model->At(row).FileName).absolutePath()); folder.isDir())
-            return folder.absoluteFilePath();
+    // last one added before. A few folders at most are looked at: a list of a share that is
+    // gone must not keep the operator waiting.
+    constexpr int kFoldersTried = 4;
+    QString tried;
+    int count = 0;
+    for (int row = m_model->Count() - 1; row >= 0 && count < kFoldersTried; --row) {
+        const QString folder = QFileInfo(m_model->At(row).FileName).absolutePath();
+        if (folder == tried)
+            continue;
+        if (QFileInfo(folder).isDir())
+            return folder;
+        tried = folder;
+        ++count;
+    }
     return {};
 }
 

@@ -372,6 +372,8 @@ void TestEditorFiles::addDialogFolder_data()
     QTest::newRow("nothing added, empty list") << QStringList{} << "" << "" << "";
     QTest::newRow("the list's last entry") << QStringList{"a", "b"} << "" << "" << "b";
     QTest::newRow("the last entry's folder is gone") << QStringList{"a", "b"} << "" << "b" << "a";
+    QTest::newRow("a gone folder's many entries count once")
+        << QStringList{"a", "b", "b", "b", "b", "b"} << "" << "b" << "a";
     QTest::newRow("every entry's folder is gone") << QStringList{"b"} << "" << "b" << "";
     QTest::newRow("the last add wins") << QStringList{"a"} << "c" << "" << "c";
     QTest::newRow("the last add's folder is gone") << QStringList{"a"} << "c" << "c" << "a";
