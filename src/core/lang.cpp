@@ -2,8 +2,11 @@
 
 #include "core/string_list.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QStringDecoder>
+#include <QTranslator>
 
 #include <nlohmann/json.hpp>
 
@@ -91,4 +94,44 @@ void TLanguage::Clear()
 {
     m_table.reset();
     m_name.clear();
+}
+
+QString LanguageCodeOf(const QString& languageName)
+{
+    const QString name = languageName.trimmed();
+    if (name.isEmpty())
+        return {};
+    for (int l = QLocale::AnyLanguage + 1; l <= QLocale::LastLanguage; ++l) {
+        const auto language = QLocale::Language(l);
+        const QLocale locale(language);
+        if (locale.language() != language)
+            continue;  // Qt has no locale data for it
+        if (name.compare(locale.nativeLanguageName(), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLocale::languageToString(language), Qt::CaseInsensitive) == 0)
+            return QLocale::languageToCode(language);
+    }
+    return {};
+}
+
+TQtTexts::TQtTexts(QString folder) : m_folder(std::move(folder)) {}
+
+// The translator's destructor takes it out of the application.
+TQtTexts::~TQtTexts() = default;
+
+bool TQtTexts::Apply(const QString& languageName)
+{
+    const QString code = LanguageCodeOf(languageName);
+    if (m_translator && code == m_code)
+        return true;
+    m_translator.reset();
+    m_code.clear();
+    if (code.isEmpty())
+        return false;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_") + code, m_folder) ||
+        !QCoreApplication::installTranslator(translator.get()))
+        return false;
+    m_translator = std::move(translator);
+    m_code = code;
+    return true;
 }

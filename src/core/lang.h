@@ -1,6 +1,7 @@
 // The numbered language table: texts of menus, captions and hints.
 #pragma once
 
+#include <QLibraryInfo>
 #include <QString>
 
 #include <memory>
@@ -84,6 +85,8 @@ constexpr int EntryFileMissing = 70;
 // One language table and its name. `main` owns the program's one; the windows that show its
 // texts get it from the main window and keep a reference. Tables of different objects are
 // independent.
+class QTranslator;
+
 class TLanguage {
 public:
     TLanguage();
@@ -120,3 +123,32 @@ private:
 
 // The built-in tables' JSON text (resources).
 QString BuiltinLanguageText(const QString& resourceName = QStringLiteral("LangRussian"));
+
+// The code ("ru") of the language a table names in its "LanguageName": the language's own
+// name ("Русский") or its English one ("Russian"), in any case. Empty when no language is
+// called so.
+QString LanguageCodeOf(const QString& languageName);
+
+// Qt's own texts (standard buttons, the file dialog) in the interface's language: while the
+// object lives, Qt's translation of the language applied last is installed in the application.
+// `main`'s main window owns the one the program uses.
+class TQtTexts {
+public:
+    // `folder` holds Qt's translations (qtbase_<code>.qm).
+    explicit TQtTexts(QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    ~TQtTexts();
+    TQtTexts(const TQtTexts&) = delete;
+    TQtTexts& operator=(const TQtTexts&) = delete;
+
+    // Puts Qt's translation of the language called `languageName` in place of the one before.
+    // A language Qt has no translation of, or an empty name, leaves Qt's English texts.
+    // True when a translation is installed.
+    bool Apply(const QString& languageName);
+    // The installed translation's language code; empty while Qt speaks English.
+    const QString& Code() const { return m_code; }
+
+private:
+    QString m_folder;
+    QString m_code;
+    std::unique_ptr<QTranslator> m_translator;
+};

@@ -3,6 +3,7 @@
 #include "core/common.h"
 #include "core/lang.h"
 #include "platform/file_manager.h"
+#include "widgets/file_dialog.h"
 #include "widgets/widget_util.h"
 #include "widgets/msgbox.h"
 
@@ -318,6 +319,7 @@ void TfAbout::btnSysInfoSaveClick()
     dialog->setDefaultSuffix(QStringLiteral("txt"));
     dialog->setDirectory(m_paths.Program_WorkSpace);
     dialog->selectFile(QStringLiteral("MySysInfo"));
+    TidyFileDialog(dialog);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& file) { SaveReportTo(file); });
     dialog->open();
 }

@@ -556,6 +556,7 @@ void TfMain::buildWindowSets()
         auto* P = new TfMonitorProject(m_language, PanelProjects, m_dm, m_dpi);
         P->FMonitorIndex = M;
         P->FMonitorKey = D;
+        P->FAddFolder = &m_lastAddFolder;
         const QString info = D + QStringLiteral("  [") + W + QLatin1Char('x') + H + QStringLiteral("] ") + E;
         P->L_MonitorInfo->setText(info);
         P->L_MonitorInfo->setToolTip(info);
@@ -936,6 +937,8 @@ QString TfMain::tabCaption(int index) const
 
 void TfMain::ApplyLanguage()
 {
+    // First: the windows made below and from now on take Qt's texts in the language.
+    m_qtTexts.Apply(m_language.Name());
     if (!m_language.IsLoaded())
         return;
     mmFile->setTitle(m_language.Text(LangText::MenuFile));

@@ -3,6 +3,7 @@
 // saves.
 #pragma once
 
+#include "core/lang.h"
 #include "core/settings.h"
 #include "core/task_loop.h"
 #include "core/workspace.h"
@@ -107,7 +108,10 @@ public:
     void ArrangeMonitorsViewer();
     void HighlightActiveMonitorViewer(int tabIndex);
     void ToggleMonitorsViewer();
+    // The language table's texts, and Qt's own in the table's language.
     void ApplyLanguage();
+    // The language code Qt's own texts are in; empty for Qt's English.
+    QString QtTextsLanguage() const { return m_qtTexts.Code(); }
 
     // ISettingsMainWindow
     State SettingsState() const override;
@@ -259,6 +263,10 @@ private:
     TWorkSpacePaths m_paths;
     TDM* m_dm;
     TLanguage& m_language;
+    // Qt's own texts (standard buttons, file dialogs) follow the table's language.
+    TQtTexts m_qtTexts;
+    // Where the operator last added files, for every editor's add dialog; kept for the run.
+    QString m_lastAddFolder;
     TfMonitorScreen::GrabberFactory m_grabbers;
     int m_dpi;
     std::unique_ptr<TSettings> m_settings;

@@ -235,6 +235,13 @@ public:
 
     // The add actions' open dialog; made at the first add.
     QFileDialog* OpenImageEnDialog = nullptr;
+    // Where the operator last added files through the dialog, shared by the main window's
+    // editors for the run; the editor keeps its own while it is null. The string must outlive
+    // the editor.
+    QString* FAddFolder = nullptr;
+    // The folder the add dialog opens in: that of the last add, else that of the list's
+    // last entry whose folder exists; empty (the dialog's own choice) when there is neither.
+    QString AddDialogFolder() const;
     // The delete question while it is open.
     QMessageBox* Question() const { return m_question.data(); }
     TThumbnailLoader* ThumbnailLoader() const { return m_thumbs.get(); }
@@ -269,6 +276,7 @@ private:
     const TLanguage& m_language;
     TDM* m_dm;
     int m_dpi;  // sizes and fonts follow it
+    QString m_addFolder;  // the last add's folder while FAddFolder is null
     QSize m_thumbnailBox;
     TProjectModel* m_model;
     TProjectOptions* m_options;

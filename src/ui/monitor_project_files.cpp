@@ -13,6 +13,7 @@
 #include "ui/group_buttons.h"
 #include "ui/image_viewer.h"
 #include "ui/video_viewer.h"
+#include "widgets/file_dialog.h"
 #include "widgets/msgbox.h"
 
 #include <QAction>
@@ -82,7 +83,10 @@ void TfMonitorProject::openAddDialog(int fileType)
         OpenImageEnDialog->setAcceptMode(QFileDialog::AcceptOpen);
         OpenImageEnDialog->setFileMode(QFileDialog::ExistingFiles);
         connect(OpenImageEnDialog, &QDialog::finished, this, &TfMonitorProject::OpenImageEnDialogFinished);
+        TidyFileDialog(OpenImageEnDialog);
     }
+    if (const QString folder = AddDialogFolder(); !folder.isEmpty())
+        OpenImageEnDialog->setDirectory(folder);
     m_dialogFileType = fileType;
     OpenImageEnDialog->setNameFilter(fileType == TProjectModel::kVideo
                                          ? DialogNameFilter(QStringLiteral("Video Files"), VideoFileMasks())
@@ -91,10 +95,35 @@ void TfMonitorProject::openAddDialog(int fileType)
     OpenImageEnDialog->open();
 }
 
+QString TfMonitorProject::AddDialogFolder() const
+{
+    const QString& last = FAddFolder ? *FAddFolder : m_addFolder;
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    // Nothing added in this run yet: the folder of the list's last entry, most likely the
+    // last one added before. A few folders at most are looked at: a list of a share that is
+    // gone must not keep the operator waiting.
+    constexpr int kFoldersTried = 4;
+    QString tried;
+    int count = 0;
+    for (int row = m_model->Count() - 1; row >= 0 && count < kFoldersTried; --row) {
+        const QString folder = QFileInfo(m_model->At(row).FileName).absolutePath();
+        if (folder == tried)
+            continue;
+        if (QFileInfo(folder).isDir())
+            return folder;
+        tried = folder;
+        ++count;
+    }
+    return {};
+}
+
 void TfMonitorProject::OpenImageEnDialogFinished(int result)
 {
-    if (result == QDialog::Accepted)
+    if (result == QDialog::Accepted) {
+        (FAddFolder ? *FAddFolder : m_addFolder) = OpenImageEnDialog->directory().absolutePath();
         AddFiles(OpenImageEnDialog->selectedFiles(), m_dialogFileType);
+    }
     MarkSingleFileSelected();
     vst_files->setFocus();
 }

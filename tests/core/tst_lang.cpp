@@ -1,7 +1,9 @@
 #include "widgets/data_module.h"
 #include "core/lang.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +30,11 @@ private Q_SLOTS:
     void loadFileEncodings();
     void stringListText();
     void playerIcons();
+    void languageCodeOfTableNames_data();
+    void languageCodeOfTableNames();
+    void qtTextsFollowTheTablesLanguage_data();
+    void qtTextsFollowTheTablesLanguage();
+    void qtTextsGoWithTheirObject();
 
 private:
     QString writeFile(const QString& name, const QByteArray& bytes);
@@ -293,6 +300,80 @@ void TestLang::playerIcons()
     QCOMPARE(QSet<qint64>(keys.begin(), keys.end()).size(), 4);  // four different pictures
     QVERIFY(dm.VIL_ImageEditor(0).isNull());
     QVERIFY(dm.VIL_ImageEditor(TDM::kImageEditorCount).isNull());
+}
+
+void TestLang::languageCodeOfTableNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("built-in table") << "Русский" << "ru";
+    QTest::newRow("lower case") << "русский" << "ru";
+    QTest::newRow("English name") << "Russian" << "ru";
+    QTest::newRow("blanks around") << " Deutsch " << "de";
+    QTest::newRow("English") << "English" << "en";
+    QTest::newRow("Ukrainian") << "Українська" << "uk";
+    QTest::newRow("no such language") << "Эльфийский" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestLang::languageCodeOfTableNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, code);
+    QCOMPARE(LanguageCodeOf(name), code);
+}
+
+// Qt's own standard button texts, as QMessageBox and QDialogButtonBox ask for them.
+static QString qtCancel()
+{
+    return QCoreApplication::translate("QPlatformTheme", "Cancel");
+}
+
+void TestLang::qtTextsFollowTheTablesLanguage_data()
+{
+    // Qt's translations are installed with the program (scripts/setup): Russian must be
+    // there, so a missing package fails here.
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("built-in table") << "" << "Русский" << true << "ru" << "Отмена";
+    QTest::newRow("same language again") << "Русский" << "Russian" << true << "ru" << "Отмена";
+    QTest::newRow("Russian, then no table") << "Русский" << "" << false << "" << "Cancel";
+    QTest::newRow("Russian, then an unknown language") << "Русский" << "Эльфийский" << false << "" << "Cancel";
+    QTest::newRow("German, then Russian") << "Deutsch" << "Русский" << true << "ru" << "Отмена";
+}
+
+void TestLang::qtTextsFollowTheTablesLanguage()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, installed);
+    QFETCH(QString, code);
+    QFETCH(QString, cancel);
+    QVERIFY2(QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ru.qm"),
+             "Qt's translations are not installed (scripts/setup)");
+    TQtTexts texts;
+    texts.Apply(first);
+    QCOMPARE(texts.Apply(second), installed);
+    QCOMPARE(texts.Code(), code);
+    QCOMPARE(qtCancel(), cancel);
+}
+
+void TestLang::qtTextsGoWithTheirObject()
+{
+    {
+        TQtTexts texts;
+        QVERIFY(texts.Apply(QStringLiteral("Русский")));
+        QCOMPARE(qtCancel(), QStringLiteral("Отмена"));
+    }
+    QCOMPARE(qtCancel(), QStringLiteral("Cancel"));
+    // A folder without Qt's translations: English stays and nothing fails.
+    TQtTexts elsewhere(m_dir.path());
+    QVERIFY(!elsewhere.Apply(QStringLiteral("Русский")));
+    QCOMPARE(elsewhere.Code(), QString());
+    QCOMPARE(qtCancel(), QStringLiteral("Cancel"));
 }
 
 QTEST_MAIN(TestLang)

@@ -119,6 +119,8 @@ private Q_SLOTS:
     void vanishedAndFolderNamesAreSkipped();
     void dialogAddsTheChosenFilesInOrder();
     void cancelledDialogAddsNothingButMarksASingleEntry();
+    void addDialogFolder_data();
+    void addDialogFolder();
     void questionsAndTheirDefaultButtons_data();
     void questionsAndTheirDefaultButtons();
     void deleteSelectedDeletesWhatWasSelectedWhenAsked();
@@ -367,6 +369,45 @@ void TestEditorFiles::cancelledDialogAddsNothingButMarksASingleEntry()
     m_p->OpenImageEnDialog->reject();
     QCOMPARE(m_p->FileCount(), 1);
     QVERIFY(m_p->FileAt(0).FileSelectedForShow);
+}
+
+void TestEditorFiles::addDialogFolder_data()
+{
+    QTest::addColumn<QStringList>("entries");  // the folders of the list's entries, in order
+    QTest::addColumn<QString>("lastAdd");      // the folder of the last add (shared), if any
+    QTest::addColumn<QString>("removed");      // a folder deleted afterwards, if any
+    QTest::addColumn<QString>("expected");     // empty: the dialog's own choice
+    QTest::newRow("nothing added, empty list") << QStringList{} << "" << "" << "";
+    QTest::newRow("the list's last entry") << QStringList{"a", "b"} << "" << "" << "b";
+    QTest::newRow("the last entry's folder is gone") << QStringList{"a", "b"} << "" << "b" << "a";
+    QTest::newRow("a gone folder's many entries count once")
+        << QStringList{"a", "b", "b", "b", "b", "b"} << "" << "b" << "a";
+    QTest::newRow("every entry's folder is gone") << QStringList{"b"} << "" << "b" << "";
+    QTest::newRow("the last add wins") << QStringList{"a"} << "c" << "" << "c";
+    QTest::newRow("the last add's folder is gone") << QStringList{"a"} << "c" << "c" << "a";
+}
+
+void TestEditorFiles::addDialogFolder()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, lastAdd);
+    QFETCH(QString, removed);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QDir dir(root.path());
+    for (const QString& f : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+        QVERIFY(dir.mkpath(f));
+        QVERIFY(testsupport::gradientPicture({8, 8}).save(dir.filePath(f + QStringLiteral("/x.png"))));
+    }
+    for (const QString& f : entries)
+        QCOMPARE(m_p->AddFiles({dir.filePath(f + QStringLiteral("/x.png"))}, TProjectModel::kImage), 1);
+    QString shared = lastAdd.isEmpty() ? QString() : dir.filePath(lastAdd);
+    m_p->FAddFolder = &shared;
+    if (!removed.isEmpty())
+        QVERIFY(QDir(dir.filePath(removed)).removeRecursively());
+    QCOMPARE(m_p->AddDialogFolder(), expected.isEmpty() ? QString() : dir.filePath(expected));
+    m_p->FAddFolder = nullptr;
 }
 
 void TestEditorFiles::questionsAndTheirDefaultButtons_data()

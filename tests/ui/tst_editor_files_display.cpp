@@ -25,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -61,6 +62,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void init();
 
+    // First: the next test takes the completer away.
+    void completionListGoesWithTheDialog();
     void addThroughTheDialogByKeys();
     void dropThreeFilesBelowRowOne();
     void dragRowsWithinTheList();
@@ -204,6 +207,30 @@ void TestEditorFilesDisplay::addThroughTheDialogByKeys()
     QVERIFY(xdotool({"key", "Escape"}));
     QVERIFY(waitUntil([&] { return !dialog->isVisible(); }, 3000));
     QCOMPARE(m_p->FileCount(), 3);
+}
+
+void TestEditorFilesDisplay::completionListGoesWithTheDialog()
+{
+    picture(QStringLiteral("seven.png"));
+    picture(QStringLiteral("sevenfold.png"));
+    QVERIFY(focusList());
+    QVERIFY(xdotool({"key", "Insert"}));
+    QVERIFY(waitUntil([this] { return m_p->OpenImageEnDialog && m_p->OpenImageEnDialog->isVisible(); }, 3000));
+    QFileDialog* dialog = m_p->OpenImageEnDialog;
+    dialog->setDirectory(m_dir.path());
+    QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name && name->completer());
+    QWidget* list = name->completer()->popup();
+    QVERIFY(waitUntil([&] { return dialog->isActiveWindow() && name->hasFocus(); }, 3000));
+    // Typed as the operator does: the completion list comes up with the folder's names.
+    QVERIFY(xdotool({"type", "--delay", "60", "seven.png"}));
+    QVERIFY(waitUntil([&] { return name->text() == QLatin1String("seven.png") && list->isVisible(); }, 5000));
+    QVERIFY(xdotool({"key", "Return"}));
+    QVERIFY(waitUntil([&] { return !dialog->isVisible(); }, 3000));
+    QCOMPARE(listOrder(*m_p), QStringLiteral("seven"));
+    QVERIFY(waitUntil([&] { return !list->isVisible(); }, 1000));
+    QTest::qWait(500);  // and it does not come back
+    QVERIFY(!list->isVisible());
 }
 
 void TestEditorFilesDisplay::dropThreeFilesBelowRowOne()

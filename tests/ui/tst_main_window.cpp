@@ -7,7 +7,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -60,6 +64,9 @@ private Q_SLOTS:
     void aTerminationClosesWithoutTheQuestionAndSaves();
     void aChangeWhileTheAutosaveWritesIsNotLost_data();
     void aChangeWhileTheAutosaveWritesIsNotLost();
+    void qtTextsSpeakTheTablesLanguage_data();
+    void qtTextsSpeakTheTablesLanguage();
+    void addDialogsOpenWhereTheLastAddWas();
 
 private:
     void writeSettings(const QByteArray& bytes);
@@ -279,6 +286,106 @@ void TestMainWindow::aTerminationClosesWithoutTheQuestionAndSaves()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().contains("\"MonitorDescription\": \"Stage\""));
     w.reset();
+}
+
+void TestMainWindow::qtTextsSpeakTheTablesLanguage_data()
+{
+    // What Qt's Russian translation (installed by scripts/setup) says; the table is Russian
+    // whatever the environment's language.
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("close question: Cancel") << "close question" << "Cancel" << "Отмена";
+    QTest::newRow("close question: OK") << "close question" << "OK" << "OK";
+    QTest::newRow("add dialog: Open") << "add dialog" << "Open" << "&Открыть";
+    QTest::newRow("add dialog: Cancel") << "add dialog" << "Cancel" << "Отмена";
+    QTest::newRow("add dialog: file name") << "add dialog" << "fileNameLabel" << "&Имя файла:";
+    QTest::newRow("add dialog: look in") << "add dialog" << "lookInLabel" << "Перейти к:";
+}
+
+void TestMainWindow::qtTextsSpeakTheTablesLanguage()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, part);
+    QFETCH(QString, text);
+    TDM dm;
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, &dm, m_language);
+    QVERIFY(w);
+    QCOMPARE(w->QtTextsLanguage(), QStringLiteral("ru"));
+    QString shown;
+    if (window == QLatin1String("close question")) {
+        w->FormCloseQuery();
+        QMessageBox* box = w->CloseQuestion();
+        QVERIFY(box);
+        shown = box->button(part == QLatin1String("OK") ? QMessageBox::Ok : QMessageBox::Cancel)->text();
+        box->button(QMessageBox::Cancel)->click();
+    } else {
+        TfMonitorProject* editor = w->Editors().back();
+        editor->Act_AddImagesExecute();
+        QFileDialog* dialog = editor->OpenImageEnDialog;
+        QVERIFY(dialog && dialog->isVisible());
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QVERIFY(buttons);
+        if (part == QLatin1String("Open"))
+            shown = buttons->button(QDialogButtonBox::Open)->text();
+        else if (part == QLatin1String("Cancel"))
+            shown = buttons->button(QDialogButtonBox::Cancel)->text();
+        else if (auto* label = dialog->findChild<QLabel*>(part))
+            shown = label->text();
+        dialog->reject();
+    }
+    QCOMPARE(shown, text);
+    QVERIFY(closeAnswering(*w, QMessageBox::Ok));
+}
+
+void TestMainWindow::addDialogsOpenWhereTheLastAddWas()
+{
+    TDM dm;
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(m_paths, &dm, m_language);
+    QVERIFY(w);
+    const std::vector<TfMonitorProject*> editors = w->Editors();
+    QVERIFY(editors.size() >= 2);
+    QDir dir(m_dir.path());
+    QVERIFY(dir.mkpath(QStringLiteral("Зал 1")) && dir.mkpath(QStringLiteral("Зал 2")));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (const QString& folder : {QStringLiteral("Зал 1"), QStringLiteral("Зал 2")})
+        QVERIFY(picture.save(dir.filePath(folder + QStringLiteral("/a.png"))));
+    // Adds a.png of `folder` through `editor`'s dialog; `expected`: where the dialog opened.
+    const auto addFrom = [&](TfMonitorProject* editor, const QString& folder, const QString& expected) {
+        editor->Act_AddImagesExecute();
+        QFileDialog* dialog = editor->OpenImageEnDialog;
+        if (!dialog || !dialog->isVisible())
+            return QStringLiteral("no dialog");
+        const QString opened = dialog->directory().absolutePath();
+        dialog->setDirectory(dir.filePath(folder));
+        QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return QStringLiteral("no name field");
+        name->setText(QStringLiteral("a.png"));
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible())
+            return QStringLiteral("still open");
+        return opened == expected ? QString() : QStringLiteral("opened in ") + opened;
+    };
+    // The first add of the run: the dialog's own choice, then the last add's folder, in the
+    // other editors as well; a cancelled dialog changes nothing.
+    const QString first = [&] {
+        editors[0]->Act_AddImagesExecute();
+        const QString opened = editors[0]->OpenImageEnDialog->directory().absolutePath();
+        editors[0]->OpenImageEnDialog->reject();
+        return opened;
+    }();
+    QCOMPARE(addFrom(editors[0], QStringLiteral("Зал 1"), first), QString());
+    QCOMPARE(addFrom(editors[1], QStringLiteral("Зал 2"), dir.filePath(QStringLiteral("Зал 1"))), QString());
+    editors[0]->Act_AddImagesExecute();
+    QCOMPARE(editors[0]->OpenImageEnDialog->directory().absolutePath(), dir.filePath(QStringLiteral("Зал 2")));
+    editors[0]->OpenImageEnDialog->setDirectory(m_dir.path());
+    editors[0]->OpenImageEnDialog->reject();
+    QCOMPARE(addFrom(editors[1], QStringLiteral("Зал 1"), dir.filePath(QStringLiteral("Зал 2"))), QString());
+    QCOMPARE(editors[0]->FileCount(), 1);
+    QCOMPARE(editors[1]->FileCount(), 2);
+    QVERIFY(closeAnswering(*w, QMessageBox::Ok));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,7 +1,10 @@
-// The notice that tells where nothing could show a path.
+// The notice that tells where nothing could show a path; the boxes' buttons in the
+// interface's language.
 #include "widgets/msgbox.h"
+#include "core/lang.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
@@ -16,6 +19,8 @@ private Q_SLOTS:
     void nothingShowingThePathIsTold_data();
     void nothingShowingThePathIsTold();
     void aGoneOwnerTellsNothing();
+    void buttonsSpeakQtsLanguage_data();
+    void buttonsSpeakQtsLanguage();
 };
 
 void TestMsgBox::nothingShowingThePathIsTold_data()
@@ -52,6 +57,31 @@ void TestMsgBox::aGoneOwnerTellsNothing()
     done(FileManagerRoute::Nothing);  // must not touch the gone owner
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY2(!qobject_cast<QMessageBox*>(w), "a notice without its owner");
+}
+
+void TestMsgBox::buttonsSpeakQtsLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("ok");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("no table") << "" << "OK" << "Cancel";
+    QTest::newRow("built-in table") << "Русский" << "OK" << "Отмена";
+    QTest::newRow("German") << "Deutsch" << "OK" << "Abbrechen";
+}
+
+void TestMsgBox::buttonsSpeakQtsLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, ok);
+    QFETCH(QString, cancel);
+    TQtTexts texts;
+    texts.Apply(language);
+    QWidget owner;
+    QPointer<QMessageBox> box = AskOkCancelLater(&owner, QStringLiteral("?"), false, [](bool) {});
+    QVERIFY(box);
+    QCOMPARE(box->button(QMessageBox::Ok)->text(), ok);
+    QCOMPARE(box->button(QMessageBox::Cancel)->text(), cancel);
+    box->reject();
 }
 
 QTEST_MAIN(TestMsgBox)
