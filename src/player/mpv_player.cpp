@@ -274,7 +274,11 @@ int TMPVBasePlayer::InitPlayer(const QString& winHandle, const QString& screensh
         SetPropertyString(MPVProp::LogFile, logFile);
     SetPropertyString(MPVProp::Wid, winHandle);
     SetPropertyString(MPVProp::Osc, QStringLiteral("yes"));
-    SetPropertyString(MPVProp::ForceWindow, QStringLiteral("yes"));
+    // The video output comes up inside mpv_initialize, on this thread, not later on the
+    // player's own: Xlib keeps the open input methods (each X11 output opens one) in one list
+    // for the whole process and grows it without a lock, so two outputs brought up at once can
+    // free it twice. Players made one after another on one thread never overlap there.
+    SetPropertyString(MPVProp::ForceWindow, QStringLiteral("immediate"));
     SetPropertyString(MPVProp::ConfigDir, configDir.isEmpty() ? DefaultConfigDir() : configDir);
     SetPropertyString(MPVProp::Config, QStringLiteral("yes"));
     SetPropertyBool(MPVProp::KeepOpen, true);

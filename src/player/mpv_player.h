@@ -157,7 +157,8 @@ public:
     // configuration. libmpv's outputs are its defaults, with the GPU context kept to X11
     // (kGpuContext) and a software renderer accepted. Extra options for test displays
     // come from VANTRELO_MPV_OPTIONS ("vo=null,ao=null"); the configuration folder's
-    // mpv.conf overrides both.
+    // mpv.conf overrides both. The video output is up when it returns: players made one
+    // after another on one thread never bring their outputs up at the same time.
     virtual int InitPlayer(const QString& winHandle, const QString& screenshotDir, const QString& configDir,
                            const QString& logFile, double eventWait);
     // Ends the event thread at once and destroys the handle; safe to call again. Refused

@@ -1,5 +1,7 @@
-// A player embedded in a native child window draws its clip into that window.
+// A player embedded in a native child window draws its clip into that window; players made
+// together bring their video outputs up one at a time.
 #include "player/mpv_player.h"
+#include "player/player_start.h"
 #include "support/clips.h"
 #include "support/testsupport.h"
 
@@ -10,6 +12,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <dlfcn.h>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
 
 using testsupport::waitUntil;
 
@@ -37,13 +49,49 @@ QImage grab(const QRect& r)
     return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
 }
 
+// The calls of Xlib's XOpenIM, which every X11 video output of libmpv makes when it comes up.
+// Xlib keeps the open input methods in one list for the whole process and grows it without a
+// lock: two calls at once can free that list twice.
+struct InputMethodOpens {
+    std::atomic<int> calls{0};
+    std::atomic<int> inside{0};
+    std::atomic<int> mostAtOnce{0};
+};
+
+// Process-wide like an Xlib error handler's state: an Xlib function has no context argument.
+InputMethodOpens& inputMethodOpens()
+{
+    static InputMethodOpens opens;
+    return opens;
+}
+
 }  // namespace
+
+// Stands in for Xlib's XOpenIM (the test exports it, so libmpv calls this one) and counts the
+// calls inside at once. Each call is held a moment, so that outputs brought up together are
+// sure to meet here.
+extern "C" XIM XOpenIM(Display* display, XrmDatabase db, char* resName, char* resClass)
+{
+    using Open = XIM (*)(Display*, XrmDatabase, char*, char*);
+    static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "XOpenIM"));
+    InputMethodOpens& opens = inputMethodOpens();
+    ++opens.calls;
+    const int now = ++opens.inside;
+    int most = opens.mostAtOnce.load();
+    while (now > most && !opens.mostAtOnce.compare_exchange_weak(most, now)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    XIM im = real ? real(display, db, resName, resClass) : nullptr;
+    --opens.inside;
+    return im;
+}
 
 class TestMpvPlayerDisplay : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
     void drawsIntoTheNativeChildWindow();
+    void playersMadeTogetherOpenTheInputMethodOneAtATime();
 };
 
 void TestMpvPlayerDisplay::initTestCase()
@@ -91,6 +139,38 @@ void TestMpvPlayerDisplay::drawsIntoTheNativeChildWindow()
              "the blue clip did not replace the red one");
     player.Stop();
     QCOMPARE(player.ClosePlayer(), 0);
+}
+
+void TestMpvPlayerDisplay::playersMadeTogetherOpenTheInputMethodOneAtATime()
+{
+    // As the main window's first showing makes them: one player per panel, one after another.
+    constexpr int kPlayers = 4;
+    QWidget top(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    top.setGeometry(100, 100, 4 * 120, 100);
+    std::vector<QWidget*> panels;
+    for (int i = 0; i < kPlayers; ++i) {
+        auto* panel = new QWidget(&top);
+        panel->setAttribute(Qt::WA_NativeWindow);
+        panel->setAttribute(Qt::WA_DontCreateNativeAncestors);
+        panel->setGeometry(i * 120, 0, 100, 100);
+        panels.push_back(panel);
+    }
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+
+    InputMethodOpens& opens = inputMethodOpens();
+    const int before = opens.calls.load();
+    std::vector<std::unique_ptr<TMPVBasePlayer>> players;
+    for (QWidget* panel : panels) {
+        players.push_back(CreateEmbeddedPlayer(*panel, {}, nullptr));
+        QVERIFY(players.back()->HasHandle());
+    }
+    // Every output has opened its input method (a refused output's fallback opens another).
+    QVERIFY2(waitUntil([&] { return opens.calls.load() - before >= kPlayers && opens.inside.load() == 0; }, 20000),
+             qPrintable(QStringLiteral("%1 of %2 video outputs opened the input method")
+                            .arg(opens.calls.load() - before)
+                            .arg(kPlayers)));
+    QCOMPARE(opens.mostAtOnce.load(), 1);
 }
 
 QTEST_MAIN(TestMpvPlayerDisplay)
