@@ -349,8 +349,10 @@ void TfImageShow::FormShow()
 
 void TfImageShow::MonitorChanged()
 {
-    if (!FFileName.isEmpty())
-        ReadCurrentImage(true);
+    // A monitor that only moved keeps its picture, unless one is still being read for it.
+    if (FFileName.isEmpty() || (!m_loadPending.load() && ShownImage().size() == TargetSize()))
+        return;
+    ReadCurrentImage(true);
 }
 
 void TfImageShow::FormClose()
