@@ -212,6 +212,15 @@ void TestShowWindowsDisplay::onEveryWorkspace()
     QVERIFY(WindowDesktop(wid) == kAllDesktops);
     QVERIFY2(showsOn(monitorRect(kMonitor), colourOf(kind)), "the show left the current workspace");
     QVERIFY2(waitUntil([&] { return w.frameGeometry() == monitorRect(kMonitor); }, 3000), "no longer full screen");
+    // Closed by the program and shown again (the video show keeps its native window): again
+    // on every workspace.
+    w.close();
+    QVERIFY(waitUntil([&] { return !w.isVisible(); }, 3000));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(300);  // the window manager has taken it on
+    QCOMPARE(WindowDesktop(uint32_t(w.winId())), kAllDesktops);
+    QVERIFY2(waitUntil([&] { return w.frameGeometry() == monitorRect(kMonitor); }, 3000), "not full screen");
 }
 
 void TestShowWindowsDisplay::loopsStayWhenTheWorkspaceChanges()
