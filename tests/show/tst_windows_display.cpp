@@ -81,6 +81,12 @@ bool showsOn(const QRect& rect, QRgb colour)
     return share > 0.98 && shareOf(grab, kRoot) == 0;
 }
 
+QString placedAt(const QWidget& w)
+{
+    const QRect r = w.frameGeometry();
+    return QStringLiteral("the window is at %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Kind)
@@ -141,6 +147,9 @@ void TestShowWindowsDisplay::cleanup()
     QVERIFY(waitUntil([] { return monitorRect(kMonitor) == QRect(1920, 0, 1280, 1024) &&
                                   monitorRect(kOther) == QRect(3200, 0, 1024, 768); }, 5000));
     if (testsupport::underWindowManager()) {
+        // The window manager has seen the display put back before the next show is placed.
+        QVERIFY(waitUntil([] { return testsupport::rootCardinal("_NET_DESKTOP_GEOMETRY", 0) == 4224 &&
+                                      testsupport::rootCardinal("_NET_DESKTOP_GEOMETRY", 1) == 1080; }, 5000));
         testsupport::xdotool({"set_desktop", "0"});
         QVERIFY(waitUntil([] { return testsupport::rootCardinal("_NET_CURRENT_DESKTOP") == 0; }, 3000));
     }
@@ -174,7 +183,8 @@ void TestShowWindowsDisplay::start(Shows& shows, Kind kind, const QString& monit
     }
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QRect rect = monitorRect(monitor);
-    QVERIFY(waitUntil([&] { return w.geometry() == rect && w.frameGeometry() == rect; }, 3000));
+    QVERIFY2(waitUntil([&] { return w.geometry() == rect && w.frameGeometry() == rect; }, 3000),
+             qPrintable(placedAt(w)));
     QVERIFY2(waitUntil([&] { return showsOn(rect, colourOf(kind)); }, 10000), "the show did not appear");
 }
 
@@ -272,10 +282,8 @@ void TestShowWindowsDisplay::followsItsMonitor()
     QVERIFY(xrandr(change));
     QVERIFY(waitUntil([&] { return monitorRect(kMonitor) == rect; }, 5000));
     QVERIFY2(waitUntil([&] { return w.geometry() == rect && w.frameGeometry() == rect; }, 3000),
-             qPrintable(QStringLiteral("the window stayed at %1,%2 %3x%4")
-                            .arg(w.frameGeometry().x()).arg(w.frameGeometry().y())
-                            .arg(w.frameGeometry().width()).arg(w.frameGeometry().height())));
-    QVERIFY(w.isFullScreen());
+             qPrintable(placedAt(w)));
+    QVERIFY(waitUntil([&] { return w.isFullScreen() && w.frameGeometry() == rect; }, 3000));
     if (kind == Kind::Image)  // the picture is read again to the new size
         QVERIFY(waitUntil([&] { return shows.image.ShownImage().size() == rect.size(); }, 3000));
     if (kind == Kind::Video)

@@ -91,14 +91,14 @@ void sendDeleteWindow(QWidget* w)
     xcb_flush(c);
 }
 
-int64_t rootCardinal(const char* property)
+int64_t rootCardinal(const char* property, int index)
 {
     xcb_connection_t* c = connection();
     if (!c)
         return -1;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const QList<uint32_t> v = windowsOf(c, root, atom(c, property), XCB_ATOM_CARDINAL);
-    return v.isEmpty() ? -1 : int64_t(v.first());
+    return index < 0 || index >= v.size() ? -1 : int64_t(v.at(index));
 }
 
 QList<QByteArray> windowStates(QWidget* w)
