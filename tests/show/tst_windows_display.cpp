@@ -36,10 +36,13 @@ const QRgb kBlack = qRgb(0, 0, 0);
 const QString kMonitor = QStringLiteral("DUMMY1");
 const QString kOther = QStringLiteral("DUMMY2");
 
+// Changes the outputs with xrandr. The screen's size in millimetres is set from 96 dots per
+// inch each time: worked out anew from the last one, it shrinks with every change until the
+// server refuses it.
 bool xrandr(const QStringList& args)
 {
     QProcess p;
-    p.start(QStringLiteral("xrandr"), args);
+    p.start(QStringLiteral("xrandr"), QStringList{"--dpi", "96"} + args);
     return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 

@@ -94,7 +94,9 @@ void TestMainWindowMonitors::cleanup()
     for (int n = 3; n <= 10; ++n)
         off << QStringLiteral("--output") << QStringLiteral("DUMMY%1").arg(n) << QStringLiteral("--off");
     xrandr(off);
-    xrandr({"--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0", "--output", "DUMMY2", "--mode",
+    // The screen's size in millimetres from 96 dots per inch: worked out anew from the last one
+    // at each change, it would shrink until the server refuses it.
+    xrandr({"--dpi", "96", "--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0", "--output", "DUMMY2", "--mode",
             "1024x768", "--pos", "3200x0"});
     xrandr({"--output", "DUMMY0", "--primary"});
     QVERIFY(waitForPrimary(QStringLiteral("DUMMY0")));
@@ -229,7 +231,7 @@ void TestMainWindowMonitors::newModeOrPositionFollowed()
     for (QWidget* show : {static_cast<QWidget*>(hall.DataObject1), static_cast<QWidget*>(hall.DataObject2)})
         QVERIFY(testsupport::waitUntil([&] { return show->isVisible() && show->geometry() == QRect(1920, 0, 1280, 1024); }, 3000));
 
-    QVERIFY(xrandr(change));
+    QVERIFY(xrandr(QStringList{"--dpi", "96"} + change));
     QVERIFY(testsupport::waitUntil([&] { return ScreenAt(ScreenIndexByName(QStringLiteral("DUMMY1")))->rect == rect; }, 5000));
     for (QWidget* show : {static_cast<QWidget*>(hall.DataObject1), static_cast<QWidget*>(hall.DataObject2)})
         QVERIFY2(testsupport::waitUntil([&] { return show->geometry() == rect && show->frameGeometry() == rect; }, 3000),
