@@ -41,6 +41,7 @@ void TShowWindow::setVisible(bool visible)
     // Read by the window manager when it takes the window on: the show stays on its monitor
     // whichever workspace the operator switches to on the main monitor.
     PutOnAllDesktops(uint32_t(winId()), false);
+    m_desktopAsked.invalidate();  // a manager that withdrew it may put it on one workspace
     QWidget::setVisible(true);
     FormShow();
 }
@@ -77,9 +78,13 @@ void TShowWindow::FollowMonitor()
 
 bool TShowWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
 {
-    // A window manager that gives the window a workspace of its own is asked again for all.
-    if (eventType == "xcb_generic_event_t" && isVisible() && LeftAllDesktops(message, uint32_t(winId())))
+    // A window manager that gives the window a workspace of its own is asked again for all;
+    // at most once a second, for one that answers each request with a workspace again.
+    if (eventType == "xcb_generic_event_t" && isVisible() && LeftAllDesktops(message, uint32_t(winId())) &&
+        (!m_desktopAsked.isValid() || m_desktopAsked.hasExpired(1000))) {
+        m_desktopAsked.start();
         PutOnAllDesktops(uint32_t(winId()), true);
+    }
     return QWidget::nativeEvent(eventType, message, result);
 }
 

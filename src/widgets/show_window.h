@@ -7,6 +7,7 @@
 
 #include "core/screens.h"
 
+#include <QElapsedTimer>
 #include <QFlags>
 #include <QString>
 #include <QWidget>
@@ -66,6 +67,7 @@ private:
 
     Options m_options;
     QRect m_placedOn;  // the monitor rectangle of the last placing
+    QElapsedTimer m_desktopAsked;  // since the window manager was last asked for all workspaces
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TShowWindow::Options)
