@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 int ProgramDpi()
 {
@@ -43,4 +44,22 @@ int ScreenIndexByName(const QString& deviceName)
         if (screens.at(i)->name() == deviceName)
             return i;
     return -1;
+}
+
+void WatchScreenChanges(QObject* context, std::function<void()> changed)
+{
+    if (!qGuiApp)
+        return;
+    const auto watch = [context, changed](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, context, [changed] { changed(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, context, [watch, changed](QScreen* screen) {
+        watch(screen);
+        changed();
+    });
+    // The list still holds a monitor while it is being removed.
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, context,
+                     [context, changed] { QTimer::singleShot(0, context, changed); });
 }

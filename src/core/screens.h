@@ -5,8 +5,10 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+class QObject;
 class QScreen;
 
 struct ScreenInfo {
@@ -27,3 +29,8 @@ std::optional<ScreenInfo> ScreenAt(int index);
 QScreen* ScreenPtr(int index);
 // Index of the monitor with this device name (exact match), -1 when there is none.
 int ScreenIndexByName(const QString& deviceName);
+
+// Calls `changed` on the main thread, for as long as `context` lives, whenever a monitor's
+// rectangle changes (a new mode or position) or a monitor comes or goes; after a monitor
+// went, once the system's list no longer holds it.
+void WatchScreenChanges(QObject* context, std::function<void()> changed);

@@ -274,6 +274,23 @@ std::optional<ScreenInfo> TfMonitorScreen::Monitor() const
     return ScreenAt(ScreenIndexByName(FMonitorInfo.deviceName));
 }
 
+void TfMonitorScreen::SetMonitorInfo(const ScreenInfo& info)
+{
+    FMonitorInfo = info;
+    FMonitorWidth = std::abs(info.rect.width());
+    FMonitorHeight = std::abs(info.rect.height());
+    Label_MonSize->setText(QString::number(FMonitorWidth) + QStringLiteral(" x ") + QString::number(FMonitorHeight));
+}
+
+void TfMonitorScreen::FollowMonitor()
+{
+    const auto monitor = Monitor();
+    if (!monitor || monitor->rect == FMonitorInfo.rect)
+        return;
+    SetMonitorInfo(*monitor);
+    AdjustSizeToMonitor();  // the picture's aspect may have changed
+}
+
 void TfMonitorScreen::AdjustSizeToMonitor()
 {
     const auto screen = Monitor();

@@ -99,7 +99,8 @@ public:
     QFrame* PanelScreen;
     TImage32View* Image32;
 
-    // Set by the tile list before the tile is shown; FMonitorInfo is taken at creation.
+    // Set by the tile list before the tile is shown; FMonitorInfo is taken at creation and
+    // again when the monitor takes another mode or position (SetMonitorInfo).
     // The tile follows its monitor by FMonitorInfo.deviceName: the position of a monitor
     // in the system's list changes when monitors come and go.
     int Tag = 0;
@@ -110,6 +111,10 @@ public:
 
     // The tile's monitor as the system lists it now; nothing while it is not connected.
     std::optional<ScreenInfo> Monitor() const;
+    // Takes `info` as the tile's monitor: its rectangle and the size caption.
+    void SetMonitorInfo(const ScreenInfo& info);
+    // Takes the monitor's current rectangle; a monitor that is not connected changes nothing.
+    void FollowMonitor();
 
     // Starts the capture loop; a loop still running is ended first (at most one per tile).
     void Start_ScreenUpdate_Task();

@@ -126,10 +126,8 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* parent, bool vertical)
         };
         tile->PanelSeparatorV->setVisible(!vertical);
         tile->PanelSeparatorH->setVisible(vertical);
-        tile->FMonitorInfo = ScreenAt(m_names.Objects(k)->Value).value_or(ScreenInfo{});
+        tile->SetMonitorInfo(ScreenAt(m_names.Objects(k)->Value).value_or(ScreenInfo{}));
         FList.emplace_back(tile);
-        tile->FMonitorWidth = std::abs(tile->FMonitorInfo.rect.width());
-        tile->FMonitorHeight = std::abs(tile->FMonitorInfo.rect.height());
         tile->L_ID->setText(QLatin1Char('#') + QString::number(k + 1) + QStringLiteral("  "));
 
         const QString device = tile->FMonitorInfo.deviceName;
@@ -137,8 +135,6 @@ void TMyMonitorsScreen::CreateMonitorViews(QScrollArea* parent, bool vertical)
         tile->L_MonName->setToolTip(device);
         tile->L_MonHardwareID->setText(ModelCaption(device) + QLatin1Char(' '));
         tile->L_MonHardwareID->setToolTip(DetailsHint(device));
-        tile->Label_MonSize->setText(QString::number(tile->FMonitorWidth) + QStringLiteral(" x ") +
-                                     QString::number(tile->FMonitorHeight));
 
         // Start size: the list's breadth, 300 the other way; AdjustSizeToMonitor then fixes
         // the size that follows from the monitor's aspect.

@@ -2,21 +2,12 @@
 
 #include "platform/xcb_util.h"
 
-#include <cstring>
-
 namespace {
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name)
-{
-    XcbReply<xcb_intern_atom_reply_t> r(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr));
-    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 // Whether the window manager lists `atom` in the root window's _NET_SUPPORTED.
 bool Supported(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom)
 {
-    const xcb_atom_t supported = Atom(c, "_NET_SUPPORTED");
+    const xcb_atom_t supported = InternAtom(c, "_NET_SUPPORTED");
     if (supported == XCB_ATOM_NONE || atom == XCB_ATOM_NONE)
         return false;
     uint32_t offset = 0;
@@ -45,16 +36,15 @@ bool StartWindowManagerMove(uint32_t window, const QPoint& rootPos, int button)
         return false;
     const xcb_window_t root = DefaultRootWindow(c);
     // _NET_WM_MOVERESIZE only exists once a window manager has made it.
-    XcbReply<xcb_intern_atom_reply_t> moveResize(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 18, "_NET_WM_MOVERESIZE"), nullptr));
-    if (!moveResize || moveResize->atom == XCB_ATOM_NONE || !Supported(c, root, moveResize->atom))
+    const xcb_atom_t moveResize = InternAtom(c, "_NET_WM_MOVERESIZE");
+    if (moveResize == XCB_ATOM_NONE || !Supported(c, root, moveResize))
         return false;
     constexpr uint32_t kMove = 8;  // _NET_WM_MOVERESIZE_MOVE
     xcb_client_message_event_t ev{};
     ev.response_type = XCB_CLIENT_MESSAGE;
     ev.format = 32;
     ev.window = window;
-    ev.type = moveResize->atom;
+    ev.type = moveResize;
     ev.data.data32[0] = uint32_t(rootPos.x());
     ev.data.data32[1] = uint32_t(rootPos.y());
     ev.data.data32[2] = kMove;

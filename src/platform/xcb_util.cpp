@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cstring>
 
 XcbDisplay ConnectDefaultDisplay()
 {
@@ -44,6 +45,13 @@ xcb_window_t DefaultRootWindow(xcb_connection_t* conn)
         xcb_screen_next(&it);
     xcb_screen_t* screen = it.rem ? it.data : first;
     return screen ? screen->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+xcb_atom_t InternAtom(xcb_connection_t* conn, const char* name, bool create)
+{
+    XcbReply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
+        conn, xcb_intern_atom(conn, create ? 0 : 1, uint16_t(std::strlen(name)), name), nullptr));
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 XcbKeyboardTables::XcbKeyboardTables(xcb_connection_t* conn)

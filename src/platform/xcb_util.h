@@ -36,6 +36,9 @@ xcb_connection_t* QtX11Connection();
 // The root window of the screen named by DISPLAY on `conn` (the first screen when DISPLAY
 // names none or one the server lacks).
 xcb_window_t DefaultRootWindow(xcb_connection_t* conn);
+// The atom named `name`; without `create`, XCB_ATOM_NONE when the server has none of that
+// name yet (as before any window manager made its names).
+xcb_atom_t InternAtom(xcb_connection_t* conn, const char* name, bool create = false);
 
 // The server's key symbols per key code and its modifier map, as read at construction.
 class XcbKeyboardTables {

@@ -68,6 +68,7 @@ struct TfImageShow::Decoded {
     QString file;
     QSize area;
     int angle = 0;
+    bool keepPause = false;
     bool exists = false;
     QImage picture;
 };
@@ -141,22 +142,31 @@ QSize TfImageShow::TargetSize() const
     return size();
 }
 
-void TfImageShow::ShowPicture(const QImage& picture)
+void TfImageShow::ShowPicture(const QImage& picture, bool keepPause)
 {
     if (!picture.isNull())
         ImageEnView->SetImage(picture);
     FilterTimer->start();
-    FShowStartCounter = counterNow();
+    if (!keepPause)
+        FShowStartCounter = counterNow();
 }
 
 void TfImageShow::LoadCurrentImage()
 {
+    ReadCurrentImage(false);
+}
+
+void TfImageShow::ReadCurrentImage(bool keepPause)
+{
+    // A request still being read is a new picture, whose pause has not begun.
+    keepPause = keepPause && !m_loadPending.load();
     const int serial = ++m_loadSerial;
     m_loadPending = true;
     Decoded job;
     job.file = FFileName;
     job.area = TargetSize();
     job.angle = FRotateAngle;
+    job.keepPause = keepPause;
     m_reader.start([this, serial, job]() mutable {
         if (serial != m_loadSerial.load())
             return;  // replaced before it began
@@ -172,7 +182,7 @@ void TfImageShow::LoadFinished(int serial, const Decoded& job)
         return;  // replaced by a later request or by a picture of the loop
     m_loadPending = false;
     if (job.exists)
-        ShowPicture(job.picture);
+        ShowPicture(job.picture, job.keepPause);
 }
 
 void TfImageShow::Start(const TImageShowRequest& request)
@@ -335,6 +345,14 @@ void TfImageShow::ShowLoopPicture(const std::shared_ptr<LoopRun>& run, const Dec
 void TfImageShow::FormShow()
 {
     StartProcessLoop();
+}
+
+void TfImageShow::MonitorChanged()
+{
+    // A monitor that only moved keeps its picture, unless one is still being read for it.
+    if (FFileName.isEmpty() || (!m_loadPending.load() && ShownImage().size() == TargetSize()))
+        return;
+    ReadCurrentImage(true);
 }
 
 void TfImageShow::FormClose()

@@ -85,6 +85,8 @@ public:
 protected:
     void FormShow() override;
     void FormClose() override;
+    // The monitor took another size: the picture up is read again to fit it.
+    void MonitorChanged() override;
 
 private Q_SLOTS:
     void FilterTimerTimer();
@@ -98,7 +100,10 @@ private:
     void ReadAndShow(const std::shared_ptr<LoopRun>& run, const Decoded& job);
     void ShowLoopPicture(const std::shared_ptr<LoopRun>& run, const Decoded& job);
     void RunLoop(TaskLoop::Context& ctx, uint64_t pauseSec);
-    void ShowPicture(const QImage& picture);
+    // `keepPause`: the picture only replaces the same one at another size, and the loop's
+    // pause goes on counting from the earlier showing.
+    void ReadCurrentImage(bool keepPause);
+    void ShowPicture(const QImage& picture, bool keepPause = false);
     void LoadFinished(int serial, const Decoded& job);
     QSize TargetSize() const;
     bool Stopping(const TaskLoop::Context& ctx) const;

@@ -182,6 +182,7 @@ void TfMain::buildLayout()
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::screenRemoved, this,
             [this](QScreen* screen) { closeSetsOf(screen->name()); });
+    WatchScreenChanges(this, [this] { followMonitors(); });
 }
 
 void TfMain::buildPrimaryPanel()
@@ -544,7 +545,6 @@ void TfMain::buildWindowSets()
         const QRect r = tile->FMonitorInfo.rect;
         const QString W = QString::number(r.width());
         const QString H = QString::number(r.height());
-        const QString E = m_screensV->ModelCaption(D);
 
         TProjectTabData data;
         data.DataString = D;
@@ -557,7 +557,7 @@ void TfMain::buildWindowSets()
         P->FMonitorIndex = M;
         P->FMonitorKey = D;
         P->FAddFolder = &m_lastAddFolder;
-        const QString info = D + QStringLiteral("  [") + W + QLatin1Char('x') + H + QStringLiteral("] ") + E;
+        const QString info = monitorInfoText(D, r);
         P->L_MonitorInfo->setText(info);
         P->L_MonitorInfo->setToolTip(info);
 
@@ -933,6 +933,34 @@ QString TfMain::tabCaption(int index) const
     return d.DataString + QLatin1Char('\n') + QString::number(r.width()) + QStringLiteral(" x ") +
            QString::number(r.height()) + QLatin1Char('\n') + (m_screensV ? m_screensV->ModelCaption(d.DataString) : QString()) +
            QLatin1Char(' ') + S;
+}
+
+QString TfMain::monitorInfoText(const QString& deviceName, const QRect& rect) const
+{
+    return deviceName + QStringLiteral("  [") + QString::number(rect.width()) + QLatin1Char('x') +
+           QString::number(rect.height()) + QStringLiteral("] ") +
+           (m_screensV ? m_screensV->ModelCaption(deviceName) : QString());
+}
+
+void TfMain::followMonitors()
+{
+    for (bool vertical : {true, false})
+        if (TMyMonitorsScreen* list = LiveViewList(vertical))
+            for (TfMonitorScreen* t : list->Tiles())
+                t->FollowMonitor();
+    // The captions read the rectangle that the vertical list's tile of each monitor holds.
+    for (int k = 0; k < TabsProject->count(); ++k) {
+        const TProjectTabData d = TabsProject->Data(k);
+        const TfMonitorScreen* tile = m_screensV ? m_screensV->Tile(k) : nullptr;
+        if (!d.DataObject || !tile)
+            continue;
+        const QString caption = tabCaption(k);
+        TabsProject->setTabText(k, caption);
+        TabsProject->setTabToolTip(k, caption);
+        const QString info = monitorInfoText(d.DataString, tile->FMonitorInfo.rect);
+        d.DataObject->L_MonitorInfo->setText(info);
+        d.DataObject->L_MonitorInfo->setToolTip(info);
+    }
 }
 
 void TfMain::ApplyLanguage()

@@ -258,6 +258,11 @@ private:
     void mmShowMonitorsViewerPopup();
     void closeSetsOf(const QString& deviceName);
     QString tabCaption(int index) const;
+    // The project editor's header: the monitor's device name, size and EDID model.
+    QString monitorInfoText(const QString& deviceName, const QRect& rect) const;
+    // After a monitor took another mode or position: the tiles, the tab captions and the
+    // editors' headers name its new size.
+    void followMonitors();
     bool handleFormKey(QKeyEvent* event);
 
     TWorkSpacePaths m_paths;

@@ -1,11 +1,13 @@
 // What the show windows of a monitor (image show, video show, black screen) have in common:
 // a frameless black top-level window that covers its whole monitor in full-screen state
-// (above panels and docks), placed anew at every showing, and that never keeps the program
-// running on its own.
+// (above panels and docks) on every workspace, placed anew at every showing and whenever its
+// monitor takes another mode or position, and that never keeps the program running on its
+// own.
 #pragma once
 
 #include "core/screens.h"
 
+#include <QElapsedTimer>
 #include <QFlags>
 #include <QString>
 #include <QWidget>
@@ -40,8 +42,9 @@ public:
     // The monitor the window belongs to now; nothing when it is gone.
     std::optional<ScreenInfo> Monitor() const;
 
-    // Showing a hidden window places it on its monitor's current rectangle, full screen,
-    // then calls FormShow(); a monitor that is gone keeps it hidden and calls nothing.
+    // Showing a hidden window places it on its monitor's current rectangle, full screen and
+    // on every workspace, then calls FormShow(); a monitor that is gone keeps it hidden and
+    // calls nothing.
     void setVisible(bool visible) override;
 
 protected:
@@ -50,12 +53,21 @@ protected:
     // When the window is closed (by the program, or by the window manager unless that is
     // ignored), before it is hidden.
     virtual void FormClose() {}
+    // After a visible window was placed anew on its monitor's changed rectangle.
+    virtual void MonitorChanged() {}
 
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
+    void PlaceOn(const ScreenInfo& monitor);
+    // A visible window goes to its monitor's current rectangle when that changed.
+    void FollowMonitor();
+
     Options m_options;
+    QRect m_placedOn;  // the monitor rectangle of the last placing
+    QElapsedTimer m_desktopAsked;  // since the window manager was last asked for all workspaces
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TShowWindow::Options)

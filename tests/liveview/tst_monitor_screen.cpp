@@ -199,6 +199,8 @@ private Q_SLOTS:
     void minimizedStopsCapturing();
     void minimizingTheWindowKeepsTheLoop();
     void monitorGoneShowsNothingUntilBack();
+    void followMonitorTakesTheCurrentRectangle_data();
+    void followMonitorTakesTheCurrentRectangle();
 };
 
 void TestMonitorScreen::initTestCase()
@@ -568,6 +570,39 @@ void TestMonitorScreen::minimizingTheWindowKeepsTheLoop()
 // The tile finds its monitor by device name at every pass. While no monitor of that name
 // is connected it captures nothing, greys its last picture and drops the marker and the
 // primary mark; once the monitor is back it shows it again.
+void TestMonitorScreen::followMonitorTakesTheCurrentRectangle_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QString>("caption");
+    // The tile last saw the monitor at 1920x1200 +1920+0.
+    QTest::newRow("monitor with another mode now") << QStringLiteral("HDMI-1") << QRect(1920, 0, 1280, 1024)
+                                                   << QStringLiteral("1280 x 1024");
+    QTest::newRow("monitor not connected") << QStringLiteral("DP-9") << QRect(1920, 0, 1920, 1200)
+                                           << QStringLiteral("1920 x 1200");
+}
+
+void TestMonitorScreen::followMonitorTakesTheCurrentRectangle()
+{
+    QFETCH(QString, device);
+    QFETCH(QRect, rect);
+    QFETCH(QString, caption);
+    Rig rig;
+    TfMonitorScreen* t = rig.tile(true, QStringLiteral("HDMI-1"));
+    QVERIFY(t);
+    QCOMPARE(t->Label_MonSize->text(), QStringLiteral("1280 x 1024"));
+    ScreenInfo seen = t->FMonitorInfo;
+    seen.deviceName = device;
+    seen.rect = QRect(1920, 0, 1920, 1200);
+    t->SetMonitorInfo(seen);
+    QCOMPARE(t->Label_MonSize->text(), QStringLiteral("1920 x 1200"));
+    t->FollowMonitor();
+    QCOMPARE(t->FMonitorInfo.rect, rect);
+    QCOMPARE(QSize(t->FMonitorWidth, t->FMonitorHeight), rect.size());
+    QCOMPARE(t->Label_MonSize->text(), caption);
+    QCOMPARE(t->FMonitorInfo.deviceName, device);
+}
+
 void TestMonitorScreen::monitorGoneShowsNothingUntilBack()
 {
     Rig rig;

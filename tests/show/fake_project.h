@@ -15,34 +15,39 @@
 
 class FakeProject : public QObject, public TMonitorProjectLink {
 public:
-    QStringList files;
+    QStringList files;   // the videos
+    QStringList images;  // the pictures
     bool controlsVisible = false;
     int progressEvents = 0;
 
-    QString GetFirstVideoFile() override
-    {
-        for (const QString& f : files)
-            if (QFileInfo(f).isFile())
-                return f;
-        return {};
-    }
-    QString GetNextVideoFile(const QString& sCurrent) override
-    {
-        const qsizetype i = files.indexOf(sCurrent);
-        if (i < 0)
-            return {};
-        for (qsizetype j = i + 1; j < files.size(); ++j)
-            if (QFileInfo(files[j]).isFile())
-                return files[j];
-        return {};
-    }
-    QString GetFirstImageFile() override { return {}; }
-    QString GetNextImageFile(const QString&) override { return {}; }
+    QString GetFirstVideoFile() override { return firstIn(files); }
+    QString GetNextVideoFile(const QString& sCurrent) override { return nextIn(files, sCurrent); }
+    QString GetFirstImageFile() override { return firstIn(images); }
+    QString GetNextImageFile(const QString& sCurrent) override { return nextIn(images, sCurrent); }
     void RepaintFileList() override {}
     void SetVideoControlsVisible(bool bVisible) override { controlsVisible = bVisible; }
     QObject* ProgressReceiver() override { return this; }
 
 protected:
+    static QString firstIn(const QStringList& list)
+    {
+        for (const QString& f : list)
+            if (QFileInfo(f).isFile())
+                return f;
+        return {};
+    }
+    // The file after `current` in `list`; nothing after the last one or for a file not listed.
+    static QString nextIn(const QStringList& list, const QString& current)
+    {
+        const qsizetype i = list.indexOf(current);
+        if (i < 0)
+            return {};
+        for (qsizetype j = i + 1; j < list.size(); ++j)
+            if (QFileInfo(list[j]).isFile())
+                return list[j];
+        return {};
+    }
+
     bool event(QEvent* e) override
     {
         if (e->type() == WM_VIDEO_PROGRESS) {

@@ -1,5 +1,6 @@
 #include "support/desktop.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -88,6 +89,30 @@ void sendDeleteWindow(QWidget* w)
     ev.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
     xcb_flush(c);
+}
+
+int64_t rootCardinal(const char* property, int index)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return -1;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const QList<uint32_t> v = windowsOf(c, root, atom(c, property), XCB_ATOM_CARDINAL);
+    return index < 0 || index >= v.size() ? -1 : int64_t(v.at(index));
+}
+
+QList<QByteArray> windowStates(QWidget* w)
+{
+    QList<QByteArray> names;
+    xcb_connection_t* c = connection();
+    if (!c)
+        return names;
+    for (const uint32_t a : windowsOf(c, xcb_window_t(w->winId()), atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM)) {
+        Reply<xcb_get_atom_name_reply_t> r(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, a), nullptr));
+        if (r)
+            names << QByteArray(xcb_get_atom_name_name(r.get()), xcb_get_atom_name_name_length(r.get()));
+    }
+    return names;
 }
 
 }  // namespace testsupport

@@ -2,8 +2,11 @@
 // (scripts/window-manager, announced by VANTRELO_TEST_WM), or a bare X server.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QRect>
+
+#include <cstdint>
 
 class QWidget;
 
@@ -17,5 +20,10 @@ bool underWindowManager();
 QList<QRect> panelsOn(const QRect& monitor);
 // Sends what a window manager sends when the user closes the window (Alt+F4).
 void sendDeleteWindow(QWidget* w);
+// Value `index` of a CARDINAL property of the root window (_NET_CURRENT_DESKTOP,
+// _NET_NUMBER_OF_DESKTOPS, _NET_DESKTOP_GEOMETRY); -1 when it is not set.
+int64_t rootCardinal(const char* property, int index = 0);
+// The atom names in the _NET_WM_STATE of the window.
+QList<QByteArray> windowStates(QWidget* w);
 
 }  // namespace testsupport

@@ -1,20 +1,27 @@
 // The main window's window sets follow the monitors by device name: another primary chosen
-// before the start, eleven outputs, and a primary changed while the program runs. Each test
-// changes the virtual display with xrandr and puts it back.
+// before the start, eleven outputs, a primary changed while the program runs, and a monitor
+// that takes another mode or position under running shows. Each test changes the virtual
+// display with xrandr and puts it back.
 #include "core/workspace.h"
 #include "core/common.h"
 #include "core/lang.h"
 #include "core/screens.h"
 #include "show/black_screen.h"
+#include "show/image_show.h"
+#include "show/video_show.h"
+#include "support/clips.h"
 #include "liveview/monitor_screen.h"
 #include "liveview/monitor_views.h"
 #include "support/main_window_start.h"
 #include "support/testsupport.h"
 #include "ui/main_window.h"
 #include "ui/monitor_project.h"
+#include "ui/project_tabs.h"
 #include "widgets/data_module.h"
 
 #include <QFrame>
+#include <QImage>
+#include <QLabel>
 #include <QToolButton>
 #include <QGuiApplication>
 #include <QProcess>
@@ -22,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <clocale>
 #include <memory>
 
 namespace {
@@ -58,6 +66,8 @@ private Q_SLOTS:
     void elevenOutputsInNameOrder();
     void primaryChangedWhileRunning();
     void oneMonitorShowsTheNoticeAndLightsNoTile();
+    void newModeOrPositionFollowed_data();
+    void newModeOrPositionFollowed();
 
 private:
     QTemporaryDir m_dir;
@@ -68,6 +78,9 @@ private:
 
 void TestMainWindowMonitors::initTestCase()
 {
+    std::setlocale(LC_NUMERIC, "C");  // as the program does; libmpv refuses other number formats
+    if (qEnvironmentVariableIsEmpty("VANTRELO_MPV_OPTIONS"))
+        qputenv("VANTRELO_MPV_OPTIONS", "ao=null");  // no sound card
     QVERIFY(m_dir.isValid());
     QCOMPARE(ScreenCount(), 3);
     m_dm = std::make_unique<TDM>();
@@ -81,11 +94,20 @@ void TestMainWindowMonitors::cleanup()
     for (int n = 3; n <= 10; ++n)
         off << QStringLiteral("--output") << QStringLiteral("DUMMY%1").arg(n) << QStringLiteral("--off");
     xrandr(off);
-    xrandr({"--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0", "--output", "DUMMY2", "--mode",
+    // The screen's size in millimetres from 96 dots per inch: worked out anew from the last one
+    // at each change, it would shrink until the server refuses it.
+    xrandr({"--dpi", "96", "--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0", "--output", "DUMMY2", "--mode",
             "1024x768", "--pos", "3200x0"});
     xrandr({"--output", "DUMMY0", "--primary"});
     QVERIFY(waitForPrimary(QStringLiteral("DUMMY0")));
     QVERIFY(testsupport::waitUntil([] { return ScreenCount() == 3; }, 5000));
+    // The next test starts with the monitors' sizes and places back.
+    const auto rectOf = [](const char* name) {
+        const auto screen = ScreenAt(ScreenIndexByName(QString::fromLatin1(name)));
+        return screen ? screen->rect : QRect();
+    };
+    QVERIFY(testsupport::waitUntil([&] { return rectOf("DUMMY1") == QRect(1920, 0, 1280, 1024) &&
+                                                rectOf("DUMMY2") == QRect(3200, 0, 1024, 768); }, 5000));
 }
 
 void TestMainWindowMonitors::primaryChosenBeforeTheStart()
@@ -173,6 +195,67 @@ void TestMainWindowMonitors::oneMonitorShowsTheNoticeAndLightsNoTile()
     QVERIFY(tile);
     QVERIFY(!tile->PanelTop->autoFillBackground());
     QVERIFY(tile->PanelTop->palette().color(QPalette::Window) != QColor(175, 238, 238));
+}
+
+void TestMainWindowMonitors::newModeOrPositionFollowed_data()
+{
+    QTest::addColumn<QStringList>("change");
+    QTest::addColumn<QRect>("rect");
+    QTest::newRow("larger mode") << QStringList{"--output", "DUMMY1", "--mode", "1920x1200", "--output", "DUMMY2",
+                                                "--pos", "3840x0"}
+                                 << QRect(1920, 0, 1920, 1200);
+    QTest::newRow("smaller mode") << QStringList{"--output", "DUMMY1", "--mode", "1024x768"} << QRect(1920, 0, 1024, 768);
+    QTest::newRow("moved") << QStringList{"--output", "DUMMY1", "--pos", "1920x150"} << QRect(1920, 150, 1280, 1024);
+}
+
+void TestMainWindowMonitors::newModeOrPositionFollowed()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QRect, rect);
+    QImage red(64, 48, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = m_dir.filePath(QStringLiteral("red.png"));
+    QVERIFY(red.save(picture));
+    const QString clip = testsupport::makeClip(m_dir.path(), "clip.mp4", "green", 30, QSize(160, 120));
+    QVERIFY(!clip.isEmpty());
+
+    auto w = testsupport::StartMainWindow(m_paths, m_dm.get(), m_language);
+    QVERIFY(w);
+    const int k = tabNames(*w).indexOf(QStringLiteral("DUMMY1"));
+    QVERIFY(k >= 0);
+    const TProjectTabData hall = w->Set(k);
+    // An image and a video show run on the monitor.
+    hall.DataObject2->show();
+    hall.DataObject2->Start({clip, true, {}});
+    hall.DataObject1->Start({picture, 0, 0});
+    for (QWidget* show : {static_cast<QWidget*>(hall.DataObject1), static_cast<QWidget*>(hall.DataObject2)})
+        QVERIFY(testsupport::waitUntil([&] { return show->isVisible() && show->geometry() == QRect(1920, 0, 1280, 1024); }, 3000));
+
+    QVERIFY(xrandr(QStringList{"--dpi", "96"} + change));
+    QVERIFY(testsupport::waitUntil([&] { return ScreenAt(ScreenIndexByName(QStringLiteral("DUMMY1")))->rect == rect; }, 5000));
+    for (QWidget* show : {static_cast<QWidget*>(hall.DataObject1), static_cast<QWidget*>(hall.DataObject2)})
+        QVERIFY2(testsupport::waitUntil([&] { return show->geometry() == rect && show->frameGeometry() == rect; }, 3000),
+                 qPrintable(show->objectName() + QStringLiteral(" stayed where it was")));
+    QVERIFY(testsupport::waitUntil([&] { return hall.DataObject1->ShownImage().size() == rect.size(); }, 3000));
+
+    // The tab, the editor's header and the tiles of both lists name the new size.
+    const QString size = QStringLiteral("%1 x %2").arg(rect.width()).arg(rect.height());
+    QCOMPARE(w->TabsProject->tabText(k).section(QLatin1Char('\n'), 1, 1), size);
+    QVERIFY2(hall.DataObject->L_MonitorInfo->text().startsWith(
+                 QStringLiteral("DUMMY1  [%1x%2] ").arg(rect.width()).arg(rect.height())),
+             qPrintable(hall.DataObject->L_MonitorInfo->text()));
+    for (bool vertical : {true, false}) {
+        const TMyMonitorsScreen* list = w->LiveViewList(vertical);
+        QVERIFY(list);
+        const TfMonitorScreen* tile = list->Tile(k);
+        QVERIFY(tile);
+        QCOMPARE(tile->L_MonName->text(), QStringLiteral("DUMMY1"));
+        QCOMPARE(tile->Label_MonSize->text(), size);
+    }
+    // The other monitors' captions keep their sizes.
+    const int other = tabNames(*w).indexOf(QStringLiteral("DUMMY0"));
+    QCOMPARE(w->TabsProject->tabText(other).section(QLatin1Char('\n'), 1, 1), QStringLiteral("1920 x 1080"));
+    QCOMPARE(w->LiveViewList(true)->Tile(other)->Label_MonSize->text(), QStringLiteral("1920 x 1080"));
 }
 
 QTEST_MAIN(TestMainWindowMonitors)
