@@ -141,13 +141,6 @@ QString CheckInset(const QImage& img, QSize source, const QRect& inset)
     return {};
 }
 
-bool Xrandr(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xrandr"), args);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 // An Xvfb of its own, without RENDER, for as long as the object lives.
 class ServerWithoutRender {
 public:
@@ -615,10 +608,10 @@ void TestMonitorScreenDisplay::tileKeepsItsMonitorWhenMonitorsComeAndGo()
     QVERIFY(waitUntil([&] { return ShareOf(other->Image32->Picture(), kInsetColour) > 0.5; }, 5000));
 
     const auto restore = qScopeGuard([] {
-        Xrandr({"--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0"});
+        testsupport::xrandr({"--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0"});
         waitUntil([] { return ScreenIndexByName(QStringLiteral("DUMMY1")) >= 0; }, 5000);
     });
-    QVERIFY(Xrandr({"--output", "DUMMY1", "--off"}));
+    QVERIFY(testsupport::xrandr({"--output", "DUMMY1", "--off"}));
     QVERIFY(waitUntil([] { return ScreenIndexByName(QStringLiteral("DUMMY1")) < 0; }, 5000));
     QVERIFY(waitUntil([&] { return one->Image32->IsGreyedOut(); }, 5000));
     QVERIFY(one->IsCaptureRunning());
@@ -630,7 +623,7 @@ void TestMonitorScreenDisplay::tileKeepsItsMonitorWhenMonitorsComeAndGo()
     QCOMPARE(ShareOf(one->Image32->Picture(), kInsetColour), 0.0);
     QVERIFY(ShareOf(other->Image32->Picture(), kInsetColour) > 0.5);
 
-    QVERIFY(Xrandr({"--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0"}));
+    QVERIFY(testsupport::xrandr({"--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0"}));
     QVERIFY(waitUntil([] { return ScreenIndexByName(QStringLiteral("DUMMY1")) >= 0; }, 5000));
     QCOMPARE(ScreenIndexByName(QStringLiteral("DUMMY1")), 2);  // Qt's order: DUMMY0, DUMMY2, DUMMY1
     coverOne = ShowCover(oneRect);  // drawn again on the monitor that is back

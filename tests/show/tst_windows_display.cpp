@@ -41,9 +41,7 @@ const QString kOther = QStringLiteral("DUMMY2");
 // server refuses it.
 bool xrandr(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral("xrandr"), QStringList{"--dpi", "96"} + args);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return testsupport::xrandr(QStringList{"--dpi", "96"} + args);
 }
 
 QRect monitorRect(const QString& name)
@@ -124,6 +122,8 @@ void TestShowWindowsDisplay::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY2(ScreenCount() >= 3, "the virtual display has three monitors");
     QCOMPARE(monitorRect(kMonitor), QRect(1920, 0, 1280, 1024));
+    testsupport::addModes(kMonitor, {"1920x1200", "1280x1024", "1024x768"});
+    testsupport::addModes(kOther, {"1024x768"});
     for (const char* name : {"one.png", "two.png"}) {
         QImage pic(64, 48, QImage::Format_RGB32);
         pic.fill(kRed);

@@ -27,6 +27,22 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
     return true;
 }
 
+bool xrandr(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xrandr"), args);
+    const bool ok = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok)
+        qWarning("xrandr %s: %s", qPrintable(args.join(QLatin1Char(' '))), p.readAllStandardError().constData());
+    return ok;
+}
+
+void addModes(const QString& output, const QStringList& modes)
+{
+    for (const QString& mode : modes)
+        QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--addmode"), output, mode});
+}
+
 bool xdotool(const QStringList& args, QByteArray* out)
 {
     QProcess p;

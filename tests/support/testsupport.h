@@ -20,5 +20,12 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs);
 // Runs xdotool with `args` (an argument list, no shell) on the current DISPLAY; true when
 // it ended with exit code 0 within 10 s. Its standard output goes to `out` when given.
 bool xdotool(const QStringList& args, QByteArray* out = nullptr);
+// Runs xrandr with `args` on the current DISPLAY; true when it ended with exit code 0 within
+// 10 s. What it says on failure goes to the test's log.
+bool xrandr(const QStringList& args);
+// Puts the modes `modes` (names the server knows, e.g. "1920x1200") in the list of `output`:
+// an EDID that an earlier test set on an output of the dummy display leaves it only the
+// EDID's own modes. A mode the output has already stays as it is.
+void addModes(const QString& output, const QStringList& modes);
 
 }  // namespace testsupport

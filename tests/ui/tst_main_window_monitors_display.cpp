@@ -34,13 +34,6 @@
 
 namespace {
 
-bool xrandr(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xrandr"), args);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 bool waitForPrimary(const QString& name)
 {
     return testsupport::waitUntil(
@@ -83,6 +76,8 @@ void TestMainWindowMonitors::initTestCase()
         qputenv("VANTRELO_MPV_OPTIONS", "ao=null");  // no sound card
     QVERIFY(m_dir.isValid());
     QCOMPARE(ScreenCount(), 3);
+    testsupport::addModes(QStringLiteral("DUMMY1"), {"1920x1200", "1280x1024", "1024x768"});
+    testsupport::addModes(QStringLiteral("DUMMY2"), {"1024x768"});
     m_dm = std::make_unique<TDM>();
     m_paths.Program_WorkSpaceSettingsFN = m_dir.path() + QStringLiteral("/settings.json");
 }
@@ -93,12 +88,12 @@ void TestMainWindowMonitors::cleanup()
     QStringList off;
     for (int n = 3; n <= 10; ++n)
         off << QStringLiteral("--output") << QStringLiteral("DUMMY%1").arg(n) << QStringLiteral("--off");
-    xrandr(off);
+    testsupport::xrandr(off);
     // The screen's size in millimetres from 96 dots per inch: worked out anew from the last one
     // at each change, it would shrink until the server refuses it.
-    xrandr({"--dpi", "96", "--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0", "--output", "DUMMY2", "--mode",
+    testsupport::xrandr({"--dpi", "96", "--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0", "--output", "DUMMY2", "--mode",
             "1024x768", "--pos", "3200x0"});
-    xrandr({"--output", "DUMMY0", "--primary"});
+    testsupport::xrandr({"--output", "DUMMY0", "--primary"});
     QVERIFY(waitForPrimary(QStringLiteral("DUMMY0")));
     QVERIFY(testsupport::waitUntil([] { return ScreenCount() == 3; }, 5000));
     // The next test starts with the monitors' sizes and places back.
@@ -112,7 +107,7 @@ void TestMainWindowMonitors::cleanup()
 
 void TestMainWindowMonitors::primaryChosenBeforeTheStart()
 {
-    QVERIFY(xrandr({"--output", "DUMMY1", "--primary"}));
+    QVERIFY(testsupport::xrandr({"--output", "DUMMY1", "--primary"}));
     QVERIFY(waitForPrimary(QStringLiteral("DUMMY1")));
     QCOMPARE(ScreenIndexByName(QStringLiteral("DUMMY1")), 0);  // the primary comes first
     auto w = testsupport::StartMainWindow(m_paths, m_dm.get(), m_language);
@@ -139,11 +134,11 @@ void TestMainWindowMonitors::elevenOutputsInNameOrder()
     QStringList on;
     for (int n = 3; n <= 10; ++n) {
         const QString out = QStringLiteral("DUMMY%1").arg(n);
-        xrandr({"--addmode", out, "640x480"});  // may exist already
+        testsupport::xrandr({"--addmode", out, "640x480"});  // may exist already
         on << QStringLiteral("--output") << out << QStringLiteral("--mode") << QStringLiteral("640x480")
            << QStringLiteral("--pos") << QStringLiteral("%1x1080").arg((n - 3) * 640);
     }
-    QVERIFY(xrandr(on));
+    QVERIFY(testsupport::xrandr(on));
     QVERIFY(testsupport::waitUntil([] { return ScreenCount() == 11; }, 5000));
     auto w = testsupport::StartMainWindow(m_paths, m_dm.get(), m_language);
     QVERIFY(w);
@@ -165,7 +160,7 @@ void TestMainWindowMonitors::primaryChangedWhileRunning()
     QCOMPARE(hall.DataString, QStringLiteral("DUMMY1"));
     QCOMPARE(hall.DataInteger, 1);
     // Qt renumbers its screens: the new primary comes first.
-    QVERIFY(xrandr({"--output", "DUMMY1", "--primary"}));
+    QVERIFY(testsupport::xrandr({"--output", "DUMMY1", "--primary"}));
     QVERIFY(waitForPrimary(QStringLiteral("DUMMY1")));
     QCOMPARE(ScreenIndexByName(QStringLiteral("DUMMY1")), 0);
     // A show of DUMMY1's tab still covers DUMMY1 exactly.
@@ -178,7 +173,7 @@ void TestMainWindowMonitors::primaryChangedWhileRunning()
 
 void TestMainWindowMonitors::oneMonitorShowsTheNoticeAndLightsNoTile()
 {
-    QVERIFY(xrandr({"--output", "DUMMY1", "--off", "--output", "DUMMY2", "--off"}));
+    QVERIFY(testsupport::xrandr({"--output", "DUMMY1", "--off", "--output", "DUMMY2", "--off"}));
     QVERIFY(testsupport::waitUntil([] { return ScreenCount() == 1; }, 5000));
     auto w = testsupport::StartMainWindow(m_paths, m_dm.get(), m_language);
     QVERIFY(w);
@@ -231,7 +226,7 @@ void TestMainWindowMonitors::newModeOrPositionFollowed()
     for (QWidget* show : {static_cast<QWidget*>(hall.DataObject1), static_cast<QWidget*>(hall.DataObject2)})
         QVERIFY(testsupport::waitUntil([&] { return show->isVisible() && show->geometry() == QRect(1920, 0, 1280, 1024); }, 3000));
 
-    QVERIFY(xrandr(QStringList{"--dpi", "96"} + change));
+    QVERIFY(testsupport::xrandr(QStringList{"--dpi", "96"} + change));
     QVERIFY(testsupport::waitUntil([&] { return ScreenAt(ScreenIndexByName(QStringLiteral("DUMMY1")))->rect == rect; }, 5000));
     for (QWidget* show : {static_cast<QWidget*>(hall.DataObject1), static_cast<QWidget*>(hall.DataObject2)})
         QVERIFY2(testsupport::waitUntil([&] { return show->geometry() == rect && show->frameGeometry() == rect; }, 3000),
