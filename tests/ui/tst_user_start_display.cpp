@@ -75,6 +75,44 @@ private:
 
 enum class End { Term, Hup, Int, DisplayGone };
 
+// The desktop an operator works on, on `display` for as long as the object lives: the screen
+// scaled to 144 pixels per inch (Xft.dpi, as desktops set it), openbox with its workspaces
+// and a panel on every monitor.
+class OperatorDesktop {
+public:
+    explicit OperatorDesktop(const QString& display)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        QProcess xrdb;
+        xrdb.setProcessEnvironment(env);
+        xrdb.start(QStringLiteral("xrdb"), {QStringLiteral("-merge"), QStringLiteral("-")});
+        xrdb.write("Xft.dpi: 144\n");
+        xrdb.closeWriteChannel();
+        if (!xrdb.waitForFinished(10000) || xrdb.exitCode() != 0)
+            return;
+        QProcess wm;
+        wm.setProcessEnvironment(env);
+        wm.start(testsupport::sourceDir() + QStringLiteral("/scripts/window-manager"), {});
+        if (!wm.waitForFinished(30000))
+            return;
+        for (const QByteArray& line : wm.readAllStandardOutput().split('\n'))
+            if (line.startsWith("PIDS="))
+                for (const QByteArray& pid : line.mid(5).split(' '))
+                    if (pid.toInt() > 0)
+                        m_pids << pid.toInt();
+    }
+    ~OperatorDesktop()
+    {
+        for (int pid : m_pids)
+            ::kill(pid, SIGTERM);
+    }
+    bool Valid() const { return m_pids.size() == 2; }
+
+private:
+    QList<int> m_pids;
+};
+
 // Waits for the moment at which a signal meets the program still loading: it holds SIGTERM
 // back, or its shared libraries are coming in and it does not catch SIGTERM yet. Polled
 // closely. False when neither is seen within 5 s. (A signal sent before the program's first
@@ -164,25 +202,33 @@ void TestUserStartDisplay::initTestCase()
 void TestUserStartDisplay::startsHoldsAndEndsWithTheChangeSaved_data()
 {
     QTest::addColumn<bool>("xvfb");
+    QTest::addColumn<bool>("desktop");  // openbox with its workspaces and panels, Xft.dpi 144
     QTest::addColumn<End>("end");
     QTest::addColumn<int>("exitCode");
     // A few starts on each kind of display, each ended another way.
-    QTest::newRow("Xorg dummy, SIGTERM") << false << End::Term << 0;
-    QTest::newRow("Xorg dummy, SIGHUP") << false << End::Hup << 0;
-    QTest::newRow("Xorg dummy, SIGINT") << false << End::Int << 0;
-    QTest::newRow("Xorg dummy, display gone") << false << End::DisplayGone << 1;
-    QTest::newRow("Xvfb, SIGTERM") << true << End::Term << 0;
-    QTest::newRow("Xvfb, SIGHUP") << true << End::Hup << 0;
-    QTest::newRow("Xvfb, display gone") << true << End::DisplayGone << 1;
+    QTest::newRow("Xorg dummy, SIGTERM") << false << false << End::Term << 0;
+    QTest::newRow("Xorg dummy, SIGHUP") << false << false << End::Hup << 0;
+    QTest::newRow("Xorg dummy, SIGINT") << false << false << End::Int << 0;
+    QTest::newRow("Xorg dummy, display gone") << false << false << End::DisplayGone << 1;
+    QTest::newRow("Xvfb, SIGTERM") << true << false << End::Term << 0;
+    QTest::newRow("Xvfb, SIGHUP") << true << false << End::Hup << 0;
+    QTest::newRow("Xvfb, display gone") << true << false << End::DisplayGone << 1;
+    QTest::newRow("Xorg dummy, an operator's desktop, SIGTERM") << false << true << End::Term << 0;
 }
 
 void TestUserStartDisplay::startsHoldsAndEndsWithTheChangeSaved()
 {
     QFETCH(bool, xvfb);
+    QFETCH(bool, desktop);
     QFETCH(End, end);
     QFETCH(int, exitCode);
     OwnDisplay display(xvfb);
     QVERIFY2(display.Valid(), "no display could be started");
+    std::unique_ptr<OperatorDesktop> wm;
+    if (desktop) {
+        wm = std::make_unique<OperatorDesktop>(display.Name());
+        QVERIFY2(wm->Valid(), "no window manager could be started");
+    }
     FreshHome home;
     QVERIFY(home.dir.isValid());
     QProcess app;
