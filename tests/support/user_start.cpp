@@ -46,6 +46,20 @@ void startAsUser(QProcess& app, const FreshHome& home, const QString& display, c
     app.start(binaryDir() + QStringLiteral("/vantrelo"), {});
 }
 
+QString howItEnded(QProcess& app, int ms, int exitCode)
+{
+    if (!app.waitForFinished(ms)) {
+        app.kill();
+        app.waitForFinished(3000);
+        return QStringLiteral("the program did not end within %1 ms").arg(ms);
+    }
+    if (app.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("ended by signal %1").arg(app.exitCode());
+    if (app.exitCode() != exitCode)
+        return QStringLiteral("ended with status %1, not %2").arg(app.exitCode()).arg(exitCode);
+    return {};
+}
+
 bool xdotoolOn(const QString& display, const QStringList& args, QByteArray* out)
 {
     QProcess p;

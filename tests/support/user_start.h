@@ -32,6 +32,10 @@ struct UserSession {
 void startAsUser(QProcess& app, const FreshHome& home, const QString& display, const QString& runtime,
                  const UserSession& session = {});
 
+// Waits up to `ms` for `app` to end, and kills it if it does not. Empty when it ended by
+// itself with `exitCode`; otherwise what happened.
+QString howItEnded(QProcess& app, int ms, int exitCode);
+
 // xdotool on `display`; true when it ended with 0. Its output goes to `out`.
 bool xdotoolOn(const QString& display, const QStringList& args, QByteArray* out = nullptr);
 // The main window's X window on `display`, 0 when none shows within `ms`.

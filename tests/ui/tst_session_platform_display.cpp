@@ -56,12 +56,8 @@ void TestSessionPlatformDisplay::runsOnX11WhateverTheSessionAsks()
     QTest::qWait(500);
     QCOMPARE(app.state(), QProcess::Running);
     ::kill(pid_t(app.processId()), SIGTERM);
-    const bool ended = app.waitForFinished(5000);
-    if (!ended)
-        app.kill();
-    QVERIFY2(ended, "the program did not end on SIGTERM");
-    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(app.exitCode(), 0);
+    const QString ending = testsupport::howItEnded(app, 5000, 0);
+    QVERIFY2(ending.isEmpty(), qPrintable(ending));
 }
 
 void TestSessionPlatformDisplay::withoutAnXDisplaySaysWhatItNeeds_data()

@@ -37,6 +37,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 using testsupport::FreshHome;
+using testsupport::howItEnded;
 using testsupport::mainWindowOn;
 using testsupport::startAsUser;
 using testsupport::xdotoolOn;
@@ -253,13 +254,8 @@ void TestUserStartDisplay::startsHoldsAndEndsWithTheChangeSaved()
     case End::Int: ::kill(pid_t(app.processId()), SIGINT); break;
     case End::DisplayGone: display.End(); break;
     }
-    const bool ended = app.waitForFinished(3000);
-    if (!ended)
-        app.kill();
-    QVERIFY2(ended, "the program did not end within 3 s");
-    QVERIFY2(app.exitStatus() == QProcess::NormalExit,
-             qPrintable(QStringLiteral("ended by signal %1").arg(app.exitCode())));
-    QCOMPARE(app.exitCode(), exitCode);
+    const QString ending = howItEnded(app, 3000, exitCode);
+    QVERIFY2(ending.isEmpty(), qPrintable(ending));
     const Json saved = testsupport::ReadSettingsFile(home.settingsFile());
     QVERIFY2(saved.is_object(), "no settings were written");
     QVERIFY(saved["MainWindow"]["Width"] == Json(1001));
@@ -364,13 +360,8 @@ void TestUserStartDisplay::aSecondEndSignalKeepsTheChange()
     if (gapMs > 0)
         QThread::msleep(gapMs);
     ::kill(pid_t(app.processId()), second);
-    const bool ended = app.waitForFinished(5000);
-    if (!ended)
-        app.kill();
-    QVERIFY2(ended, "the program did not end");
-    QVERIFY2(app.exitStatus() == QProcess::NormalExit,
-             qPrintable(QStringLiteral("ended by signal %1").arg(app.exitCode())));
-    QCOMPARE(app.exitCode(), 0);
+    const QString ending = howItEnded(app, 5000, 0);
+    QVERIFY2(ending.isEmpty(), qPrintable(ending));
     const Json saved = testsupport::ReadSettingsFile(home.settingsFile());
     QVERIFY2(saved.is_object(), "the settings are unreadable");
     QVERIFY(saved["MainWindow"]["Width"] == Json(1003));
@@ -416,13 +407,8 @@ void TestUserStartDisplay::anEndSignalRightAfterTheStartEndsCleanly()
     if (delayMs > 0)
         QThread::msleep(delayMs);
     ::kill(pid_t(app.processId()), signalNumber);
-    const bool ended = app.waitForFinished(3000);
-    if (!ended)
-        app.kill();
-    QVERIFY2(ended, "the program did not end within 3 s");
-    QVERIFY2(app.exitStatus() == QProcess::NormalExit,
-             qPrintable(QStringLiteral("ended by signal %1").arg(app.exitCode())));
-    QCOMPARE(app.exitCode(), 0);
+    const QString ending = howItEnded(app, 3000, 0);
+    QVERIFY2(ending.isEmpty(), qPrintable(ending));
     QVERIFY(!QFile::exists(runtime + QStringLiteral("/Vantrelo.lock")));
     QVERIFY(!QFile::exists(home.settingsFile() + QStringLiteral(".lock")));
     QFile f(home.settingsFile());
