@@ -80,6 +80,9 @@ constexpr int SettingsNoObject = 68;
 constexpr int SettingsErrorPlace = 69;
 // Project file list: an entry whose file was missing when it was read.
 constexpr int EntryFileMissing = 70;
+// The settings file: why it could not be read, continued from 61-69.
+constexpr int SettingsNotParsed = 71;
+constexpr int SettingsNestedTooDeep = 72;
 }  // namespace LangText
 
 // One language table and its name. `main` owns the program's one; the windows that show its

@@ -606,7 +606,7 @@ bool TSettings::parseDocument(const QString& fileName, const QByteArray& bytes, 
                 tooDeep = builder.TooDeepMembers();
             }
             if (!read)
-                why = QStringLiteral("it cannot be parsed");
+                why = textOf(LangText::SettingsNotParsed, QStringLiteral("it cannot be parsed"));
             else
                 out = std::move(doc);
             if (why.isEmpty() && !out.is_object())
@@ -629,7 +629,7 @@ bool TSettings::parseDocument(const QString& fileName, const QByteArray& bytes, 
                 return true;
             }
         } catch (const DocumentBuilder::TooDeep&) {
-            why = QStringLiteral("it is nested deeper than %1 levels").arg(kMaxDepth);
+            why = textOf(LangText::SettingsNestedTooDeep, QStringLiteral("it is nested deeper than %1 levels")).arg(kMaxDepth);
         } catch (const Json::parse_error& e) {
             // The parser's message ends in a description after "column N: ".
             QString reason = QString::fromUtf8(e.what());
