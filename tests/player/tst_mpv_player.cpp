@@ -625,10 +625,12 @@ void TestMpvPlayer::propertyFiltersAndFailures()
     QCOMPARE(keep, QString("keep"));
     QVERIFY2(p.Lines().contains(QString("E mpv_get_property(str):no-such-property=%1").arg(r)),
              qPrintable(p.Lines().join('\n')));
+    // Only the failures count: the player's own events may be logged meanwhile.
+    const auto errors = [&] { return p.Lines().filter(QRegularExpression("^E ")); };
     QVERIFY(p.GetPropertyString("no-such-property", keep, false) < 0);
-    QCOMPARE(p.Lines().size(), 1);  // the quiet read logged nothing
+    QCOMPARE(errors().size(), 1);  // the quiet read logged nothing
     QVERIFY(p.SetPropertyDouble("no-such-property", 1) < 0);
-    QVERIFY(p.Lines().last().startsWith("E mpv_set_property(dbl)="));
+    QVERIFY(errors().last().startsWith("E mpv_set_property(dbl)="));
     QVERIFY(p.Command({"", ""}) < 0);  // an empty argument list goes to libmpv, which refuses
     QCOMPARE(p.Command({}), int(MPV_ERROR_INVALID_PARAMETER));
 }
@@ -760,7 +762,9 @@ void TestMpvPlayer::failedTypedCallsNameTheirFormat()
         p.ClearRecords();
         const int r = call();
         QVERIFY2(r < 0, qPrintable(label));
-        QCOMPARE(p.Lines(), QStringList{QString("E %1=%2").arg(label).arg(r)});
+        // The player's own events (its output coming up) may be logged meanwhile.
+        const QStringList errors = p.Lines().filter(QRegularExpression("^E "));
+        QCOMPARE(errors, QStringList{QString("E %1=%2").arg(label).arg(r)});
     }
     QCOMPARE(d, 4.0);
     QCOMPARE(i, 4);
