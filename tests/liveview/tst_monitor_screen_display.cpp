@@ -410,9 +410,10 @@ void TestMonitorScreenDisplay::shmAndGetImageAgree()
     QImage b;
     // The server draws the cover in its own time.
     QVERIFY(waitUntil([&] { return plain->Grab(target->rect, b) && b.pixelColor(150, 150) == kMarkColour; }, 5000));
-    QVERIFY(shm->Grab(target->rect, a));
+    // A panel of the window manager may redraw between two grabs: they must agree once the
+    // screen holds still.
+    QVERIFY(waitUntil([&] { return shm->Grab(target->rect, a) && plain->Grab(target->rect, b) && a == b; }, 3000));
     QCOMPARE(a.size(), target->rect.size());
-    QCOMPARE(a, b);
     QCOMPARE(a.pixelColor(150, 150), kMarkColour);
     QVERIFY(a.pixelColor(50, 50) != kMarkColour);
     // A smaller rectangle afterwards reuses the segment; outside the screen nothing is copied.
