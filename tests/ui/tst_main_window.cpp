@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -209,9 +210,16 @@ void TestMainWindow::changesReachTheDiskOnTheirOwn()
     t.start();
     bool savedMeanwhile = false;
     int level = 0;
-    // Bounded generously: the write, fsync included, runs on a pool thread and a loaded
-    // disk may take seconds over it.
-    while (t.elapsed() < TfMain::kAutoSaveMaxDelayMs + 8000 && !savedMeanwhile) {
+    QSignalSpy saveStarted(w->TimerAutoSave, &QTimer::timeout);
+    // The save starts within the longest delay (with room for a loaded machine)...
+    while (t.elapsed() < TfMain::kAutoSaveMaxDelayMs + 4000 && saveStarted.isEmpty()) {
+        hall->TrackBar_Volume->setValue(level++ % 100);
+        QTest::qWait(TfMain::kAutoSaveDelayMs / 4);
+    }
+    QVERIFY2(!saveStarted.isEmpty(), "a steady stream of changes never started a save");
+    // ...and reaches the disk. The write, fsync included, runs on a pool thread: right after
+    // a large build a loaded disk may hold an fsync for many seconds.
+    while (t.elapsed() < 60000 && !savedMeanwhile) {
         hall->TrackBar_Volume->setValue(level++ % 100);
         QTest::qWait(TfMain::kAutoSaveDelayMs / 4);
         savedMeanwhile = settingsInode(m_paths.Program_WorkSpaceSettingsFN) != before;
