@@ -4,7 +4,7 @@
 #include "core/events.h"
 #include "core/lang.h"
 #include "platform/file_manager.h"
-#include "player/aspect_name.h"
+#include "player/display_aspect.h"
 #include "ui/preview_window.h"
 #include "widgets/data_module.h"
 #include "widgets/msgbox.h"

@@ -1,17 +1,17 @@
 // The aspect's name of the video preview's information line, from the picture's size and
 // the shape of its pixels.
-#include "player/aspect_name.h"
+#include "player/display_aspect.h"
 
 #include <QTest>
 
-class TestAspectName : public QObject {
+class TestDisplayAspect : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void namesTheDisplayAspect_data();
     void namesTheDisplayAspect();
 };
 
-void TestAspectName::namesTheDisplayAspect_data()
+void TestDisplayAspect::namesTheDisplayAspect_data()
 {
     QTest::addColumn<qint64>("width");
     QTest::addColumn<qint64>("height");
@@ -46,7 +46,7 @@ void TestAspectName::namesTheDisplayAspect_data()
     QTest::newRow("no pixel shape") << qint64(1920) << qint64(1080) << 0.0 << "";
 }
 
-void TestAspectName::namesTheDisplayAspect()
+void TestDisplayAspect::namesTheDisplayAspect()
 {
     QFETCH(qint64, width);
     QFETCH(qint64, height);
@@ -55,5 +55,5 @@ void TestAspectName::namesTheDisplayAspect()
     QCOMPARE(VideoAspectName(width, height, pixelAspect), expected);
 }
 
-QTEST_APPLESS_MAIN(TestAspectName)
-#include "tst_aspect_name.moc"
+QTEST_APPLESS_MAIN(TestDisplayAspect)
+#include "tst_display_aspect.moc"

@@ -1,4 +1,4 @@
-#include "player/aspect_name.h"
+#include "player/display_aspect.h"
 
 #include <cmath>
 
