@@ -236,9 +236,9 @@ public:
     // The add actions' open dialog; made at the first add.
     QFileDialog* OpenImageEnDialog = nullptr;
     // Where the operator last added files through the dialog, shared by the main window's
-    // editors for the run; the editor keeps its own while it is null. The string must outlive
-    // the editor.
-    QString* FAddFolder = nullptr;
+    // editors for the run; an editor on its own keeps its own. The string must outlive the
+    // editor.
+    QString* FAddFolder = &m_addFolder;
     // The folder the add dialog opens in: that of the last add, else that of the list's
     // last entry whose folder exists; empty (the dialog's own choice) when there is neither.
     QString AddDialogFolder() const;
@@ -276,7 +276,7 @@ private:
     const TLanguage& m_language;
     TDM* m_dm;
     int m_dpi;  // sizes and fonts follow it
-    QString m_addFolder;  // the last add's folder while FAddFolder is null
+    QString m_addFolder;  // the last add's folder while no other string is shared
     QSize m_thumbnailBox;
     TProjectModel* m_model;
     TProjectOptions* m_options;

@@ -97,7 +97,7 @@ void TfMonitorProject::openAddDialog(int fileType)
 
 QString TfMonitorProject::AddDialogFolder() const
 {
-    const QString& last = FAddFolder ? *FAddFolder : m_addFolder;
+    const QString& last = *FAddFolder;
     if (!last.isEmpty() && QFileInfo(last).isDir())
         return last;
     // Nothing added in this run yet: the folder of the list's last entry, most likely the
@@ -121,7 +121,7 @@ QString TfMonitorProject::AddDialogFolder() const
 void TfMonitorProject::OpenImageEnDialogFinished(int result)
 {
     if (result == QDialog::Accepted) {
-        (FAddFolder ? *FAddFolder : m_addFolder) = OpenImageEnDialog->directory().absolutePath();
+        *FAddFolder = OpenImageEnDialog->directory().absolutePath();
         AddFiles(OpenImageEnDialog->selectedFiles(), m_dialogFileType);
     }
     MarkSingleFileSelected();

@@ -65,14 +65,11 @@ void TShowWindow::FollowMonitor()
     if (!monitor || monitor->rect == m_placedOn)
         return;  // a monitor that went away ends its shows through the main window
     MonitorNum = monitor->index;
-    m_placedOn = monitor->rect;
     // A window manager may have fitted the full-screen window to the monitor already.
-    if (geometry() != monitor->rect || !isFullScreen()) {
-        setScreen(ScreenPtr(monitor->index));
-        setGeometry(monitor->rect);
-        // A new geometry ends the full-screen state: it is asked for again at once.
-        setWindowState(windowState() | Qt::WindowFullScreen);
-    }
+    if (geometry() != monitor->rect || !isFullScreen())
+        PlaceOn(*monitor);
+    else
+        m_placedOn = monitor->rect;
     MonitorChanged();
 }
 
