@@ -83,6 +83,8 @@ constexpr int EntryFileMissing = 70;
 // The settings file: why it could not be read, continued from 61-69.
 constexpr int SettingsNotParsed = 71;
 constexpr int SettingsNestedTooDeep = 72;
+// A file or folder that no file manager could be started to show (the path follows).
+constexpr int NoFileManager = 80;
 }  // namespace LangText
 
 // One language table and its name. `main` owns the program's one; the windows that show its

@@ -76,6 +76,18 @@ void guarded(QWidget* owner, const char* what, F&& step)
     }
 }
 
+// Every menu item with keys names them as the menu table writes them ("Ctrl+Alt+Left"), after
+// a tab, in the text itself: from the shortcut alone the menu would write Qt's translation of
+// the key names ("Ctrl+Alt+Влево"). Again after each change of the items' texts.
+void writeKeysAsTheTableDoes(const QMenuBar* bar)
+{
+    for (const QMenu* menu : bar->findChildren<QMenu*>())
+        for (QAction* a : menu->actions())
+            if (!a->shortcut().isEmpty())
+                a->setText(a->text().section(QLatin1Char('\t'), 0, 0) + QLatin1Char('\t') +
+                           a->shortcut().toString(QKeySequence::PortableText));
+}
+
 const QColor kHighlightTile(175, 238, 238);
 
 }  // namespace
@@ -450,6 +462,7 @@ void TfMain::buildMenus()
     mmHelp->addSeparator();
     mmmAbout = Act_About;
     mmHelp->addAction(Act_About);
+    writeKeysAsTheTableDoes(ToolbarMainMenu);
 }
 
 void TfMain::FormCreate()
@@ -988,6 +1001,7 @@ void TfMain::ApplyLanguage()
     mmHelp->setTitle(m_language.Text(LangText::MenuHelp));
     mmmHomePage->setText(m_language.Text(LangText::ProgramWebsite));
     Act_About->setText(m_language.Text(LangText::About));
+    writeKeysAsTheTableDoes(ToolbarMainMenu);
     for (bool vertical : {true, false})
         if (TMyMonitorsScreen* list = LiveViewList(vertical))
             for (int i = 0; i < list->Count(); ++i)

@@ -493,7 +493,7 @@ void TfVideoViewer::TrackBar_VolumeChange(int value)
 void TfVideoViewer::btnExplorerClick()
 {
     if (!FFileName.isEmpty() && QFileInfo(FFileName).isFile())
-        ShowFileInFileManager(FFileName, TellWhenNothingShows(this, FFileName));
+        ShowFileInFileManager(FFileName, TellWhenNothingShows(this, FFileName, m_language));
 }
 
 void TfVideoViewer::showEvent(QShowEvent* e)

@@ -79,7 +79,7 @@ void TestLang::builtinRussianTable()
     int count = 0;
     for (int n = 0; n < 100; ++n)
         count += m_lang.Text(n).isEmpty() ? 0 : 1;
-    QCOMPARE(count, 64);
+    QCOMPARE(count, 65);
 }
 
 void TestLang::tablesAreIndependent()
@@ -188,6 +188,7 @@ void TestLang::namedTextsSayWhatTheyAre_data()
     QTest::newRow("PictureTooLarge") << LangText::PictureTooLarge << QStringLiteral("The picture is too large to show.");
     QTest::newRow("SystemReportSaved") << LangText::SystemReportSaved << QStringLiteral("The system report was saved to:");
     QTest::newRow("EntryFileMissing") << LangText::EntryFileMissing << QStringLiteral("File missing");
+    QTest::newRow("NoFileManager") << LangText::NoFileManager << QStringLiteral("No file manager could be started to show");
 }
 
 void TestLang::namedTextsSayWhatTheyAre()

@@ -37,10 +37,12 @@ void startAsUser(QProcess& app, const FreshHome& home, const QString& display, c
         env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(session.env);
     app.setProcessEnvironment(env);
-    app.setChildProcessModifier([ignore = session.sigintIgnored] {
+    app.setChildProcessModifier([sigint = session.sigintIgnored, sighup = session.sighupIgnored] {
         ::close(0);
-        if (ignore)
+        if (sigint)
             ::signal(SIGINT, SIG_IGN);
+        if (sighup)
+            ::signal(SIGHUP, SIG_IGN);
     });
     app.setProcessChannelMode(session.readStandardError ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     app.start(binaryDir() + QStringLiteral("/vantrelo"), {});
