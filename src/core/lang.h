@@ -83,6 +83,11 @@ constexpr int EntryFileMissing = 70;
 // The settings file: why it could not be read, continued from 61-69.
 constexpr int SettingsNotParsed = 71;
 constexpr int SettingsNestedTooDeep = 72;
+// The players found no video output they could open: the notice, the player's configuration
+// file that may name it, and what the player said.
+constexpr int VideoCannotShow = 85;
+constexpr int VideoOutputConfig = 86;
+constexpr int VideoOutputReason = 87;
 }  // namespace LangText
 
 // One language table and its name. `main` owns the program's one; the windows that show its

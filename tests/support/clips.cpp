@@ -2,6 +2,7 @@
 
 #include "player/mpv_player.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -108,6 +109,14 @@ QString makeCorruptFile(const QString& dir, const QString& name)
         junk.append(char((i * 7919 + 13) % 251));
     f.write(junk);
     return path;
+}
+
+bool writePlayerConfig(const QString& dir, const QByteArray& text)
+{
+    if (!QDir().mkpath(dir))
+        return false;
+    QFile f(dir + "/mpv.conf");
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size() && f.flush();
 }
 
 }  // namespace testsupport

@@ -28,5 +28,8 @@ QString makeRawStream(const QString& dir, const QString& baseName, const QString
 bool waitForPlayerState(const TMPVBasePlayer& player, TMPVPlayerState state, int ms);
 // A file with a video name and content no demuxer accepts.
 QString makeCorruptFile(const QString& dir, const QString& name);
+// Makes the player configuration folder `dir` with an mpv.conf of `text` (libmpv reads it
+// when a player starts with that folder); false when it cannot be written.
+bool writePlayerConfig(const QString& dir, const QByteArray& text);
 
 }  // namespace testsupport
