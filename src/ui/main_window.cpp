@@ -1213,8 +1213,7 @@ void TfMain::tellVideoCannotShow(const QString& reason)
         text += QStringLiteral("\n\n")
             + m_language.TextOr(LangText::VideoOutputReason, QStringLiteral("The player reported: %1")).arg(reason);
     qWarning("Vantrelo: videos play without their picture: %s", qPrintable(reason));
-    m_videoCannotShowNotice = OpenNotice(this, text);
-    m_videoCannotShowNotice->setObjectName(QStringLiteral("VideoCannotShowNotice"));
+    OpenNotice(this, text)->setObjectName(QStringLiteral("VideoCannotShowNotice"));
 }
 
 void TfMain::moveEvent(QMoveEvent* event)

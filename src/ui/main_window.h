@@ -317,5 +317,4 @@ private:
     // player (preview or show) finds it first.
     void tellVideoCannotShow(const QString& reason);
     bool m_videoCannotShowTold = false;
-    QPointer<QMessageBox> m_videoCannotShowNotice;
 };
