@@ -85,6 +85,11 @@ constexpr int SettingsNotParsed = 71;
 constexpr int SettingsNestedTooDeep = 72;
 // A file or folder that no file manager could be started to show (the path follows).
 constexpr int NoFileManager = 80;
+// The players found no video output they could open: the notice, the player's configuration
+// file that may name it, and what the player said.
+constexpr int VideoCannotShow = 85;
+constexpr int VideoOutputConfig = 86;
+constexpr int VideoOutputReason = 87;
 }  // namespace LangText
 
 // One language table and its name. `main` owns the program's one; the windows that show its

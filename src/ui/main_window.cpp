@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -544,6 +545,7 @@ void TfMain::buildWindowSets()
         if (!m_videoViewer) {
             m_videoViewer = std::make_unique<TfVideoViewer>(this, m_language, m_dm, m_paths.PlayerConfigDir(), m_dpi);
             m_videoViewer->resize(width() - 20, height() - 20);
+            connect(m_videoViewer.get(), &TfVideoViewer::PlayerWithoutVideo, this, &TfMain::tellVideoCannotShow);
             m_videoViewer->CreatePlayer();
         }
     });
@@ -584,6 +586,7 @@ void TfMain::buildWindowSets()
         videoShow->MonitorNum = M;
         videoShow->MonitorName = D;
         videoShow->setGeometry(r);
+        connect(videoShow.get(), &TfVideoShow::PlayerWithoutVideo, this, &TfMain::tellVideoCannotShow);
         guarded(this, "player", [&videoShow] { videoShow->CreatePlayer(); });
         auto black = std::make_unique<TfBlackScreen>(this);
         black->ParentMonitorProject = P;
@@ -1199,6 +1202,32 @@ void TfMain::autoSaveFailed(const QString& error)
                                                     "Vantrelo tries again with your next change and when it closes."))
                              .arg(m_paths.Program_WorkSpaceSettingsFN, error));
     }
+}
+
+void TfMain::tellVideoCannotShow(const QString& reason)
+{
+    // Every player of the run finds the same display and configuration: one notice is enough.
+    if (m_videoCannotShowTold)
+        return;
+    m_videoCannotShowTold = true;
+    QString text = m_language.TextOr(LangText::VideoCannotShow,
+                                     QStringLiteral("Videos cannot be shown on this display: the player's video output "
+                                                    "could not be opened. Videos play with their sound only."));
+    const QString configDir =
+        m_paths.PlayerConfigDir().isEmpty() ? TMPVBasePlayer::DefaultConfigDir() : m_paths.PlayerConfigDir();
+    const QString configFile = QDir(configDir).filePath(QStringLiteral("mpv.conf"));
+    if (QFileInfo::exists(configFile))
+        text += QStringLiteral("\n\n")
+            + m_language
+                  .TextOr(LangText::VideoOutputConfig,
+                          QStringLiteral("The player's configuration file %1 may name a video output (vo) this "
+                                         "display lacks."))
+                  .arg(QDir::toNativeSeparators(configFile));
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\n")
+            + m_language.TextOr(LangText::VideoOutputReason, QStringLiteral("The player reported: %1")).arg(reason);
+    qWarning("Vantrelo: videos play without their picture: %s", qPrintable(reason));
+    OpenNotice(this, text)->setObjectName(QStringLiteral("VideoCannotShowNotice"));
 }
 
 void TfMain::moveEvent(QMoveEvent* event)

@@ -239,6 +239,8 @@ void TfVideoViewer::CreatePlayer()
         PlayerProgress(sender, cur, total);
     });
     KeepNativeWindowOnClose(this);  // a close only hides: the player keeps its window
+    if (FPlayer->StartedWithoutVideo())
+        emit PlayerWithoutVideo(FPlayer->VideoOutputError());
 }
 
 void TfVideoViewer::StartPlay()

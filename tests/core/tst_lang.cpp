@@ -79,7 +79,7 @@ void TestLang::builtinRussianTable()
     int count = 0;
     for (int n = 0; n < 100; ++n)
         count += m_lang.Text(n).isEmpty() ? 0 : 1;
-    QCOMPARE(count, 65);
+    QCOMPARE(count, 68);
 }
 
 void TestLang::tablesAreIndependent()
