@@ -1,5 +1,7 @@
 #include "core/screens.h"
 
+#include "platform/work_area.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -32,9 +34,20 @@ std::optional<ScreenInfo> ScreenAt(int index)
     info.index = index;
     info.deviceName = s->name();
     info.rect = s->geometry();
-    info.workArea = s->availableGeometry();
+    // Qt names the whole monitor as free when there are several: the window manager's own
+    // account of its panels, where a manager runs.
+    const auto facts = ReadWorkAreaFacts();
+    info.workArea = facts ? WorkAreaOn(info.rect, *facts) : s->availableGeometry();
     info.primary = (s == QGuiApplication::primaryScreen());
     return info;
+}
+
+std::optional<ScreenInfo> ScreenAtPoint(const QPoint& point)
+{
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? ScreenAt(int(QGuiApplication::screens().indexOf(screen))) : std::nullopt;
 }
 
 int ScreenIndexByName(const QString& deviceName)

@@ -11,6 +11,7 @@
 #include "support/image_fixtures.h"
 #include "support/main_window_start.h"
 #include "support/testsupport.h"
+#include "support/x_resources.h"
 #include "ui/about.h"
 #include "ui/image_viewer.h"
 #include "ui/main_window.h"
@@ -35,6 +36,7 @@
 
 #include <map>
 
+using testsupport::SavedXResources;
 using testsupport::waitUntil;
 using testsupport::WidgetWalk;
 
@@ -53,31 +55,6 @@ std::optional<QByteArray> runX(const QString& program, const QStringList& args, 
         return std::nullopt;
     return p.readAllStandardOutput();
 }
-
-// The display's X resources as they were, put back when it ends (other tests share the display).
-class XResources {
-public:
-    XResources() : m_saved(runX(QStringLiteral("xrdb"), {QStringLiteral("-query")})) {}
-    ~XResources()
-    {
-        if (m_saved)
-            runX(QStringLiteral("xrdb"), {QStringLiteral("-load"), QStringLiteral("-")}, *m_saved);
-    }
-    XResources(const XResources&) = delete;
-    XResources& operator=(const XResources&) = delete;
-
-    bool valid() const { return m_saved.has_value(); }
-    // Sets Xft.dpi as a desktop's settings do.
-    static bool setDpi(int dpi)
-    {
-        return runX(QStringLiteral("xrdb"), {QStringLiteral("-merge"), QStringLiteral("-")},
-                    QStringLiteral("Xft.dpi: %1\n").arg(dpi).toLatin1())
-            .has_value();
-    }
-
-private:
-    std::optional<QByteArray> m_saved;
-};
 
 // The monitors as the X server counts them (RandR monitors), by name: no scale factor of
 // Qt's stands in between.
@@ -144,7 +121,7 @@ private:
     // The walks of every window by a program started at `dpi` (kept for the next rows).
     const Walks& walksAt(int dpi);
 
-    std::unique_ptr<XResources> m_resources;
+    std::unique_ptr<SavedXResources> m_resources;
     std::map<int, Walks> m_walks;
 };
 
@@ -159,7 +136,7 @@ WindowsFixture::WindowsFixture()
 void TestScalingDisplay::initTestCase()
 {
     QVERIFY(ScreenCount() >= 2);
-    m_resources = std::make_unique<XResources>();
+    m_resources = std::make_unique<SavedXResources>();
     QVERIFY2(m_resources->valid(), "xrdb cannot reach the display");
 }
 
@@ -238,7 +215,7 @@ std::map<QString, WidgetWalk> WindowsFixture::walkEveryWindow()
 const TestScalingDisplay::Walks& TestScalingDisplay::walksAt(int dpi)
 {
     Walks& walks = m_walks[dpi];
-    if (!walks.views.empty() || !XResources::setDpi(dpi))
+    if (!walks.views.empty() || !SavedXResources::setDpi(dpi))
         return walks;
     // Qt reads Xft.dpi once, when the application starts: a program of its own per resolution.
     QTemporaryDir dir;
@@ -310,7 +287,7 @@ void TestScalingDisplay::theProgramStartsScaledToTheResolution()
 {
     QFETCH(int, dpi);
     QFETCH(QString, scaleFactor);
-    QVERIFY(XResources::setDpi(dpi));
+    QVERIFY(SavedXResources::setDpi(dpi));
     QTemporaryDir home;
     QVERIFY(home.isValid());
     const QString runtime = home.path() + QStringLiteral("/run");
@@ -354,20 +331,18 @@ void TestScalingDisplay::theProgramStartsScaledToTheResolution()
         return re.match(QString::fromLatin1(*info)).captured(1).toInt();
     };
     const QRect window(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
-    const QRect primary = QGuiApplication::primaryScreen()->geometry();
-    // Its size at 96 pixels per inch, scaled, as far as the primary monitor's work area holds it.
-    QCOMPARE(window.size(),
-             ScaleByDPI(QSize(1219, 784), dpi).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
-    // A window manager puts its frame around the window, whose title may push a window as
-    // large as the work area past the edge: then the window starts on the primary monitor.
-    const bool onPrimary = testsupport::underWindowManager() ? primary.contains(window.topLeft()) : primary.contains(window);
-    QVERIFY2(onPrimary, qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window.x()).arg(window.y())
-                                                      .arg(window.width()).arg(window.height())));
+    // Its size at 96 pixels per inch, scaled, as far as the primary monitor's free area holds
+    // it with the window manager's frame; all of the frame there.
+    const QRect frame = testsupport::frameOf(id.toUInt());
+    const QRect free = testsupport::freeAreaOf(QGuiApplication::primaryScreen()->geometry());
+    QCOMPARE(window.size(), ScaleByDPI(QSize(1219, 784), dpi).boundedTo(free.size() - (frame.size() - window.size())));
+    QVERIFY2(free.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y())
+                                                  .arg(frame.width()).arg(frame.height())));
 }
 
 void TestScalingDisplay::scaleFactorsOfTheEnvironmentChangeNoMeasure()
 {
-    QVERIFY(XResources::setDpi(96));
+    QVERIFY(SavedXResources::setDpi(96));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
     env.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QStringLiteral("1.5;1.5;1.5"));
