@@ -34,10 +34,6 @@ std::optional<ScreenInfo> ScreenAt(int index)
     info.index = index;
     info.deviceName = s->name();
     info.rect = s->geometry();
-    // Qt names the whole monitor as free when there are several: the window manager's own
-    // account of its panels, where a manager runs.
-    const auto facts = ReadWorkAreaFacts();
-    info.workArea = facts ? WorkAreaOn(info.rect, *facts) : s->availableGeometry();
     info.primary = (s == QGuiApplication::primaryScreen());
     return info;
 }
@@ -48,6 +44,14 @@ std::optional<ScreenInfo> ScreenAtPoint(const QPoint& point)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? ScreenAt(int(QGuiApplication::screens().indexOf(screen))) : std::nullopt;
+}
+
+QRect WorkAreaOf(const ScreenInfo& screen)
+{
+    if (const auto facts = ReadWorkAreaFacts())
+        return WorkAreaOn(screen.rect, *facts);
+    const QScreen* s = ScreenPtr(screen.index);
+    return s && s->geometry() == screen.rect ? s->availableGeometry() : screen.rect;
 }
 
 int ScreenIndexByName(const QString& deviceName)

@@ -133,7 +133,7 @@ TfAbout::TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& languag
     // (with its frame once it shows).
     QSize size = ScaleByDPI(kDesignSize, m_dpi);
     if (const auto monitor = ScreenAtPoint(ownerCentre()))
-        size = size.boundedTo(monitor->workArea.size());
+        size = size.boundedTo(WorkAreaOf(*monitor).size());
     resize(size);
 
     auto* root = new QVBoxLayout(this);
@@ -254,7 +254,7 @@ void TfAbout::showEvent(QShowEvent* event)
     // Centred on the main window, its frame within the work area there.
     const QPoint centre = ownerCentre();
     if (const auto monitor = ScreenAtPoint(centre))
-        PlaceFramed(this, ScaleByDPI(kDesignSize, m_dpi), centre, monitor->workArea);
+        PlaceFramed(this, ScaleByDPI(kDesignSize, m_dpi), centre, WorkAreaOf(*monitor));
     FormShow();
 }
 

@@ -496,7 +496,7 @@ void TfMain::placeOnSavedMonitor()
     if (!target)
         return;
     const auto monitor = ScreenAtPoint(target->geometry().center());
-    const QRect work = monitor ? monitor->workArea : target->availableGeometry();
+    const QRect work = monitor ? WorkAreaOf(*monitor) : target->availableGeometry();
     if (windowHandle())
         windowHandle()->setScreen(target);
     if (isMaximized()) {

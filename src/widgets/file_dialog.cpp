@@ -125,7 +125,7 @@ private:
             return;  // the operator's width
         if (missing > 0) {
             const auto monitor = ScreenAtPoint(m_dialog->frameGeometry().center());
-            const int room = monitor ? monitor->workArea.width() * 9 / 10 : m_dialog->width();
+            const int room = monitor ? WorkAreaOf(*monitor).width() * 9 / 10 : m_dialog->width();
             const int width = std::min(m_dialog->width() + missing, room);
             if (width > m_dialog->width())
                 m_dialog->resize(width, m_dialog->height());

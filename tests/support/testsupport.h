@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 namespace testsupport {
 
@@ -20,6 +21,9 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs);
 // Runs xdotool with `args` (an argument list, no shell) on the current DISPLAY; true when
 // it ended with exit code 0 within 10 s. Its standard output goes to `out` when given.
 bool xdotool(const QStringList& args, QByteArray* out = nullptr);
+// Runs the X client `program` with `args` on the current DISPLAY, `input` on its standard
+// input; its standard output when it ended with exit code 0 within 10 s, nothing otherwise.
+std::optional<QByteArray> runX(const QString& program, const QStringList& args, const QByteArray& input = {});
 // Runs xrandr with `args` on the current DISPLAY; true when it ended with exit code 0 within
 // 10 s. What it says on failure goes to the test's log.
 bool xrandr(const QStringList& args);

@@ -1,6 +1,7 @@
 #include "support/x_resources.h"
 
-#include <QProcess>
+#include "support/testsupport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,19 +9,9 @@ namespace testsupport {
 
 namespace {
 
-// xrdb with `args` on the current display, `input` on its standard input; its standard
-// output, or nothing when it failed.
 std::optional<QByteArray> xrdb(const QStringList& args, const QByteArray& input = {})
 {
-    QProcess p;
-    p.start(QStringLiteral("xrdb"), args);
-    if (!p.waitForStarted(5000))
-        return std::nullopt;
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return std::nullopt;
-    return p.readAllStandardOutput();
+    return runX(QStringLiteral("xrdb"), args, input);
 }
 
 }  // namespace

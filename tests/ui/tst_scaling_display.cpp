@@ -36,25 +36,12 @@
 
 #include <map>
 
+using testsupport::runX;
 using testsupport::SavedXResources;
 using testsupport::waitUntil;
 using testsupport::WidgetWalk;
 
 namespace {
-
-// Runs an X client on the current display; its standard output, or nothing when it failed.
-std::optional<QByteArray> runX(const QString& program, const QStringList& args, const QByteArray& input = {})
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(5000))
-        return std::nullopt;
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return std::nullopt;
-    return p.readAllStandardOutput();
-}
 
 // The monitors as the X server counts them (RandR monitors), by name: no scale factor of
 // Qt's stands in between.
