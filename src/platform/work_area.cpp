@@ -120,19 +120,19 @@ QRect WorkAreaOn(const QRect& monitor, const TWorkAreaFacts& facts)
         }
     }
     // The manager's one rectangle for all monitors: an edge of it that the widest strip at that
-    // edge explains was laid on the monitors above; any more is the manager's own.
+    // edge explains was laid on the monitors above. Any more is the manager's own (a margin, a
+    // task bar it lists no strip for), and like a strip it belongs to the monitors it lies on.
     const QRect& net = facts.netWorkArea;
+    const auto across = [](int line, int from, int to) { return line >= from && line <= to; };
     if (net.isValid()) {
-        QRect rest(QPoint(0, 0), facts.root);
-        if (net.left() > widest[int(Edge::Left)])
-            rest.setLeft(net.left());
-        if (facts.root.width() - 1 - net.right() > widest[int(Edge::Right)])
-            rest.setRight(net.right());
-        if (net.top() > widest[int(Edge::Top)])
-            rest.setTop(net.top());
-        if (facts.root.height() - 1 - net.bottom() > widest[int(Edge::Bottom)])
-            rest.setBottom(net.bottom());
-        work &= rest;
+        if (net.left() > widest[int(Edge::Left)] && across(net.left(), monitor.left(), monitor.right()))
+            work.setLeft(std::max(work.left(), net.left()));
+        if (facts.root.width() - 1 - net.right() > widest[int(Edge::Right)] && across(net.right(), monitor.left(), monitor.right()))
+            work.setRight(std::min(work.right(), net.right()));
+        if (net.top() > widest[int(Edge::Top)] && across(net.top(), monitor.top(), monitor.bottom()))
+            work.setTop(std::max(work.top(), net.top()));
+        if (facts.root.height() - 1 - net.bottom() > widest[int(Edge::Bottom)] && across(net.bottom(), monitor.top(), monitor.bottom()))
+            work.setBottom(std::min(work.bottom(), net.bottom()));
     }
     return work.isEmpty() ? monitor : work;
 }

@@ -34,8 +34,9 @@ struct TWorkAreaFacts {
 
 // The part of `monitor` (root pixels) left for ordinary windows: less each strip that
 // reaches into it from the root's edge and ends inside it (a panel at that monitor's edge),
-// and less whatever of `facts.netWorkArea` no strip explains (the manager's own margins, a
-// panel that lists no strip). The whole monitor when nothing of it would be left.
+// and less each edge of `facts.netWorkArea` that no strip explains (the manager's own
+// margins, a task bar it lists no strip for) and that lies on this monitor. The whole monitor
+// when nothing of it would be left.
 QRect WorkAreaOn(const QRect& monitor, const TWorkAreaFacts& facts);
 
 // The facts as the X server has them now, through the application's connection; nothing

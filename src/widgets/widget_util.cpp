@@ -23,6 +23,15 @@ constexpr char kCloseToHide[] = "vantreloCloseToHide";
 // manager answers within a few milliseconds.
 constexpr int kFrameAnswerMs = 200;
 
+// The frame around a top-level window as Qt knows it once the window is mapped.
+QMargins KnownFrame(const QWidget* window)
+{
+    const QRect contents = window->geometry();
+    const QRect frame = window->frameGeometry();
+    return {contents.left() - frame.left(), contents.top() - frame.top(), frame.right() - contents.right(),
+            frame.bottom() - contents.bottom()};
+}
+
 // Sits on a window placed by PlaceFramed until the window manager has framed it, then
 // places it once more where its frame does not lie within the work area.
 class TFramedCheck : public QObject {
@@ -37,13 +46,8 @@ protected:
     {
         if (watched != m_window->windowHandle() || e->type() != QEvent::Expose || !m_window->windowHandle()->isExposed())
             return false;
-        const QRect contents = m_window->geometry();
-        const QRect frame = m_window->frameGeometry();
-        if (!m_work.contains(frame) && !m_window->isMaximized() && !m_window->isFullScreen()) {
-            const QMargins around(contents.left() - frame.left(), contents.top() - frame.top(),
-                                  frame.right() - contents.right(), frame.bottom() - contents.bottom());
-            m_window->setGeometry(FramedPlace(contents.size(), around, m_centre, m_work, m_window->minimumSize()));
-        }
+        if (!m_work.contains(m_window->frameGeometry()) && !m_window->isMaximized() && !m_window->isFullScreen())
+            m_window->setGeometry(FramedPlace(m_window->size(), KnownFrame(m_window), m_centre, m_work, m_window->minimumSize()));
         deleteLater();
         watched->removeEventFilter(this);
         return false;
@@ -204,20 +208,15 @@ QMargins WindowFrame(QWidget* window)
 {
     if (!window || !window->isWindow())
         return {};
-    if (window->testAttribute(Qt::WA_Mapped)) {
-        const QRect contents = window->geometry();
-        const QRect frame = window->frameGeometry();
-        return {contents.left() - frame.left(), contents.top() - frame.top(), frame.right() - contents.right(),
-                frame.bottom() - contents.bottom()};
-    }
+    if (window->testAttribute(Qt::WA_Mapped))
+        return KnownFrame(window);
     return FrameExtents(uint32_t(window->winId()), kFrameAnswerMs).value_or(QMargins());
 }
 
 QRect FramedPlace(QSize size, const QMargins& frame, QPoint centre, const QRect& work, QSize minimum)
 {
-    const QSize room(work.width() - frame.left() - frame.right(), work.height() - frame.top() - frame.bottom());
-    const QSize contents = size.boundedTo(room).expandedTo(minimum).expandedTo(QSize(1, 1));
-    const QSize outer(contents.width() + frame.left() + frame.right(), contents.height() + frame.top() + frame.bottom());
+    const QSize contents = size.boundedTo(work.size().shrunkBy(frame)).expandedTo(minimum).expandedTo(QSize(1, 1));
+    const QSize outer = contents.grownBy(frame);
     // The frame's centre as QRect counts it, the left and top edges before the right and bottom.
     int left = centre.x() - (outer.width() - 1) / 2;
     int top = centre.y() - (outer.height() - 1) / 2;

@@ -84,6 +84,10 @@ void TestWorkArea::workAreaOnAMonitor_data()
         << kBottomPanels << kBottomPanelsArea << kSecond << QRect(1920, 0, 1280, 984);
     QTest::newRow("bottom panels: the monitor whose panel made the one work area")
         << kBottomPanels << kBottomPanelsArea << kThird << QRect(3200, 0, 1024, 728);
+    QTest::newRow("bottom panels, a work area that leaves out the monitor right of it: its panel still")
+        << kBottomPanels << QRect(0, 0, 3200, 984) << kThird << QRect(3200, 0, 1024, 728);
+    QTest::newRow("bottom panels, a work area that ends at the monitor's right edge")
+        << kBottomPanels << QRect(0, 0, 3200, 984) << kSecond << QRect(1920, 0, 1280, 984);
     QTest::newRow("top panels on every monitor")
         << kTopPanels << QRect(0, 32, 4224, 1048) << kSecond << QRect(1920, 32, 1280, 992);
     QTest::newRow("the manager's own margin beyond the panels")

@@ -101,11 +101,34 @@ QList<QRect> panelsOn(const QRect& monitor)
     return out;
 }
 
+QRect contentsOf(uint32_t window)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return {};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto geometryCookie = xcb_get_geometry(c, window);
+    const auto rootCookie = xcb_translate_coordinates(c, window, root, 0, 0);
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, rootCookie, nullptr));
+    return g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
+}
+
 QRect frameOf(uint32_t window)
 {
     xcb_connection_t* c = connection();
     if (!c)
         return {};
+    // The frame as the manager draws it; some draw less than their frame window holds
+    // (metacity's borders for the mouse are invisible).
+    const QList<uint32_t> extents = windowsOf(c, window, atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (extents.size() == 4) {
+        const QRect contents = contentsOf(window);
+        return contents.isEmpty() ? contents
+                                  : contents.marginsAdded(QMargins(int(extents[0]), int(extents[2]), int(extents[1]),
+                                                                   int(extents[3])));
+    }
+    // Without that, the outermost window around it below the root.
     xcb_window_t outer = window;
     for (;;) {
         Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, outer), nullptr));

@@ -18,9 +18,12 @@ bool underWindowManager();
 // Root-window rectangles of the panels that lie on `monitor`: the dock windows the window
 // manager lists, and any shown window that reserves a strip (a manager's own task bar).
 QList<QRect> panelsOn(const QRect& monitor);
+// The X window's own rectangle in root pixels, without the window manager's frame; empty
+// when the window is gone.
+QRect contentsOf(uint32_t window);
 // The rectangle a top-level X window takes on the screen with the frame the window manager
-// put around it (its outermost ancestor below the root, borders included), root pixels;
-// empty when the window is gone.
+// drew around it (its _NET_FRAME_EXTENTS, else its outermost ancestor below the root), root
+// pixels; empty when the window is gone.
 QRect frameOf(uint32_t window);
 // The part of `monitor` free for windows as a user sees it: clear of the panels that stand
 // along its edges.

@@ -26,8 +26,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <xcb/xcb.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -44,22 +42,6 @@ constexpr QSize kAboutWindow(838, 562);
 QString describe(const QRect& r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
-// The X window's own rectangle in root pixels, without the manager's frame.
-QRect clientOf(uint32_t window)
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c)
-        return {};
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const auto geometryCookie = xcb_get_geometry(c, window);
-    const auto rootCookie = xcb_translate_coordinates(c, window, root, 0, 0);
-    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> g(xcb_get_geometry_reply(c, geometryCookie, nullptr), &std::free);
-    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> t(
-        xcb_translate_coordinates_reply(c, rootCookie, nullptr), &std::free);
-    return g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
 }
 
 // The window's frame once the manager has placed it: unchanged for half a second.
@@ -87,7 +69,7 @@ QString misplaced(const char* what, uint32_t window, const QRect& monitor, const
                   const QPoint& centre)
 {
     const QRect frame = settledFrameOf(window);
-    const QRect client = clientOf(window);
+    const QRect client = testsupport::contentsOf(window);
     const QString where = QStringLiteral("%1: frame %2, contents %3, free %4 of the monitor %5")
                               .arg(QLatin1String(what), describe(frame), describe(client), describe(free), describe(monitor));
     qInfo().noquote() << where;
