@@ -40,6 +40,24 @@ std::optional<QByteArray> runX(const QString& program, const QStringList& args, 
     return p.readAllStandardOutput();
 }
 
+QString runTestInOwnProcess(const QString& function, const QProcessEnvironment& env)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {function});
+    if (!child.waitForStarted(5000))
+        return QStringLiteral("%1 did not start").arg(function);
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        return QStringLiteral("%1 did not end within 2 minutes").arg(function);
+    }
+    if (child.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("%1 crashed").arg(function);
+    return child.exitCode() == 0 ? QString() : QStringLiteral("%1 failed").arg(function);
+}
+
 bool xrandr(const QStringList& args)
 {
     QProcess p;

@@ -22,7 +22,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -190,13 +189,8 @@ void TestPlacementDisplay::theAboutWindowShowsWithinTheFreeArea()
 {
     QFETCH(int, dpi);
     QVERIFY(testsupport::SavedXResources::setDpi(dpi));
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("aboutWindowAtThisResolution")});
-    QVERIFY(child.waitForStarted(5000));
-    QVERIFY(child.waitForFinished(120000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    const QString fault = testsupport::runTestInOwnProcess(QStringLiteral("aboutWindowAtThisResolution"));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestPlacementDisplay::aboutWindowAtThisResolution()

@@ -334,14 +334,8 @@ void TestScalingDisplay::scaleFactorsOfTheEnvironmentChangeNoMeasure()
     env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
     env.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QStringLiteral("1.5;1.5;1.5"));
     env.insert(QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR"), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("monitorsKeepTheirDevicePixels")});
-    QVERIFY(child.waitForStarted(5000));
-    QVERIFY(child.waitForFinished(120000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    const QString fault = testsupport::runTestInOwnProcess(QStringLiteral("monitorsKeepTheirDevicePixels"), env);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestScalingDisplay::monitorsKeepTheirDevicePixels()
