@@ -1,5 +1,7 @@
 #include "core/screens.h"
 
+#include "platform/work_area.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -32,9 +34,24 @@ std::optional<ScreenInfo> ScreenAt(int index)
     info.index = index;
     info.deviceName = s->name();
     info.rect = s->geometry();
-    info.workArea = s->availableGeometry();
     info.primary = (s == QGuiApplication::primaryScreen());
     return info;
+}
+
+std::optional<ScreenInfo> ScreenAtPoint(const QPoint& point)
+{
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? ScreenAt(int(QGuiApplication::screens().indexOf(screen))) : std::nullopt;
+}
+
+QRect WorkAreaOf(const ScreenInfo& screen)
+{
+    if (const auto facts = ReadWorkAreaFacts())
+        return WorkAreaOn(screen.rect, *facts);
+    const QScreen* s = ScreenPtr(screen.index);
+    return s && s->geometry() == screen.rect ? s->availableGeometry() : screen.rect;
 }
 
 int ScreenIndexByName(const QString& deviceName)

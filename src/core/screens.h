@@ -2,6 +2,7 @@
 // QGuiApplication::screens() in its order. Main thread only (QScreen).
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -15,7 +16,6 @@ struct ScreenInfo {
     int index = -1;
     QString deviceName;  // QScreen::name(): the RandR output or monitor name
     QRect rect;          // whole monitor, device pixels
-    QRect workArea;      // without panels
     bool primary = false;
 };
 
@@ -27,6 +27,14 @@ int ProgramDpi();
 // Nothing when `index` is not in the list (a monitor that disappeared).
 std::optional<ScreenInfo> ScreenAt(int index);
 QScreen* ScreenPtr(int index);
+// The monitor that holds the root-window point `point`; the primary where none does, nothing
+// without a monitor.
+std::optional<ScreenInfo> ScreenAtPoint(const QPoint& point);
+// The part of `screen` the window manager leaves free for windows, without the panels it lays
+// on that monitor (Qt names the whole monitor as free when there are several); without a
+// window manager, what Qt names. It asks the X server each time: for placing a window, not
+// for every pass of a loop.
+QRect WorkAreaOf(const ScreenInfo& screen);
 // Index of the monitor with this device name (exact match), -1 when there is none.
 int ScreenIndexByName(const QString& deviceName);
 

@@ -39,6 +39,9 @@
 
 namespace {
 
+// The window's contents at 96 pixels per inch.
+constexpr QSize kDesignSize(838, 562);
+
 // Tabs of one fixed size, whatever their captions.
 class FixedTabBar : public QTabBar {
 public:
@@ -126,10 +129,11 @@ TfAbout::TfAbout(QWidget* owner, TWorkSpacePaths paths, const TLanguage& languag
     };
     setFont(pointFont(QStringLiteral("Tahoma"), 8));
     setSizeGripEnabled(true);
-    // Its size at 96 pixels per inch, scaled; never larger than the monitor it opens on.
-    QSize size = ScaleByDPI(QSize(838, 562), m_dpi);
-    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
+    // Its size at 96 pixels per inch, scaled; never larger than the work area it opens in
+    // (with its frame once it shows).
+    QSize size = ScaleByDPI(kDesignSize, m_dpi);
+    if (const auto monitor = ScreenAtPoint(ownerCentre()))
+        size = size.boundedTo(WorkAreaOf(*monitor).size());
     resize(size);
 
     auto* root = new QVBoxLayout(this);
@@ -245,8 +249,21 @@ TfAbout::~TfAbout() = default;
 void TfAbout::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    // Centred on the main window, its frame within the work area there.
+    const QPoint centre = ownerCentre();
+    if (const auto monitor = ScreenAtPoint(centre))
+        PlaceFramed(this, ScaleByDPI(kDesignSize, m_dpi), centre, WorkAreaOf(*monitor));
+    FormShow();
+}
+
+QPoint TfAbout::ownerCentre() const
+{
+    if (const QWidget* owner = parentWidget())
+        return owner->frameGeometry().center();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().center() : QPoint();
 }
 
 void TfAbout::FormShow()

@@ -72,6 +72,8 @@ protected:
 
 private:
     void FormShow();
+    // The centre of the main window's frame (of the primary monitor without one).
+    QPoint ownerCentre() const;
     void PCChange(int index);
     void L_HomePageClick();
     void SetLicenseLines(const QStringList& lines);

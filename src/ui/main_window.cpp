@@ -499,7 +499,8 @@ void TfMain::showEvent(QShowEvent* event)
 
 void TfMain::placeOnSavedMonitor()
 {
-    // The saved left and top only choose the monitor; the window is centred in its work area.
+    // The saved left and top only choose the monitor; the window is centred in its work area,
+    // its frame (title bar included) within it.
     const QRect saved = m_savedBounds.isValid() ? m_savedBounds : geometry();
     QScreen* target = QGuiApplication::screenAt(saved.center());
     if (!target)
@@ -508,18 +509,15 @@ void TfMain::placeOnSavedMonitor()
         target = QGuiApplication::primaryScreen();
     if (!target)
         return;
-    const QRect work = target->availableGeometry();
+    const auto monitor = ScreenAtPoint(target->geometry().center());
+    const QRect work = monitor ? WorkAreaOf(*monitor) : target->availableGeometry();
     if (windowHandle())
         windowHandle()->setScreen(target);
     if (isMaximized()) {
         setGeometry(work);
         return;
     }
-    const QSize size(std::min(saved.width(), work.width()), std::min(saved.height(), work.height()));
-    const QPoint at(std::max(work.left(), work.left() + (work.width() - size.width()) / 2),
-                    std::max(work.top(), work.top() + (work.height() - size.height()) / 2));
-    resize(size);
-    move(at);
+    PlaceFramed(this, saved.size(), work.center(), work);
 }
 
 void TfMain::FormShow()

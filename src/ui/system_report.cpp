@@ -175,7 +175,7 @@ SystemReportInput GatherSystemReportInput(const TWorkSpacePaths& paths, const TM
             continue;
         if (screen->primary) {
             in.primarySize = screen->rect.size();
-            in.primaryFreeSize = screen->workArea.size();
+            in.primaryFreeSize = WorkAreaOf(*screen).size();
         }
         ReportMonitor m;
         m.deviceName = screen->deviceName;

@@ -1,5 +1,7 @@
 #include "widgets/file_dialog.h"
 
+#include "core/screens.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QEvent>
@@ -122,8 +124,8 @@ private:
         if (m_widthSet >= 0 && m_dialog->width() != m_widthSet)
             return;  // the operator's width
         if (missing > 0) {
-            const QScreen* screen = m_dialog->screen();
-            const int room = screen ? screen->availableGeometry().width() * 9 / 10 : m_dialog->width();
+            const auto monitor = ScreenAtPoint(m_dialog->frameGeometry().center());
+            const int room = monitor ? WorkAreaOf(*monitor).width() * 9 / 10 : m_dialog->width();
             const int width = std::min(m_dialog->width() + missing, room);
             if (width > m_dialog->width())
                 m_dialog->resize(width, m_dialog->height());

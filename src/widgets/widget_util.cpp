@@ -1,6 +1,7 @@
 #include "widgets/widget_util.h"
 
 #include "core/common.h"
+#include "platform/work_area.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -18,6 +19,45 @@
 
 namespace {
 constexpr char kCloseToHide[] = "vantreloCloseToHide";
+// How long a window about to be mapped waits for the window manager to name its frame; a
+// manager answers within a few milliseconds.
+constexpr int kFrameAnswerMs = 200;
+
+// The frame around a top-level window as Qt knows it once the window is mapped.
+QMargins KnownFrame(const QWidget* window)
+{
+    const QRect contents = window->geometry();
+    const QRect frame = window->frameGeometry();
+    return {contents.left() - frame.left(), contents.top() - frame.top(), frame.right() - contents.right(),
+            frame.bottom() - contents.bottom()};
+}
+
+// Sits on a window placed by PlaceFramed until the window manager has framed it, then
+// places it once more where its frame does not lie within the work area.
+class TFramedCheck : public QObject {
+public:
+    TFramedCheck(QWidget* window, QPoint centre, const QRect& work)
+        : QObject(window), m_window(window), m_centre(centre), m_work(work)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched != m_window->windowHandle() || e->type() != QEvent::Expose || !m_window->windowHandle()->isExposed())
+            return false;
+        if (!m_work.contains(m_window->frameGeometry()) && !m_window->isMaximized() && !m_window->isFullScreen())
+            m_window->setGeometry(FramedPlace(m_window->size(), KnownFrame(m_window), m_centre, m_work, m_window->minimumSize()));
+        deleteLater();
+        watched->removeEventFilter(this);
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QPoint m_centre;
+    QRect m_work;
+};
 
 // Sits on a widget's native window and turns its close into the widget's close event and,
 // when that is accepted, a hide.
@@ -162,4 +202,39 @@ QFont PixelFont(QFont font, int pixels, int dpi)
 {
     font.setPixelSize(std::max(1, ScaleByDPI(pixels, dpi)));
     return font;
+}
+
+QMargins WindowFrame(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return {};
+    if (window->testAttribute(Qt::WA_Mapped))
+        return KnownFrame(window);
+    return FrameExtents(uint32_t(window->winId()), kFrameAnswerMs).value_or(QMargins());
+}
+
+QRect FramedPlace(QSize size, const QMargins& frame, QPoint centre, const QRect& work, QSize minimum)
+{
+    const QSize contents = size.boundedTo(work.size().shrunkBy(frame)).expandedTo(minimum).expandedTo(QSize(1, 1));
+    const QSize outer = contents.grownBy(frame);
+    // The frame's centre as QRect counts it, the left and top edges before the right and bottom.
+    int left = centre.x() - (outer.width() - 1) / 2;
+    int top = centre.y() - (outer.height() - 1) / 2;
+    left = std::max(std::min(left, work.right() + 1 - outer.width()), work.left());
+    top = std::max(std::min(top, work.bottom() + 1 - outer.height()), work.top());
+    return {QPoint(left + frame.left(), top + frame.top()), contents};
+}
+
+void PlaceFramed(QWidget* window, QSize size, QPoint centre, const QRect& work)
+{
+    if (!window || !window->isWindow() || work.isEmpty())
+        return;
+    const QMargins frame = WindowFrame(window);
+    window->setGeometry(FramedPlace(size, frame, centre, work, window->minimumSize()));
+    const QObjectList children = window->children();  // a copy: the loop removes from the list
+    for (QObject* child : children)
+        if (auto* earlier = dynamic_cast<TFramedCheck*>(child))
+            delete earlier;  // a placing whose showing never came
+    if (QWindow* handle = window->windowHandle(); handle && !window->testAttribute(Qt::WA_Mapped))
+        handle->installEventFilter(new TFramedCheck(window, centre, work));
 }

@@ -3,6 +3,11 @@
 
 #include "core/screens.h"  // ProgramDpi, the windows' default resolution
 
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
 class QFont;
 class QFontMetrics;
 class QString;
@@ -35,3 +40,19 @@ QString WrapToWidth(const QString& text, const QFontMetrics& fm, int width);
 // closeEvent still decides, and close() still tells whether it was accepted. Call it once
 // the window has its native window (after winId() or at its showing); again does nothing.
 void KeepNativeWindowOnClose(QWidget* window);
+
+// The frame the window manager puts around top-level `window` (title bar and borders): the
+// one it has, or, before the window is mapped, the one the manager says it will give. None
+// without a window manager.
+QMargins WindowFrame(QWidget* window);
+// The contents rectangle of a window of contents `size` in the frame `frame`, the frame
+// centred on `centre` and lying within `work`: the contents shrunk where the frame would not
+// fit (not below `minimum`), the frame moved in where it would stand out; a frame that
+// cannot fit starts at the left and top of `work`.
+QRect FramedPlace(QSize size, const QMargins& frame, QPoint centre, const QRect& work, QSize minimum = {});
+// Places top-level `window` with contents of `size` (never below its minimum size) by
+// FramedPlace with its frame. Call it when the window is about to be mapped (its first
+// showEvent): once the window manager has framed it, the window is placed once more where
+// its frame does not lie within `work` (a manager that frames otherwise than it said, or
+// that placed it itself).
+void PlaceFramed(QWidget* window, QSize size, QPoint centre, const QRect& work);

@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -45,6 +46,27 @@ QList<uint32_t> windowsOf(xcb_connection_t* c, xcb_window_t w, xcb_atom_t proper
     return out;
 }
 
+// Adds to `out` every shown window below `w` that reserves a strip of the screen.
+void strutWindowsBelow(xcb_connection_t* c, xcb_window_t w, QList<uint32_t>& out)
+{
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+    if (!tree)
+        return;
+    const xcb_atom_t partial = atom(c, "_NET_WM_STRUT_PARTIAL"), strut = atom(c, "_NET_WM_STRUT");
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t child = children[i];
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr));
+        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        if (!out.contains(child) && (!windowsOf(c, child, partial, XCB_ATOM_CARDINAL).isEmpty() ||
+                                     !windowsOf(c, child, strut, XCB_ATOM_CARDINAL).isEmpty()))
+            out << child;
+        strutWindowsBelow(c, child, out);
+    }
+}
+
 }  // namespace
 
 bool underWindowManager()
@@ -60,19 +82,84 @@ QList<QRect> panelsOn(const QRect& monitor)
         return out;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE"), dock = atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
-    for (const uint32_t w : windowsOf(c, root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
-        if (!windowsOf(c, w, type, XCB_ATOM_ATOM).contains(dock))
-            continue;
+    QList<uint32_t> panels;
+    for (const uint32_t w : windowsOf(c, root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW))
+        if (windowsOf(c, w, type, XCB_ATOM_ATOM).contains(dock))
+            panels << w;
+    // A manager's own task bar may be no client of its list, only a window reserving a strip.
+    strutWindowsBelow(c, root, panels);
+    for (const uint32_t w : panels) {
         Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
         Reply<xcb_translate_coordinates_reply_t> t(
             xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr));
         if (!g || !t)
             continue;
         const QRect r(t->dst_x, t->dst_y, g->width, g->height);
-        if (monitor.contains(r))
+        if (monitor.contains(r) && !out.contains(r))
             out << r;
     }
     return out;
+}
+
+QRect contentsOf(uint32_t window)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return {};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto geometryCookie = xcb_get_geometry(c, window);
+    const auto rootCookie = xcb_translate_coordinates(c, window, root, 0, 0);
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(c, rootCookie, nullptr));
+    return g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
+}
+
+QRect frameOf(uint32_t window)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return {};
+    // The frame as the manager draws it; some draw less than their frame window holds
+    // (metacity's borders for the mouse are invisible).
+    const QList<uint32_t> extents = windowsOf(c, window, atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (extents.size() == 4) {
+        const QRect contents = contentsOf(window);
+        return contents.isEmpty() ? contents
+                                  : contents.marginsAdded(QMargins(int(extents[0]), int(extents[2]), int(extents[1]),
+                                                                   int(extents[3])));
+    }
+    // Without that, the outermost window around it below the root.
+    xcb_window_t outer = window;
+    for (;;) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, outer), nullptr));
+        if (!tree)
+            return {};
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        outer = tree->parent;
+    }
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, outer), nullptr));
+    if (!g)
+        return {};
+    return QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+}
+
+QRect freeAreaOf(const QRect& monitor)
+{
+    QRect free = monitor;
+    for (const QRect& p : panelsOn(monitor)) {
+        // A panel lies along the edge it touches, across the longer of its sides.
+        const bool across = p.width() >= p.height();
+        if (across && p.top() == monitor.top())
+            free.setTop(std::max(free.top(), p.bottom() + 1));
+        else if (across && p.bottom() == monitor.bottom())
+            free.setBottom(std::min(free.bottom(), p.top() - 1));
+        else if (!across && p.left() == monitor.left())
+            free.setLeft(std::max(free.left(), p.right() + 1));
+        else if (!across && p.right() == monitor.right())
+            free.setRight(std::min(free.right(), p.left() - 1));
+    }
+    return free;
 }
 
 void sendDeleteWindow(QWidget* w)

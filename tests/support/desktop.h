@@ -15,9 +15,19 @@ namespace testsupport {
 // VANTRELO_TEST_WM is set: the tests run again under a window manager with a panel on
 // every monitor.
 bool underWindowManager();
-// Root-window rectangles of the panels (dock windows) that the window manager lists and
-// that lie on `monitor`.
+// Root-window rectangles of the panels that lie on `monitor`: the dock windows the window
+// manager lists, and any shown window that reserves a strip (a manager's own task bar).
 QList<QRect> panelsOn(const QRect& monitor);
+// The X window's own rectangle in root pixels, without the window manager's frame; empty
+// when the window is gone.
+QRect contentsOf(uint32_t window);
+// The rectangle a top-level X window takes on the screen with the frame the window manager
+// drew around it (its _NET_FRAME_EXTENTS, else its outermost ancestor below the root), root
+// pixels; empty when the window is gone.
+QRect frameOf(uint32_t window);
+// The part of `monitor` free for windows as a user sees it: clear of the panels that stand
+// along its edges.
+QRect freeAreaOf(const QRect& monitor);
 // Sends what a window manager sends when the user closes the window (Alt+F4).
 void sendDeleteWindow(QWidget* w);
 // Value `index` of a CARDINAL property of the root window (_NET_CURRENT_DESKTOP,

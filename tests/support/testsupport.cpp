@@ -27,6 +27,37 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
     return true;
 }
 
+std::optional<QByteArray> runX(const QString& program, const QStringList& args, const QByteArray& input)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(5000))
+        return std::nullopt;
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return p.readAllStandardOutput();
+}
+
+QString runTestInOwnProcess(const QString& function, const QProcessEnvironment& env)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {function});
+    if (!child.waitForStarted(5000))
+        return QStringLiteral("%1 did not start").arg(function);
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        return QStringLiteral("%1 did not end within 2 minutes").arg(function);
+    }
+    if (child.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("%1 crashed").arg(function);
+    return child.exitCode() == 0 ? QString() : QStringLiteral("%1 failed").arg(function);
+}
+
 bool xrandr(const QStringList& args)
 {
     QProcess p;

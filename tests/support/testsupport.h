@@ -2,11 +2,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 namespace testsupport {
 
@@ -20,6 +22,15 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs);
 // Runs xdotool with `args` (an argument list, no shell) on the current DISPLAY; true when
 // it ended with exit code 0 within 10 s. Its standard output goes to `out` when given.
 bool xdotool(const QStringList& args, QByteArray* out = nullptr);
+// Runs the X client `program` with `args` on the current DISPLAY, `input` on its standard
+// input; its standard output when it ended with exit code 0 within 10 s, nothing otherwise.
+std::optional<QByteArray> runX(const QString& program, const QStringList& args, const QByteArray& input = {});
+// Runs the test function `function` of this test program in a process of its own with the
+// environment `env` (Qt reads the display's resources, Xft.dpi among them, when a program
+// starts); empty when it passed within 2 minutes, what went wrong otherwise. Its output goes
+// to the test's.
+QString runTestInOwnProcess(const QString& function,
+                            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
 // Runs xrandr with `args` on the current DISPLAY; true when it ended with exit code 0 within
 // 10 s. What it says on failure goes to the test's log.
 bool xrandr(const QStringList& args);

@@ -11,6 +11,7 @@
 #include "support/image_fixtures.h"
 #include "support/main_window_start.h"
 #include "support/testsupport.h"
+#include "support/x_resources.h"
 #include "ui/about.h"
 #include "ui/image_viewer.h"
 #include "ui/main_window.h"
@@ -35,49 +36,12 @@
 
 #include <map>
 
+using testsupport::runX;
+using testsupport::SavedXResources;
 using testsupport::waitUntil;
 using testsupport::WidgetWalk;
 
 namespace {
-
-// Runs an X client on the current display; its standard output, or nothing when it failed.
-std::optional<QByteArray> runX(const QString& program, const QStringList& args, const QByteArray& input = {})
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(5000))
-        return std::nullopt;
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return std::nullopt;
-    return p.readAllStandardOutput();
-}
-
-// The display's X resources as they were, put back when it ends (other tests share the display).
-class XResources {
-public:
-    XResources() : m_saved(runX(QStringLiteral("xrdb"), {QStringLiteral("-query")})) {}
-    ~XResources()
-    {
-        if (m_saved)
-            runX(QStringLiteral("xrdb"), {QStringLiteral("-load"), QStringLiteral("-")}, *m_saved);
-    }
-    XResources(const XResources&) = delete;
-    XResources& operator=(const XResources&) = delete;
-
-    bool valid() const { return m_saved.has_value(); }
-    // Sets Xft.dpi as a desktop's settings do.
-    static bool setDpi(int dpi)
-    {
-        return runX(QStringLiteral("xrdb"), {QStringLiteral("-merge"), QStringLiteral("-")},
-                    QStringLiteral("Xft.dpi: %1\n").arg(dpi).toLatin1())
-            .has_value();
-    }
-
-private:
-    std::optional<QByteArray> m_saved;
-};
 
 // The monitors as the X server counts them (RandR monitors), by name: no scale factor of
 // Qt's stands in between.
@@ -144,7 +108,7 @@ private:
     // The walks of every window by a program started at `dpi` (kept for the next rows).
     const Walks& walksAt(int dpi);
 
-    std::unique_ptr<XResources> m_resources;
+    std::unique_ptr<SavedXResources> m_resources;
     std::map<int, Walks> m_walks;
 };
 
@@ -159,7 +123,7 @@ WindowsFixture::WindowsFixture()
 void TestScalingDisplay::initTestCase()
 {
     QVERIFY(ScreenCount() >= 2);
-    m_resources = std::make_unique<XResources>();
+    m_resources = std::make_unique<SavedXResources>();
     QVERIFY2(m_resources->valid(), "xrdb cannot reach the display");
 }
 
@@ -238,7 +202,7 @@ std::map<QString, WidgetWalk> WindowsFixture::walkEveryWindow()
 const TestScalingDisplay::Walks& TestScalingDisplay::walksAt(int dpi)
 {
     Walks& walks = m_walks[dpi];
-    if (!walks.views.empty() || !XResources::setDpi(dpi))
+    if (!walks.views.empty() || !SavedXResources::setDpi(dpi))
         return walks;
     // Qt reads Xft.dpi once, when the application starts: a program of its own per resolution.
     QTemporaryDir dir;
@@ -310,7 +274,7 @@ void TestScalingDisplay::theProgramStartsScaledToTheResolution()
 {
     QFETCH(int, dpi);
     QFETCH(QString, scaleFactor);
-    QVERIFY(XResources::setDpi(dpi));
+    QVERIFY(SavedXResources::setDpi(dpi));
     QTemporaryDir home;
     QVERIFY(home.isValid());
     const QString runtime = home.path() + QStringLiteral("/run");
@@ -354,32 +318,24 @@ void TestScalingDisplay::theProgramStartsScaledToTheResolution()
         return re.match(QString::fromLatin1(*info)).captured(1).toInt();
     };
     const QRect window(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
-    const QRect primary = QGuiApplication::primaryScreen()->geometry();
-    // Its size at 96 pixels per inch, scaled, as far as the primary monitor's work area holds it.
-    QCOMPARE(window.size(),
-             ScaleByDPI(QSize(1219, 784), dpi).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
-    // A window manager puts its frame around the window, whose title may push a window as
-    // large as the work area past the edge: then the window starts on the primary monitor.
-    const bool onPrimary = testsupport::underWindowManager() ? primary.contains(window.topLeft()) : primary.contains(window);
-    QVERIFY2(onPrimary, qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window.x()).arg(window.y())
-                                                      .arg(window.width()).arg(window.height())));
+    // Its size at 96 pixels per inch, scaled, as far as the primary monitor's free area holds
+    // it with the window manager's frame; all of the frame there.
+    const QRect frame = testsupport::frameOf(id.toUInt());
+    const QRect free = testsupport::freeAreaOf(QGuiApplication::primaryScreen()->geometry());
+    QCOMPARE(window.size(), ScaleByDPI(QSize(1219, 784), dpi).boundedTo(free.size() - (frame.size() - window.size())));
+    QVERIFY2(free.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y())
+                                                  .arg(frame.width()).arg(frame.height())));
 }
 
 void TestScalingDisplay::scaleFactorsOfTheEnvironmentChangeNoMeasure()
 {
-    QVERIFY(XResources::setDpi(96));
+    QVERIFY(SavedXResources::setDpi(96));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
     env.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QStringLiteral("1.5;1.5;1.5"));
     env.insert(QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR"), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("monitorsKeepTheirDevicePixels")});
-    QVERIFY(child.waitForStarted(5000));
-    QVERIFY(child.waitForFinished(120000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    const QString fault = testsupport::runTestInOwnProcess(QStringLiteral("monitorsKeepTheirDevicePixels"), env);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestScalingDisplay::monitorsKeepTheirDevicePixels()

@@ -4,6 +4,7 @@
 // with the dialog.
 #include "core/lang.h"
 #include "support/testsupport.h"
+#include "support/x_resources.h"
 #include "widgets/file_dialog.h"
 #include "widgets/widget_util.h"
 
@@ -20,9 +21,7 @@
 #include <QTest>
 #include <QTreeView>
 
-#include <cstdio>
 #include <memory>
-#include <string>
 
 using testsupport::waitUntil;
 using testsupport::xdotool;
@@ -30,42 +29,6 @@ using testsupport::xdotool;
 namespace {
 
 constexpr int kDpi = 144;
-
-// The display's X resources with Xft.dpi set, for as long as the object lives; then the
-// resources as they were.
-class XftDpi {
-public:
-    explicit XftDpi(int dpi)
-    {
-        if (FILE* query = ::popen("xrdb -query", "r")) {
-            char buffer[4096];
-            size_t n = 0;
-            while ((n = std::fread(buffer, 1, sizeof buffer, query)) > 0)
-                m_saved.append(buffer, n);
-            m_read = ::pclose(query) == 0;
-        }
-        if (m_read)
-            write("xrdb -merge", "Xft.dpi: " + std::to_string(dpi) + "\n");
-    }
-    ~XftDpi()
-    {
-        if (m_read)
-            write("xrdb -load", m_saved);
-    }
-    XftDpi(const XftDpi&) = delete;
-    XftDpi& operator=(const XftDpi&) = delete;
-
-private:
-    static void write(const char* command, const std::string& text)
-    {
-        if (FILE* to = ::popen(command, "w")) {
-            std::fwrite(text.data(), 1, text.size(), to);
-            ::pclose(to);
-        }
-    }
-    std::string m_saved;
-    bool m_read = false;
-};
 
 }  // namespace
 
@@ -178,7 +141,9 @@ void TestFileDialogDisplay::completionListGoesWithTheDialog()
 
 int main(int argc, char* argv[])
 {
-    const XftDpi dpi(kDpi);  // before the application reads the display's resources
+    // Before the application reads the display's resources; put back at the end.
+    const testsupport::SavedXResources resources;
+    testsupport::SavedXResources::setDpi(kDpi);
     QApplication app(argc, argv);
     TestFileDialogDisplay test;
     return QTest::qExec(&test, argc, argv);

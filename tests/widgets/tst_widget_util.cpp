@@ -16,6 +16,8 @@ private Q_SLOTS:
     void wrapToWidth_data();
     void wrapToWidth();
     void embedFormStacksByAlignment();
+    void framedPlace_data();
+    void framedPlace();
 };
 
 void TestWidgetUtil::wrapToWidth_data()
@@ -99,6 +101,51 @@ void TestWidgetUtil::embedFormStacksByAlignment()
     SetAlign(r, TAlign::alNone);
     QCOMPARE(row.layout()->indexOf(r), -1);
     QCOMPARE(r->parentWidget(), &row);
+}
+
+void TestWidgetUtil::framedPlace_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QPoint>("centre");
+    QTest::addColumn<QRect>("work");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QRect>("expected");  // the contents
+    const QRect belowPanel(0, 32, 1920, 1048);
+    const QMargins frame(5, 29, 5, 5);
+    QTest::newRow("without a manager: centred as it is")
+        << QSize(1219, 784) << QMargins() << QPoint(959, 539) << QRect(0, 0, 1920, 1080) << QSize() << QRect(350, 148, 1219, 784);
+    QTest::newRow("centred with its frame")
+        << QSize(1219, 784) << frame << belowPanel.center() << belowPanel << QSize() << QRect(350, 176, 1219, 784);
+    QTest::newRow("taller than the work area: cut to it, title bar included")
+        << QSize(1829, 1176) << frame << belowPanel.center() << belowPanel << QSize() << QRect(45, 61, 1829, 1014);
+    QTest::newRow("larger every way: the frame fills the work area")
+        << QSize(2438, 1568) << frame << belowPanel.center() << belowPanel << QSize() << QRect(5, 61, 1910, 1014);
+    QTest::newRow("centred over a window near the top left: moved in")
+        << QSize(800, 600) << frame << QPoint(100, 100) << belowPanel << QSize() << QRect(5, 61, 800, 600);
+    QTest::newRow("centred over a window near the bottom right: moved in")
+        << QSize(800, 600) << frame << QPoint(1900, 1070) << belowPanel << QSize() << QRect(1115, 475, 800, 600);
+    QTest::newRow("a minimum larger than the work area: from its left and top")
+        << QSize(3000, 3000) << frame << belowPanel.center() << belowPanel << QSize(2000, 1200) << QRect(5, 61, 2000, 1200);
+    QTest::newRow("a work area right of the root's origin")
+        << QSize(1500, 1100) << QMargins(1, 20, 1, 5) << QPoint(2559, 491) << QRect(1920, 0, 1280, 984) << QSize()
+        << QRect(1921, 20, 1278, 959);
+}
+
+void TestWidgetUtil::framedPlace()
+{
+    QFETCH(QSize, size);
+    QFETCH(QMargins, frame);
+    QFETCH(QPoint, centre);
+    QFETCH(QRect, work);
+    QFETCH(QSize, minimum);
+    QFETCH(QRect, expected);
+    const QRect contents = FramedPlace(size, frame, centre, work, minimum);
+    QCOMPARE(contents, expected);
+    // The frame it leaves lies within the work area wherever it fits there.
+    const QRect outer = contents.marginsAdded(frame);
+    if (outer.width() <= work.width() && outer.height() <= work.height())
+        QVERIFY(work.contains(outer));
 }
 
 QTEST_MAIN(TestWidgetUtil)

@@ -1,0 +1,244 @@
+#include "platform/work_area.h"
+
+#include "platform/xcb_util.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+
+namespace {
+
+using Edge = TStrut::Edge;
+
+std::vector<uint32_t> Cardinals(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
+{
+    XcbReply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr));
+    if (!r || r->format != 32)
+        return {};
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
+    return {v, v + xcb_get_property_value_length(r.get()) / 4};
+}
+
+xcb_get_property_cookie_t AskProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                      xcb_atom_t type, uint32_t values)
+{
+    return xcb_get_property(c, 0, window, property, type, 0, values);
+}
+
+// A window manager runs: the window named by the root's _NET_SUPPORTING_WM_CHECK names itself
+// there too (a manager that ended may have left the root's properties behind).
+bool ManagerRuns(xcb_connection_t* c, xcb_window_t root)
+{
+    const xcb_atom_t check = InternAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    if (check == XCB_ATOM_NONE)
+        return false;
+    const std::vector<uint32_t> named = Cardinals(c, AskProperty(c, root, check, XCB_ATOM_WINDOW, 1));
+    if (named.empty())
+        return false;
+    const std::vector<uint32_t> self = Cardinals(c, AskProperty(c, named.front(), check, XCB_ATOM_WINDOW, 1));
+    return !self.empty() && self.front() == named.front();
+}
+
+bool ManagerSupports(xcb_connection_t* c, xcb_window_t root, const char* name)
+{
+    const xcb_atom_t supported = InternAtom(c, "_NET_SUPPORTED");
+    const xcb_atom_t wanted = InternAtom(c, name);
+    if (supported == XCB_ATOM_NONE || wanted == XCB_ATOM_NONE || !ManagerRuns(c, root))
+        return false;
+    const std::vector<uint32_t> atoms = Cardinals(c, AskProperty(c, root, supported, XCB_ATOM_ATOM, 4096));
+    return std::find(atoms.begin(), atoms.end(), wanted) != atoms.end();
+}
+
+// Whether the strip's span along its edge [first, last] meets the range [from, to].
+bool Meets(const TStrut& s, int from, int to)
+{
+    return s.first <= to && s.last >= from;
+}
+
+}  // namespace
+
+std::vector<TStrut> StrutsOf(const std::vector<uint32_t>& values, const QSize& root)
+{
+    std::vector<uint32_t> v = values;
+    if (v.size() == 4) {
+        // The whole length of each edge.
+        const auto w = uint32_t(std::max(root.width(), 1) - 1);
+        const auto h = uint32_t(std::max(root.height(), 1) - 1);
+        v.insert(v.end(), {0, h, 0, h, 0, w, 0, w});
+    }
+    if (v.size() < 12)
+        return {};
+    std::vector<TStrut> out;
+    const Edge edges[] = {Edge::Left, Edge::Right, Edge::Top, Edge::Bottom};
+    for (int i = 0; i < 4; ++i) {
+        // A value past what an int holds is no strip any window could mean.
+        if (v[size_t(i)] == 0 || v[size_t(i)] > uint32_t(INT32_MAX))
+            continue;
+        TStrut s;
+        s.edge = edges[i];
+        s.width = int(v[size_t(i)]);
+        s.first = int(std::min<uint32_t>(v[size_t(4 + 2 * i)], INT32_MAX));
+        s.last = int(std::min<uint32_t>(v[size_t(5 + 2 * i)], INT32_MAX));
+        out.push_back(s);
+    }
+    return out;
+}
+
+QRect WorkAreaOn(const QRect& monitor, const TWorkAreaFacts& facts)
+{
+    QRect work = monitor;
+    int widest[4] = {};  // per edge, the widest strip of all
+    for (const TStrut& s : facts.struts) {
+        int& w = widest[int(s.edge)];
+        w = std::max(w, s.width);
+        // A strip belongs to the monitor its inner line (the last row or column it reserves)
+        // lies on: a panel at that monitor's edge. The root's edge may be another monitor's.
+        switch (s.edge) {
+        case Edge::Left:
+            if (s.width - 1 >= monitor.left() && s.width - 1 <= monitor.right() && Meets(s, monitor.top(), monitor.bottom()))
+                work.setLeft(std::max(work.left(), s.width));
+            break;
+        case Edge::Right: {
+            const int inner = facts.root.width() - s.width;
+            if (inner >= monitor.left() && inner <= monitor.right() && Meets(s, monitor.top(), monitor.bottom()))
+                work.setRight(std::min(work.right(), inner - 1));
+            break;
+        }
+        case Edge::Top:
+            if (s.width - 1 >= monitor.top() && s.width - 1 <= monitor.bottom() && Meets(s, monitor.left(), monitor.right()))
+                work.setTop(std::max(work.top(), s.width));
+            break;
+        case Edge::Bottom: {
+            const int inner = facts.root.height() - s.width;
+            if (inner >= monitor.top() && inner <= monitor.bottom() && Meets(s, monitor.left(), monitor.right()))
+                work.setBottom(std::min(work.bottom(), inner - 1));
+            break;
+        }
+        }
+    }
+    // The manager's one rectangle for all monitors: an edge of it that the widest strip at that
+    // edge explains was laid on the monitors above. Any more is the manager's own (a margin, a
+    // task bar it lists no strip for), and like a strip it belongs to the monitors it lies on.
+    const QRect& net = facts.netWorkArea;
+    const auto across = [](int line, int from, int to) { return line >= from && line <= to; };
+    if (net.isValid()) {
+        if (net.left() > widest[int(Edge::Left)] && across(net.left(), monitor.left(), monitor.right()))
+            work.setLeft(std::max(work.left(), net.left()));
+        if (facts.root.width() - 1 - net.right() > widest[int(Edge::Right)] && across(net.right(), monitor.left(), monitor.right()))
+            work.setRight(std::min(work.right(), net.right()));
+        if (net.top() > widest[int(Edge::Top)] && across(net.top(), monitor.top(), monitor.bottom()))
+            work.setTop(std::max(work.top(), net.top()));
+        if (facts.root.height() - 1 - net.bottom() > widest[int(Edge::Bottom)] && across(net.bottom(), monitor.top(), monitor.bottom()))
+            work.setBottom(std::min(work.bottom(), net.bottom()));
+    }
+    return work.isEmpty() ? monitor : work;
+}
+
+std::optional<TWorkAreaFacts> ReadWorkAreaFacts()
+{
+    xcb_connection_t* c = QtX11Connection();
+    if (!c)
+        return std::nullopt;
+    const xcb_window_t root = DefaultRootWindow(c);
+    const xcb_atom_t workArea = InternAtom(c, "_NET_WORKAREA");
+    if (root == XCB_WINDOW_NONE || workArea == XCB_ATOM_NONE || !ManagerRuns(c, root))
+        return std::nullopt;
+    const xcb_atom_t current = InternAtom(c, "_NET_CURRENT_DESKTOP");
+    const xcb_atom_t clients = InternAtom(c, "_NET_CLIENT_LIST");
+    const xcb_atom_t partial = InternAtom(c, "_NET_WM_STRUT_PARTIAL");
+    const xcb_atom_t strut = InternAtom(c, "_NET_WM_STRUT");
+
+    const auto geometryCookie = xcb_get_geometry(c, root);
+    const auto areasCookie = AskProperty(c, root, workArea, XCB_ATOM_CARDINAL, 4096);
+    const auto currentCookie = AskProperty(c, root, current, XCB_ATOM_CARDINAL, 1);
+    const auto clientsCookie = AskProperty(c, root, clients, XCB_ATOM_WINDOW, 65536);
+    const auto treeCookie = xcb_query_tree(c, root);
+
+    TWorkAreaFacts facts;
+    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    const std::vector<uint32_t> areas = Cardinals(c, areasCookie);
+    const std::vector<uint32_t> desktop = Cardinals(c, currentCookie);
+    std::vector<uint32_t> list = Cardinals(c, clientsCookie);
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, nullptr));
+    if (!geometry || areas.size() < 4)
+        return std::nullopt;
+    facts.root = QSize(geometry->width, geometry->height);
+    // Four values per workspace; the current one's, the first when that is not listed.
+    size_t at = desktop.empty() ? 0 : size_t(desktop.front()) * 4;
+    if (at + 4 > areas.size())
+        at = 0;
+    facts.netWorkArea = QRect(int(std::min<uint32_t>(areas[at], INT16_MAX)), int(std::min<uint32_t>(areas[at + 1], INT16_MAX)),
+                              int(std::min<uint32_t>(areas[at + 2], INT16_MAX)), int(std::min<uint32_t>(areas[at + 3], INT16_MAX)));
+
+    // Panels are the manager's clients or, not managed at all, the root's own children.
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        list.insert(list.end(), children, children + xcb_query_tree_children_length(tree.get()));
+    }
+    const std::set<uint32_t> windows(list.begin(), list.end());
+    struct Asked {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_property_cookie_t partial;
+        xcb_get_property_cookie_t strut;
+    };
+    std::vector<Asked> asked;
+    asked.reserve(windows.size());
+    for (const uint32_t w : windows)
+        asked.push_back({xcb_get_window_attributes(c, w), AskProperty(c, w, partial, XCB_ATOM_CARDINAL, 12),
+                         AskProperty(c, w, strut, XCB_ATOM_CARDINAL, 4)});
+    for (const Asked& a : asked) {
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, a.attributes, nullptr));
+        std::vector<uint32_t> values = Cardinals(c, a.partial);
+        if (values.size() < 12)
+            values = Cardinals(c, a.strut);
+        else
+            xcb_discard_reply(c, a.strut.sequence);
+        // A hidden panel reserves nothing.
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        for (const TStrut& s : StrutsOf(values, facts.root))
+            facts.struts.push_back(s);
+    }
+    return facts;
+}
+
+std::optional<QMargins> FrameExtents(uint32_t window, int waitMs)
+{
+    xcb_connection_t* c = QtX11Connection();
+    if (!c || window == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const xcb_atom_t extents = InternAtom(c, "_NET_FRAME_EXTENTS");
+    if (extents == XCB_ATOM_NONE)
+        return std::nullopt;
+    const auto read = [&]() -> std::optional<QMargins> {
+        const std::vector<uint32_t> v = Cardinals(c, AskProperty(c, window, extents, XCB_ATOM_CARDINAL, 4));
+        if (v.size() < 4 || *std::max_element(v.begin(), v.end()) > uint32_t(INT16_MAX))
+            return std::nullopt;
+        return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    };
+    if (auto known = read())
+        return known;
+    const xcb_window_t root = DefaultRootWindow(c);
+    if (waitMs <= 0 || !ManagerSupports(c, root, "_NET_REQUEST_FRAME_EXTENTS"))
+        return std::nullopt;
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = InternAtom(c, "_NET_REQUEST_FRAME_EXTENTS", true);
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    // The manager answers by setting the property; it usually has within a millisecond.
+    QElapsedTimer waited;
+    waited.start();
+    while (!waited.hasExpired(waitMs)) {
+        if (auto answer = read())
+            return answer;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return read();
+}
