@@ -371,6 +371,10 @@ SingleInstanceGuard::Judged SingleInstanceGuard::judge()
         struct stat there {};
         if (::lstat(m_name.constData(), &there) != 0 || !sameFile(st, there) || ::unlink(m_name.constData()) == 0)
             judged = Judged::Stale;
+        else if (errno != ENOENT)
+            judged = blocked(Obstacle::Unopenable, errno);  // left behind, but not ours to remove
+        else
+            judged = Judged::Stale;
     }
     ::close(fd);
     return judged;
@@ -449,7 +453,7 @@ bool SingleInstanceGuard::StillOurs(QString& holder) const
     }
     struct stat there {};
     if (::lstat(m_name.constData(), &there) != 0)
-        return errno == ENOENT;  // nothing there: nobody else holds it
+        return true;  // nothing there (or nothing to be told now): nobody else is seen holding it
     if (held && there.st_dev == device && there.st_ino == inode)
         return true;
     holder = holderAt(m_name);

@@ -67,6 +67,11 @@ QString startCopy(const QString& path, const Start& start = {})
     env.insert(QString::fromLatin1(kChildPath), path);
     if (start.asUser)
         env.insert(QString::fromLatin1(kChildAsUser), QStringLiteral("1"));
+    // Only the clock is shifted: the file system's times stay what the file system says.
+    env.insert(QStringLiteral("NO_FAKE_STAT"), QStringLiteral("1"));
+    // libfaketime comes before the sanitizers' runtime in a sanitizer build.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString self = QCoreApplication::applicationFilePath();
