@@ -17,6 +17,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cstdio>
 #include <ctime>
@@ -141,6 +142,7 @@ private slots:
     void aRunningCopysLockRefuses();
     void aRemovedLockComesBackWithItsFolder();
     void aLockTakenOverIsNoLongerOurs();
+    void theKeeperRenewsAndTellsATakeover();
 };
 
 void TestSingleInstance::aLockIsTakenOverOrRefused_data()
@@ -341,6 +343,39 @@ void TestSingleInstance::aLockTakenOverIsNoLongerOurs()
     QVERIFY(writeLock(path, theirs, 0));
     guard.reset();
     QVERIFY(QFile::exists(path));
+}
+
+void TestSingleInstance::theKeeperRenewsAndTellsATakeover()
+{
+    QTemporaryDir dir;
+    const QString runtime = dir.path() + QStringLiteral("/Vantrelo.lock");
+    const QString settings = dir.path() + QStringLiteral("/settings.json.lock");
+    std::vector<std::unique_ptr<SingleInstanceGuard>> guards;
+    guards.push_back(std::make_unique<SingleInstanceGuard>(runtime));
+    guards.push_back(std::make_unique<SingleInstanceGuard>(settings));
+    QVERIFY(!guards[0]->IsAppAlreadyRunning() && !guards[1]->IsAppAlreadyRunning());
+    QVERIFY(setTime(runtime, 3600));
+    TLockKeeper keeper(std::move(guards));
+    QList<QPair<int, QString>> told;
+    QList<QThread*> threads;
+    connect(&keeper, &TLockKeeper::takenOver, this, [&](int index, const QString& holder) {
+        told << qMakePair(index, holder);
+        threads << QThread::currentThread();
+    });
+    // Another computer's copy takes the settings over.
+    QVERIFY(QFile::remove(settings));
+    QVERIFY(writeLock(settings, "1234\nvantrelo\nthe-other-computer\n0123456789abcdef0123456789abcdef\n", 0));
+    QVERIFY(testsupport::waitUntil([&] { return !told.isEmpty(); }, (SingleInstanceGuard::kRenewSeconds + 10) * 1000));
+    // Heard once, on the owner's thread; the other lock was renewed meanwhile.
+    QCOMPARE(told, (QList<QPair<int, QString>>{qMakePair(1, QStringLiteral("the-other-computer"))}));
+    QCOMPARE(threads, QList<QThread*>{QThread::currentThread()});
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(runtime).constData(), &st), 0);
+    QVERIFY(qAbs(qint64(std::time(nullptr)) - qint64(st.st_mtime)) < 60);
+    // The end removes this copy's own lock only.
+    QVERIFY(keeper.Release());
+    QVERIFY(!QFile::exists(runtime));
+    QVERIFY(QFile::exists(settings));
 }
 
 int main(int argc, char** argv)
