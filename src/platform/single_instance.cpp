@@ -510,12 +510,6 @@ TLockKeeper::~TLockKeeper()
         Release();
 }
 
-const SingleInstanceGuard* TLockKeeper::Guard(size_t index) const
-{
-    // The guards stay until the keeper's thread ends, which is after Release.
-    return index < m_shared->guards.size() ? m_shared->guards[index].get() : nullptr;
-}
-
 bool TLockKeeper::Release(int ms)
 {
     m_released = true;

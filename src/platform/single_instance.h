@@ -121,8 +121,6 @@ public:
 
     static constexpr int kReleaseWaitMs = 2000;
 
-    // The guard given at `index`, for StillOurs.
-    const SingleInstanceGuard* Guard(size_t index) const;
     // Ends the renewal and removes the locks that are still this copy's, on the keeper's
     // thread; waits at most `ms`. False when the thread is stuck in the file system: it is
     // left behind (the process should end without it).
