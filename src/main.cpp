@@ -157,6 +157,7 @@ int main(int argc, char* argv[])
     // Both locks stay fresh on a thread of their own, so that a copy on another computer sees
     // this one running, and come back when their folder is removed and made again.
     const SingleInstanceGuard* settingsLock = settingsGuard.get();
+    constexpr int kSettingsLock = 1;  // its index in the keeper
     std::vector<std::unique_ptr<SingleInstanceGuard>> locks;
     locks.push_back(std::move(guard));
     locks.push_back(std::move(settingsGuard));
@@ -178,7 +179,7 @@ int main(int argc, char* argv[])
     mainWindow->SetSettingsLock([settingsLock](QString& holder) { return settingsLock->StillOurs(holder); });
     QObject::connect(&keeper, &TLockKeeper::takenOver, mainWindow.get(),
                      [main = mainWindow.get()](int index, const QString& holder) {
-                         if (index == 1)
+                         if (index == kSettingsLock)
                              main->SettingsTakenOver(holder);
                      });
     // The X server gone: changes saved, then the end (see display_loss.h).
