@@ -92,6 +92,13 @@ constexpr int LockIsSymbolicLink = 76;
 constexpr int LockIsOtherFile = 77;
 constexpr int LockUnopenable = 78;
 constexpr int LockFolderRefuses = 79;
+// A file or folder that no file manager could be started to show (the path follows).
+constexpr int NoFileManager = 80;
+// The players found no video output they could open: the notice, the player's configuration
+// file that may name it, and what the player said.
+constexpr int VideoCannotShow = 85;
+constexpr int VideoOutputConfig = 86;
+constexpr int VideoOutputReason = 87;
 }  // namespace LangText
 
 // One language table and its name. `main` owns the program's one; the windows that show its

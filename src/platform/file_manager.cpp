@@ -1,10 +1,11 @@
 #include "platform/file_manager.h"
 
+#include "platform/started_programs.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -20,8 +21,8 @@ constexpr int ReplyTimeoutMs = 10000;
 
 void OpenFolder(const QString& folder, const FileManagerDone& done)
 {
-    // False when no program to open folders could be found or started.
-    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    // False when the desktop's opener could not be found or started.
+    const bool opened = OpenWithDesktop(QUrl::fromLocalFile(folder));
     if (done)
         done(opened ? FileManagerRoute::Fallback : FileManagerRoute::Nothing);
 }

@@ -1,7 +1,8 @@
 // Opens the desktop's file manager: on a file (shown selected in its folder) or on a folder.
 // The file manager is asked over D-Bus (org.freedesktop.FileManager1); when no file manager
-// answers there, the folder is opened with QDesktopServices (the desktop's handler for
-// folders). Paths travel as file:// URIs, never through a shell or a quoted command line.
+// answers there, the folder goes to the desktop's opener (OpenWithDesktop, started_programs.h),
+// in the environment the program was started with. Paths travel as file:// URIs, never through
+// a shell or a quoted command line.
 // The calls return at once and never wait for the file manager.
 #pragma once
 
@@ -11,7 +12,7 @@
 
 enum class FileManagerRoute {
     FileManager,  // the FileManager1 service took the request
-    Fallback,     // the folder went to QDesktopServices::openUrl
+    Fallback,     // the folder went to the desktop's opener
     Nothing,      // no file manager could be started: nothing shows the path
 };
 // Told, on the main thread, which way a request went. Optional; an empty path is no

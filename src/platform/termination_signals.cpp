@@ -28,6 +28,12 @@ constexpr unsigned kEndWaiting = 1;
 constexpr unsigned kHoldOne = 2;
 std::atomic<unsigned> g_early{0};
 
+// The end signals that were ignored when the process started (SIGHUP under nohup, SIGINT for a
+// shell's background job), one bit per signal, taken at the first install: they stay ignored.
+// Later installs (the object's) see the handler where the start had the default.
+std::atomic<bool> g_startSeen{false};
+std::atomic<unsigned> g_ignoredAtStart{0};
+
 constexpr int kMaxFiles = 4;
 struct EarlyFile {
     char path[PATH_MAX];
@@ -81,12 +87,24 @@ void TTerminationSignals::InstallEarly()
 {
     // The forced end must not be held up by an ignored or blocked SIGALRM.
     ::signal(SIGALRM, SIG_DFL);
+    if (!g_startSeen.exchange(true)) {
+        unsigned ignored = 0;
+        for (int sig : kSignals) {
+            struct sigaction before {};
+            if (::sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+                ignored |= 1u << sig;
+        }
+        g_ignoredAtStart = ignored;
+    }
     struct sigaction sa {};
     sa.sa_handler = onTerminationSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     for (int sig : kSignals)
-        ::sigaction(sig, &sa, nullptr);
+        if (!(g_ignoredAtStart.load() & (1u << sig)))
+            ::sigaction(sig, &sa, nullptr);
+    // Unblocked all the same: one that came while the launcher held it back is let through
+    // where it is taken over, and dropped where it stays ignored.
     sigset_t set;
     sigemptyset(&set);
     for (int sig : kSignals)

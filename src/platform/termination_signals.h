@@ -17,8 +17,9 @@ public:
     // SIGALRM, armed from the signal handler itself, so it works whatever the main thread does.
     static constexpr unsigned kForcedEndSeconds = 3;
 
-    // The first lines of main, before any thread exists: installs the handlers (an ignored
-    // SIGINT, as a shell's background job has it, is taken over) and unblocks the signals.
+    // The first lines of main, before any thread exists: installs the handlers and unblocks
+    // the signals. A signal ignored when the process started stays ignored (SIGHUP under
+    // nohup, SIGINT for a shell's background job): the user asked for it to pass the program by.
     // Until an object delivers them, there is nothing to save: an end signal removes the files
     // named by RemoveOnEarlyEnd and ends the process at once with status 0.
     static void InstallEarly();

@@ -212,6 +212,20 @@ QString MPVFloatToStr(double v)
     return QString::fromLatin1(out.c_str());
 }
 
+TMPVOutputLog MPVOutputLogKind(const QString& prefix, const QString& level, const QString& text)
+{
+    if (level != QLatin1String("error") && level != QLatin1String("fatal"))
+        return TMPVOutputLog::Unrelated;
+    if (prefix == QLatin1String("vo") || prefix.startsWith(QLatin1String("vo/")))
+        return TMPVOutputLog::OutputError;
+    // "Error opening/initializing the VO window." at the start, "... the selected
+    // video_out (--vo) device." when a file asks for one.
+    if (prefix == QLatin1String("cplayer")
+        && (text.contains(QLatin1String("VO window")) || text.contains(QLatin1String("video_out"))))
+        return TMPVOutputLog::OutputFailed;
+    return TMPVOutputLog::Unrelated;
+}
+
 std::vector<QByteArray> MPVCommandArgs(const QStringList& cmds)
 {
     std::vector<QByteArray> args;
@@ -259,28 +273,80 @@ int TMPVBasePlayer::InitPlayer(const QString& winHandle, const QString& screensh
         // A new handle numbers its playlist entries from 1 again.
         std::lock_guard lock(m_cLock);
         m_nWantedEntry = m_nStartedEntry = m_nLoadedEntry = m_nFailedEntry = 0;
+        m_sVideoOutputError.clear();
     }
+    m_bWithoutVideo = false;
+    const TStartOptions options{winHandle, screenshotDir, configDir, logFile};
+    int r = StartHandle(options, TStartMode::WithOutput);
+    // No video output can open here (an output the display lacks, often named by the work
+    // space's mpv.conf): the player starts again without bringing one up, so the sound still
+    // plays, and its owner tells the operator. A configuration that brings the output up at
+    // the start itself ("force-window") is left out on the last try.
+    QString outputFailure;
+    for (const TStartMode mode : {TStartMode::WithoutOutput, TStartMode::WithoutOutputOrConfig}) {
+        if (r == 0)
+            break;
+        const QString failure = TakeStartFailure();
+        if (failure.isEmpty())
+            return r;  // failed for another reason: nothing to try without the output
+        if (outputFailure.isEmpty()) {
+            outputFailure = failure;
+            Log(QStringLiteral("no video output: %1; the player starts without one").arg(failure), true);
+        }
+        r = StartHandle(options, mode);
+    }
+    if (r != 0) {
+        TakeStartFailure();
+        return r;
+    }
+    if (!outputFailure.isEmpty()) {
+        // mpv.conf, read by the start, may name the output again: a file that needs one
+        // later gets none. No X11 output comes up, so no input method is opened either.
+        SetPropertyString(MPVProp::Vo, QStringLiteral("null"));
+        {
+            std::lock_guard lock(m_cLock);
+            m_sVideoOutputError = outputFailure;
+        }
+        m_bWithoutVideo = true;
+    }
+    m_fEventWait = eventWait > 0 ? eventWait : 0.5;
+    m_bTerminated = false;
+    m_cEventThrd = std::thread([this] { EventThreadMain(); });
+    m_nEventThreadId = m_cEventThrd.get_id();
+
+    for (const ObservedProperty& p : kObserved)
+        ObserveProperty(p.name, p.id, p.format);
+    ProcessCmdLine(false);
+    return 0;
+}
+
+int TMPVBasePlayer::StartHandle(const TStartOptions& options, TStartMode mode)
+{
     mpv_handle* h = mpv_create();
+    // The handle of a failed start goes; its output may have put Xlib's fatal handler back.
+    if (m_hMPV.Reset(h))
+        KeepXErrorsNonFatal();
     if (!h) {
         // libmpv also refuses to start while LC_NUMERIC is not "C".
         Log(QStringLiteral("mpv_create=%1").arg(MPV_ERROR_NOMEM), true);
         return MPV_ERROR_NOMEM;
     }
-    m_hMPV.Reset(h);
     mpv_request_log_messages(h, "terminal-default");
 
-    SetPropertyString(MPVProp::ScreenshotDirectory, screenshotDir);
-    if (!logFile.isEmpty())
-        SetPropertyString(MPVProp::LogFile, logFile);
-    SetPropertyString(MPVProp::Wid, winHandle);
+    SetPropertyString(MPVProp::ScreenshotDirectory, options.screenshotDir);
+    if (!options.logFile.isEmpty())
+        SetPropertyString(MPVProp::LogFile, options.logFile);
+    SetPropertyString(MPVProp::Wid, options.winHandle);
     SetPropertyString(MPVProp::Osc, QStringLiteral("yes"));
     // The video output comes up inside mpv_initialize, on this thread, not later on the
     // player's own: Xlib keeps the open input methods (each X11 output opens one) in one list
     // for the whole process and grows it without a lock, so two outputs brought up at once can
     // free it twice. Players made one after another on one thread never overlap there.
-    SetPropertyString(MPVProp::ForceWindow, QStringLiteral("immediate"));
-    SetPropertyString(MPVProp::ConfigDir, configDir.isEmpty() ? DefaultConfigDir() : configDir);
-    SetPropertyString(MPVProp::Config, QStringLiteral("yes"));
+    const bool withOutput = mode == TStartMode::WithOutput;
+    SetPropertyString(MPVProp::ForceWindow, withOutput ? QStringLiteral("immediate") : QStringLiteral("no"));
+    SetPropertyString(MPVProp::ConfigDir, options.configDir.isEmpty() ? DefaultConfigDir() : options.configDir);
+    SetPropertyString(MPVProp::Config, mode == TStartMode::WithoutOutputOrConfig ? QStringLiteral("no")
+                                                                                 : QStringLiteral("yes"));
     SetPropertyBool(MPVProp::KeepOpen, true);
     SetPropertyBool(MPVProp::KeepOpenPause, false);
     SetPropertyBool(MPVProp::InputDefaultBindings, true);
@@ -306,18 +372,38 @@ int TMPVBasePlayer::InitPlayer(const QString& winHandle, const QString& screensh
     }
 
     ProcessCmdLine(true);
-    const int r = CheckError(mpv_initialize(h), QStringLiteral("mpv_initialize"));
-    if (r != 0)
-        return r;
-    m_fEventWait = eventWait > 0 ? eventWait : 0.5;
-    m_bTerminated = false;
-    m_cEventThrd = std::thread([this] { EventThreadMain(); });
-    m_nEventThreadId = m_cEventThrd.get_id();
+    return CheckError(mpv_initialize(h), QStringLiteral("mpv_initialize"));
+}
 
-    for (const ObservedProperty& p : kObserved)
-        ObserveProperty(p.name, p.id, p.format);
-    ProcessCmdLine(false);
-    return 0;
+QString TMPVBasePlayer::TakeStartFailure()
+{
+    mpv_handle* h = m_hMPV.Get();
+    if (!h)
+        return {};
+    // No event thread runs yet: the start's log lines wait in the handle's queue.
+    QString outputLine;
+    QString playerLine;
+    for (mpv_event* ev = mpv_wait_event(h, 0); ev && ev->event_id != MPV_EVENT_NONE; ev = mpv_wait_event(h, 0)) {
+        if (ev->event_id != MPV_EVENT_LOG_MESSAGE || !ev->data)
+            continue;
+        auto* msg = static_cast<mpv_event_log_message*>(ev->data);
+        CheckError(DoEventLogMsg(msg), QStringLiteral("DoEventLogMsg"));
+        const QString prefix = FromUtf8(msg->prefix);
+        const QString text = FromUtf8(msg->text).trimmed();
+        const TMPVOutputLog kind = MPVOutputLogKind(prefix, FromUtf8(msg->level), text);
+        QString& line = kind == TMPVOutputLog::OutputFailed ? playerLine : outputLine;
+        if (kind != TMPVOutputLog::Unrelated && line.isEmpty())
+            line = prefix + QStringLiteral(": ") + text;
+    }
+    // The player's line decides; the output's own line says why.
+    if (playerLine.isEmpty())
+        return {};
+    return outputLine.isEmpty() ? playerLine : outputLine;
+}
+
+QString TMPVBasePlayer::VideoOutputError() const
+{
+    return Locked(m_sVideoOutputError);
 }
 
 int TMPVBasePlayer::ClosePlayer()

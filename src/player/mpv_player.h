@@ -71,6 +71,7 @@ constexpr auto VideoParamsH = "video-params/h";
 constexpr auto VideoParamsPar = "video-params/par";
 constexpr auto VideoParamsW = "video-params/w";
 constexpr auto VideoRotate = "video-rotate";
+constexpr auto Vo = "vo";
 constexpr auto Volume = "volume";
 constexpr auto Wid = "wid";
 constexpr auto Width = "width";
@@ -114,6 +115,17 @@ double EndThreshold(double duration);
 // the default when it closes). Called at start and whenever a player has been destroyed.
 void KeepXErrorsNonFatal();
 }  // namespace MPVState
+
+// What one line of libmpv's log says of the video output. "vo" and "vo/<name>" are the
+// output's own modules; the player ("cplayer") says when the output could not be opened,
+// which is what makes a start with "force-window" "immediate" fail. Only errors and fatal
+// lines count.
+enum class TMPVOutputLog {
+    Unrelated,     // nothing about the output
+    OutputError,   // the output's own error (it may still have fallen back to another one)
+    OutputFailed   // the player could not open an output at all
+};
+TMPVOutputLog MPVOutputLogKind(const QString& prefix, const QString& level, const QString& text);
 
 // A number as libmpv reads it, whatever the C locale: decimal point, at most 15 significant
 // digits, no trailing zeros, exponent form only below 0.00001 and from 1E15 on.
@@ -159,6 +171,10 @@ public:
     // come from VANTRELO_MPV_OPTIONS ("vo=null,ao=null"); the configuration folder's
     // mpv.conf overrides both. The video output is up when it returns: players made one
     // after another on one thread never bring their outputs up at the same time.
+    // When the start fails because no video output can open (the log says so; e.g. an mpv.conf
+    // naming an output the display lacks), the player starts again with the same options and
+    // no video output: it returns 0, plays the sound of what it opens and draws nothing, and
+    // StartedWithoutVideo() says so. Any other failure returns libmpv's error code.
     virtual int InitPlayer(const QString& winHandle, const QString& screenshotDir, const QString& configDir,
                            const QString& logFile, double eventWait);
     // Ends the event thread at once and destroys the handle; safe to call again. Refused
@@ -168,6 +184,10 @@ public:
     void NotifyFree();
     TMPVPlayerState GetState() const;
     bool HasHandle() const { return m_hMPV.Get() != nullptr; }
+    // The last InitPlayer found no video output that could open and started without one.
+    bool StartedWithoutVideo() const { return m_bWithoutVideo; }
+    // What libmpv said of the output then ("vo/xv: No Xvideo support found."); empty otherwise.
+    QString VideoOutputError() const;
     bool EventThreadRunning() const { return m_cEventThrd.joinable(); }
 
     TMPVFileOpen OnFileOpen() const;
@@ -259,6 +279,25 @@ protected:
     void DoStateChanged();
 
 private:
+    // The options of one start, as InitPlayer was given them.
+    struct TStartOptions {
+        QString winHandle;
+        QString screenshotDir;
+        QString configDir;
+        QString logFile;
+    };
+    enum class TStartMode {
+        WithOutput,            // the video output comes up inside the start
+        WithoutOutput,         // it comes up when a file needs one
+        WithoutOutputOrConfig  // the same, and the configuration folder's mpv.conf is not read
+    };
+    // Makes a new handle in place of the held one, sets the options and starts it; libmpv's
+    // result.
+    int StartHandle(const TStartOptions& options, TStartMode mode);
+    // Hands the log lines of a start that failed to the log hooks; returns what they say of a
+    // video output that could not open (the output's own line where there is one), empty when
+    // the start failed for another reason.
+    QString TakeStartFailure();
     void EventThreadMain();
     void DispatchEvent(mpv_event* ev);
     // Applies `rule` to the state and stores the result under one hold of the lock.
@@ -291,6 +330,8 @@ private:
     std::atomic<double> m_fSpeed{0};
     std::atomic<double> m_fVol{0};
     std::atomic<bool> m_bMute{false};
+    std::atomic<bool> m_bWithoutVideo{false};
+    QString m_sVideoOutputError;  // under the lock
     std::atomic<int64_t> m_nX{0};
     std::atomic<int64_t> m_nY{0};
     QString m_sAudioDev;

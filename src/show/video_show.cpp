@@ -79,6 +79,8 @@ void TfVideoShow::CreatePlayer()
     FPlayer = CreateEmbeddedPlayer(*PanelVideoMPV, m_playerConfigDir, [this](TMPVBasePlayer* sender, double cur, double total) {
         PlayerProgress(sender, cur, total);
     });
+    if (FPlayer->StartedWithoutVideo())
+        emit PlayerWithoutVideo(FPlayer->VideoOutputError());
 }
 
 void TfVideoShow::SetPlayback(const TVideoPlayback& playback)

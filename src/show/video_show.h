@@ -64,6 +64,8 @@ public:
     int FTotalSec() const;
     const TVideoProgress& Progress() const { return m_progress; }
 
+    // Makes the player once, drawing into PanelVideoMPV; PlayerWithoutVideo when it has no
+    // video output.
     void CreatePlayer();
     // Keeps `playback` for the next starts; a player that plays already is not touched.
     void SetPlayback(const TVideoPlayback& playback);
@@ -79,6 +81,11 @@ public:
     QTimer* TimerShowStatus = nullptr;
     // Polls the player's state after a start until it plays, fails or 5 s have passed.
     QTimer* TimerWaitPlay = nullptr;
+
+Q_SIGNALS:
+    // CreatePlayer made a player that found no video output it could open: it plays the sound
+    // only. `reason` is what the player said of the output.
+    void PlayerWithoutVideo(const QString& reason);
 
 protected:
     void FormShow() override;

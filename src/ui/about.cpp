@@ -3,11 +3,11 @@
 #include "core/common.h"
 #include "core/lang.h"
 #include "platform/file_manager.h"
+#include "platform/started_programs.h"
 #include "widgets/file_dialog.h"
 #include "widgets/widget_util.h"
 #include "widgets/msgbox.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFontMetrics>
 #include <QFileDialog>
@@ -341,7 +341,7 @@ bool TfAbout::SaveReportTo(const QString& fileName)
     if (QFileInfo(fileName).isFile()) {
         // Where nothing can show the file, the operator is told where it is.
         ShowFileInFileManager(
-            fileName, TellWhenNothingShows(this, fileName,
+            fileName, TellWhenNothingShows(this, fileName, m_language,
                                            m_language.TextOr(LangText::SystemReportSaved,
                                                              QStringLiteral("Отчёт о системе сохранён в файл:"))));
     }
@@ -361,7 +361,7 @@ void TfAbout::PCChange(int index)
 
 void TfAbout::L_HomePageClick()
 {
-    QDesktopServices::openUrl(QUrl(L_HomePage->toolTip()));
+    OpenWithDesktop(QUrl(L_HomePage->toolTip()));
 }
 
 void TfAbout::RE_LicenseLinkClick(const QUrl& url, Qt::MouseButton button)
@@ -376,7 +376,7 @@ void TfAbout::RE_LicenseLinkClick(const QUrl& url, Qt::MouseButton button)
             ShowFileInFileManager(path);
         return;
     }
-    QDesktopServices::openUrl(url);
+    OpenWithDesktop(url);
 }
 
 void TfAbout::ScrollToLine(QPlainTextEdit* edit, uint16_t line)

@@ -391,7 +391,7 @@ void TfImageViewer::btnCopyClick()
 void TfImageViewer::btnExplorerClick()
 {
     if (!FFileName.isEmpty() && QFileInfo(FFileName).isFile())
-        ShowFileInFileManager(FFileName, TellWhenNothingShows(this, FFileName));
+        ShowFileInFileManager(FFileName, TellWhenNothingShows(this, FFileName, m_language));
 }
 
 bool TfImageViewer::eventFilter(QObject* watched, QEvent* e)

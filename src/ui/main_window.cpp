@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -74,6 +75,18 @@ void guarded(QWidget* owner, const char* what, F&& step)
     } catch (...) {
         qCWarning(lcMain) << what << "failed";
     }
+}
+
+// Every menu item with keys names them as the menu table writes them ("Ctrl+Alt+Left"), after
+// a tab, in the text itself: from the shortcut alone the menu would write Qt's translation of
+// the key names ("Ctrl+Alt+Влево"). Again after each change of the items' texts.
+void writeKeysAsTheTableDoes(const QMenuBar* bar)
+{
+    for (const QMenu* menu : bar->findChildren<QMenu*>())
+        for (QAction* a : menu->actions())
+            if (!a->shortcut().isEmpty())
+                a->setText(a->text().section(QLatin1Char('\t'), 0, 0) + QLatin1Char('\t') +
+                           a->shortcut().toString(QKeySequence::PortableText));
 }
 
 const QColor kHighlightTile(175, 238, 238);
@@ -450,6 +463,7 @@ void TfMain::buildMenus()
     mmHelp->addSeparator();
     mmmAbout = Act_About;
     mmHelp->addAction(Act_About);
+    writeKeysAsTheTableDoes(ToolbarMainMenu);
 }
 
 void TfMain::FormCreate()
@@ -531,6 +545,7 @@ void TfMain::buildWindowSets()
         if (!m_videoViewer) {
             m_videoViewer = std::make_unique<TfVideoViewer>(this, m_language, m_dm, m_paths.PlayerConfigDir(), m_dpi);
             m_videoViewer->resize(width() - 20, height() - 20);
+            connect(m_videoViewer.get(), &TfVideoViewer::PlayerWithoutVideo, this, &TfMain::tellVideoCannotShow);
             m_videoViewer->CreatePlayer();
         }
     });
@@ -571,6 +586,7 @@ void TfMain::buildWindowSets()
         videoShow->MonitorNum = M;
         videoShow->MonitorName = D;
         videoShow->setGeometry(r);
+        connect(videoShow.get(), &TfVideoShow::PlayerWithoutVideo, this, &TfMain::tellVideoCannotShow);
         guarded(this, "player", [&videoShow] { videoShow->CreatePlayer(); });
         auto black = std::make_unique<TfBlackScreen>(this);
         black->ParentMonitorProject = P;
@@ -988,6 +1004,7 @@ void TfMain::ApplyLanguage()
     mmHelp->setTitle(m_language.Text(LangText::MenuHelp));
     mmmHomePage->setText(m_language.Text(LangText::ProgramWebsite));
     Act_About->setText(m_language.Text(LangText::About));
+    writeKeysAsTheTableDoes(ToolbarMainMenu);
     for (bool vertical : {true, false})
         if (TMyMonitorsScreen* list = LiveViewList(vertical))
             for (int i = 0; i < list->Count(); ++i)
@@ -1220,6 +1237,32 @@ void TfMain::autoSaveFailed(const QString& error)
                                                     "Vantrelo tries again with your next change and when it closes."))
                              .arg(m_paths.Program_WorkSpaceSettingsFN, error));
     }
+}
+
+void TfMain::tellVideoCannotShow(const QString& reason)
+{
+    // Every player of the run finds the same display and configuration: one notice is enough.
+    if (m_videoCannotShowTold)
+        return;
+    m_videoCannotShowTold = true;
+    QString text = m_language.TextOr(LangText::VideoCannotShow,
+                                     QStringLiteral("Videos cannot be shown on this display: the player's video output "
+                                                    "could not be opened. Videos play with their sound only."));
+    const QString configDir =
+        m_paths.PlayerConfigDir().isEmpty() ? TMPVBasePlayer::DefaultConfigDir() : m_paths.PlayerConfigDir();
+    const QString configFile = QDir(configDir).filePath(QStringLiteral("mpv.conf"));
+    if (QFileInfo::exists(configFile))
+        text += QStringLiteral("\n\n")
+            + m_language
+                  .TextOr(LangText::VideoOutputConfig,
+                          QStringLiteral("The player's configuration file %1 may name a video output (vo) this "
+                                         "display lacks."))
+                  .arg(QDir::toNativeSeparators(configFile));
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\n")
+            + m_language.TextOr(LangText::VideoOutputReason, QStringLiteral("The player reported: %1")).arg(reason);
+    qWarning("Vantrelo: videos play without their picture: %s", qPrintable(reason));
+    OpenNotice(this, text)->setObjectName(QStringLiteral("VideoCannotShowNotice"));
 }
 
 void TfMain::moveEvent(QMoveEvent* event)

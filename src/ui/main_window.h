@@ -325,4 +325,8 @@ private:
     QRect m_mouseRect;
 
     QPointer<QMessageBox> m_closeQuestion;
+    // A player came up without its video output: the operator is told once a run, whichever
+    // player (preview or show) finds it first.
+    void tellVideoCannotShow(const QString& reason);
+    bool m_videoCannotShowTold = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/folder_check.h"
 #include "platform/hot_key.h"
 #include "platform/pointer_barriers.h"
+#include "platform/started_programs.h"
 #include "platform/window_move.h"
 #include "ui/about.h"
 #include "ui/image_viewer.h"
@@ -16,7 +17,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -216,12 +216,12 @@ void TfMain::ppmExporerDirClick(const QAction* item)
 {
     // A folder that went away meanwhile is still asked for; the file manager tells.
     if (item)
-        ShowFolderInFileManager(item->data().toString(), TellWhenNothingShows(this, item->data().toString()));
+        ShowFolderInFileManager(item->data().toString(), TellWhenNothingShows(this, item->data().toString(), m_language));
 }
 
 void TfMain::Act_OpenExplorerExecute()
 {
-    OpenFileManager(TellWhenNothingShows(this, QDir::homePath()));
+    OpenFileManager(TellWhenNothingShows(this, QDir::homePath(), m_language));
 }
 
 void TfMain::pmmExitClick()
@@ -243,17 +243,17 @@ void TfMain::Act_AboutExecute()
 
 void TfMain::mmmHomePageClick()
 {
-    QDesktopServices::openUrl(QUrl(QLatin1String(kProductPage)));
+    OpenWithDesktop(QUrl(QLatin1String(kProductPage)));
 }
 
 void TfMain::LabelHomePageClick()
 {
-    QDesktopServices::openUrl(QUrl(QLatin1String(kHomePageRussian)));
+    OpenWithDesktop(QUrl(QLatin1String(kHomePageRussian)));
 }
 
 void TfMain::LabelEmailClick()
 {
-    QDesktopServices::openUrl(SupportMailUrl());
+    OpenWithDesktop(SupportMailUrl());
 }
 
 void TfMain::SpTBXDockTopMouseDown(const QMouseEvent* event)

@@ -273,12 +273,12 @@ void TfMonitorProject::Act_OpenInExplorerExecute()
     const QString name = m_model->At(current.row()).FileName;
     const QFileInfo file(name);
     if (file.exists()) {
-        ShowFileInFileManager(file.absoluteFilePath(), TellWhenNothingShows(this, file.absoluteFilePath()));
+        ShowFileInFileManager(file.absoluteFilePath(), TellWhenNothingShows(this, file.absoluteFilePath(), m_language));
         return;
     }
     const QString folder = file.absolutePath();
     if (!name.isEmpty() && QFileInfo(folder).isDir())
-        ShowFolderInFileManager(folder, TellWhenNothingShows(this, folder));
+        ShowFolderInFileManager(folder, TellWhenNothingShows(this, folder, m_language));
 }
 
 // --- The list's keys, double click and drops ---

@@ -239,6 +239,8 @@ void TfVideoViewer::CreatePlayer()
         PlayerProgress(sender, cur, total);
     });
     KeepNativeWindowOnClose(this);  // a close only hides: the player keeps its window
+    if (FPlayer->StartedWithoutVideo())
+        emit PlayerWithoutVideo(FPlayer->VideoOutputError());
 }
 
 void TfVideoViewer::StartPlay()
@@ -493,7 +495,7 @@ void TfVideoViewer::TrackBar_VolumeChange(int value)
 void TfVideoViewer::btnExplorerClick()
 {
     if (!FFileName.isEmpty() && QFileInfo(FFileName).isFile())
-        ShowFileInFileManager(FFileName, TellWhenNothingShows(this, FFileName));
+        ShowFileInFileManager(FFileName, TellWhenNothingShows(this, FFileName, m_language));
 }
 
 void TfVideoViewer::showEvent(QShowEvent* e)

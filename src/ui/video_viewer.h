@@ -54,7 +54,8 @@ public:
     int FCurSec() const;
     int FTotalSec() const;
 
-    // Creates and initialises the player once, drawing into PanelVideoMPV, with no file.
+    // Creates and initialises the player once, drawing into PanelVideoMPV, with no file;
+    // PlayerWithoutVideo when it has no video output.
     void CreatePlayer();
     // When the window has been shown and FFileName exists: starts it unrotated, 50 ms later
     // and without waiting for the player on the main thread.
@@ -88,6 +89,11 @@ public:
     // The second of a `totalSec`-long file under x on a bar `width` pixels wide; -1 for
     // positions outside the bar, a bar of no width or an unknown length.
     static int SecondAt(int x, int width, int totalSec);
+
+Q_SIGNALS:
+    // CreatePlayer made a player that found no video output it could open: it plays the sound
+    // only. `reason` is what the player said of the output.
+    void PlayerWithoutVideo(const QString& reason);
 
 protected:
     bool event(QEvent* e) override;

@@ -1,5 +1,7 @@
 #include "widgets/msgbox.h"
 
+#include "core/lang.h"
+
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
@@ -62,9 +64,12 @@ QMessageBox* AskOkCancelLater(QWidget* owner, const QString& text, bool okIsDefa
     return box;
 }
 
-FileManagerDone TellWhenNothingShows(QWidget* owner, const QString& path, const QString& lead)
+FileManagerDone TellWhenNothingShows(QWidget* owner, const QString& path, const TLanguage& language,
+                                     const QString& lead)
 {
-    const QString first = lead.isEmpty() ? QStringLiteral("No file manager could be started to show") : lead;
+    const QString first = !lead.isEmpty() ? lead
+                                          : language.TextOr(LangText::NoFileManager,
+                                                            QStringLiteral("No file manager could be started to show"));
     return [owner = QPointer<QWidget>(owner), text = first + QLatin1Char('\n') + QDir::toNativeSeparators(path)](
                FileManagerRoute route) {
         if (route == FileManagerRoute::Nothing && owner)

@@ -9,6 +9,7 @@
 
 class QMessageBox;
 class QWidget;
+class TLanguage;
 
 // Notice with the information icon; `owner` may be null (no owner window).
 void ShowNotice(QWidget* owner, const QString& text);
@@ -26,6 +27,7 @@ QMessageBox* AskOkCancelLater(QWidget* owner, const QString& text, bool okIsDefa
                               std::function<void(bool ok)> done);
 
 // A done handler for the file-manager calls: where no file manager could be started, a notice
-// owned by `owner` gives `lead` (by default that no file manager could be started) and names
-// `path` on the next line; nothing otherwise. A gone owner tells nothing.
-FileManagerDone TellWhenNothingShows(QWidget* owner, const QString& path, const QString& lead = {});
+// owned by `owner` gives `lead` (by default the table's text that no file manager could be
+// started) and names `path` on the next line; nothing otherwise. A gone owner tells nothing.
+FileManagerDone TellWhenNothingShows(QWidget* owner, const QString& path, const TLanguage& language,
+                                     const QString& lead = {});

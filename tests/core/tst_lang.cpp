@@ -79,7 +79,7 @@ void TestLang::builtinRussianTable()
     int count = 0;
     for (int n = 0; n < 100; ++n)
         count += m_lang.Text(n).isEmpty() ? 0 : 1;
-    QCOMPARE(count, 71);
+    QCOMPARE(count, 75);
 }
 
 void TestLang::tablesAreIndependent()
@@ -199,6 +199,7 @@ void TestLang::namedTextsSayWhatTheyAre_data()
                                      << QStringLiteral("a named pipe, a device or a socket stands in its place");
     QTest::newRow("LockUnopenable") << LangText::LockUnopenable << QStringLiteral("the file there cannot be opened (%1)");
     QTest::newRow("LockFolderRefuses") << LangText::LockFolderRefuses << QStringLiteral("its folder takes no new file (%1)");
+    QTest::newRow("NoFileManager") << LangText::NoFileManager << QStringLiteral("No file manager could be started to show");
 }
 
 void TestLang::namedTextsSayWhatTheyAre()

@@ -1,6 +1,8 @@
 // The file-manager opener against a private D-Bus session bus, with a stand-in file manager
-// registered from the test that records what it is asked, and without one (the fallback).
+// registered from the test that records what it is asked, and without one (the fallback to
+// the desktop's opener, a stand-in here, or nothing at all where there is no opener).
 #include "platform/file_manager.h"
+#include "support/desktop_opener.h"
 #include "support/private_bus.h"
 #include "support/testsupport.h"
 
@@ -8,7 +10,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,7 +28,6 @@ namespace {
 
 using testsupport::FakeFileManager;
 using testsupport::PrivateBus;
-using testsupport::UrlCatcher;
 constexpr auto Service = testsupport::FileManagerService;
 constexpr auto ObjectPath = testsupport::FileManagerObjectPath;
 
@@ -59,7 +59,7 @@ private:
 
     std::unique_ptr<QDBusConnection> m_fakeBus;
     FakeFileManager m_fake;
-    UrlCatcher m_catcher;
+    testsupport::FakeDesktopOpener m_opener;
     QTemporaryDir m_dir;
     QString m_dirUri;  // m_dir as the start of a file:// URI
 };
@@ -72,7 +72,7 @@ void TestFileManager::initTestCase()
     m_fakeBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(g_bus->address(), "fake-file-manager"));
     QVERIFY(m_fakeBus->isConnected());
     QVERIFY(m_fakeBus->registerObject(ObjectPath, &m_fake, QDBusConnection::ExportAllSlots));
-    QDesktopServices::setUrlHandler("file", &m_catcher, "openUrl");
+    QVERIFY(m_opener.isValid());
     QVERIFY(m_dir.isValid());
     // The temporary folder's own name needs no escaping; the names below do.
     QCOMPARE(QUrl::toPercentEncoding(m_dir.path(), "/"), m_dir.path().toUtf8());
@@ -81,7 +81,6 @@ void TestFileManager::initTestCase()
 
 void TestFileManager::cleanupTestCase()
 {
-    QDesktopServices::unsetUrlHandler("file");
     registerFake(false);
     m_fakeBus.reset();
     QDBusConnection::disconnectFromBus("fake-file-manager");
@@ -92,7 +91,7 @@ void TestFileManager::init()
     registerFake(true);
     m_fake.calls.clear();
     m_fake.answers = true;
-    m_catcher.urls.clear();
+    m_opener.clear();
 }
 
 void TestFileManager::cleanup()
@@ -157,7 +156,7 @@ void TestFileManager::fileGoesAsItsUri()
     QCOMPARE(m_fake.calls[0].uris, QStringList{m_dirUri + "/" + encoded});
     QCOMPARE(m_fake.calls[0].startupId, QString());
     QCOMPARE(QUrl(m_fake.calls[0].uris[0]).toLocalFile(), path);
-    QVERIFY(m_catcher.urls.isEmpty());
+    QVERIFY(m_opener.urlsSoFar().isEmpty());
 }
 
 void TestFileManager::folderGoesAsItsUri()
@@ -171,7 +170,7 @@ void TestFileManager::folderGoesAsItsUri()
     QCOMPARE(m_fake.calls[0].method, "ShowFolders");
     QCOMPARE(m_fake.calls[0].uris,
              QStringList{m_dirUri + "/%D0%9F%D0%B0%D0%BF%D0%BA%D0%B0%20%22%D1%81%22%20%D0%BF%D1%80%D0%BE%D0%B1%D0%B5%D0%BB%D0%BE%D0%BC"});
-    QVERIFY(m_catcher.urls.isEmpty());
+    QVERIFY(m_opener.urlsSoFar().isEmpty());
 }
 
 void TestFileManager::relativePathIsMadeAbsolute()
@@ -215,7 +214,8 @@ void TestFileManager::noServiceOpensTheFolder()
     const auto route = show(folder, m_dir.filePath(name));
     QVERIFY(route.has_value());
     QCOMPARE(*route, FileManagerRoute::Fallback);
-    QCOMPARE(m_catcher.urls, QList<QUrl>{QUrl::fromLocalFile(m_dir.filePath(opened))});
+    QVERIFY(waitUntil([&] { return !m_opener.urls().isEmpty(); }, 10000));
+    QCOMPARE(m_opener.urls(), QList<QUrl>{QUrl::fromLocalFile(m_dir.filePath(opened))});
     QVERIFY(m_fake.calls.isEmpty());
 }
 
@@ -232,7 +232,8 @@ void TestFileManager::silentServiceNeverBlocks()
     // A service that never answers is given up after a while, and the folder opens.
     QVERIFY(waitUntil([&] { return route.has_value(); }, 30000));
     QCOMPARE(*route, FileManagerRoute::Fallback);
-    QCOMPARE(m_catcher.urls, QList<QUrl>{QUrl::fromLocalFile(m_dir.path())});
+    QVERIFY(waitUntil([&] { return !m_opener.urls().isEmpty(); }, 10000));
+    QCOMPARE(m_opener.urls(), QList<QUrl>{QUrl::fromLocalFile(m_dir.path())});
 }
 
 void TestFileManager::emptyPathDoesNothing()
@@ -244,7 +245,7 @@ void TestFileManager::emptyPathDoesNothing()
     QVERIFY(show(true, m_dir.path()).has_value());
     QVERIFY(!told);
     QCOMPARE(m_fake.calls.size(), 1);
-    QVERIFY(m_catcher.urls.isEmpty());
+    QVERIFY(m_opener.urlsSoFar().isEmpty());
 }
 
 int main(int argc, char** argv)

@@ -161,6 +161,11 @@ private Q_SLOTS:
     void typedPropertiesReachLibmpv();
     void failedTypedCallsNameTheirFormat();
     void handleOwnerEndsThePlayer();
+    void outputLogLinesAreToldApart_data();
+    void outputLogLinesAreToldApart();
+    void anOutputThatCannotOpenLeavesTheSound_data();
+    void anOutputThatCannotOpenLeavesTheSound();
+    void aStartThatFailsOtherwiseIsNotRepeated();
 
 private:
     QTemporaryDir m_dir;
@@ -803,6 +808,117 @@ void TestMpvPlayer::handleOwnerEndsThePlayer()
     QVERIFY(heldNothingBefore && holds);
     QVERIFY(!endedEarly);
     QVERIFY(sawShutdown);
+}
+
+void TestMpvPlayer::outputLogLinesAreToldApart_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TMPVOutputLog>("kind");
+    // As libmpv 0.35 words them.
+    QTest::newRow("the player: no output at the start")
+        << "cplayer" << "fatal" << "Error opening/initializing the VO window." << TMPVOutputLog::OutputFailed;
+    QTest::newRow("the player: no output for a file")
+        << "cplayer" << "fatal" << "Error opening/initializing the selected video_out (--vo) device."
+        << TMPVOutputLog::OutputFailed;
+    QTest::newRow("an output of its own") << "vo/xv" << "error" << "No Xvideo support found." << TMPVOutputLog::OutputError;
+    QTest::newRow("an output by name") << "vo" << "error" << "Video output doesnotexist not found!"
+                                       << TMPVOutputLog::OutputError;
+    QTest::newRow("an output's context") << "vo/gpu/opengl" << "error" << "Failed to create KMS."
+                                         << TMPVOutputLog::OutputError;
+    // Not the video output.
+    QTest::newRow("an output's warning") << "vo/gpu/opengl" << "warn" << "Suspected software renderer."
+                                         << TMPVOutputLog::Unrelated;
+    QTest::newRow("the player's word on an output, said as information")
+        << "cplayer" << "info" << "Error opening/initializing the VO window." << TMPVOutputLog::Unrelated;
+    QTest::newRow("the sound output") << "cplayer" << "error" << "Could not open/initialize audio device -> no sound."
+                                      << TMPVOutputLog::Unrelated;
+    QTest::newRow("the audio output's module") << "ao" << "error" << "Audio output doesnotexist not found!"
+                                               << TMPVOutputLog::Unrelated;
+    QTest::newRow("an option of mpv.conf") << "cplayer" << "error"
+                                           << "Error parsing option nonexistent (option not found)"
+                                           << TMPVOutputLog::Unrelated;
+    QTest::newRow("encoding") << "encode" << "fatal" << "format not found" << TMPVOutputLog::Unrelated;
+    QTest::newRow("a module that merely begins with vo") << "vorbis" << "error" << "bad header"
+                                                         << TMPVOutputLog::Unrelated;
+}
+
+void TestMpvPlayer::outputLogLinesAreToldApart()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, level);
+    QFETCH(QString, text);
+    QFETCH(TMPVOutputLog, kind);
+    QCOMPARE(MPVOutputLogKind(prefix, level, text), kind);
+}
+
+void TestMpvPlayer::anOutputThatCannotOpenLeavesTheSound_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<double>("volume");  // mpv.conf sets 37: read unless it had to be left out
+    // An output libmpv does not have fails anywhere, also without an X display.
+    QTest::newRow("mpv.conf names an output that is not there") << QByteArray("vo=doesnotexist\nvolume=37\n") << 37.0;
+    QTest::newRow("mpv.conf also brings the output up at the start")
+        << QByteArray("vo=doesnotexist\nforce-window=immediate\nvolume=37\n") << 100.0;
+}
+
+void TestMpvPlayer::anOutputThatCannotOpenLeavesTheSound()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(double, volume);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(testsupport::writePlayerConfig(dir.path() + "/mpv", config));
+
+    RecordingPlayer p;
+    QCOMPARE(p.InitPlayer({}, {}, dir.path() + "/mpv", {}, 0.5), 0);
+    QVERIFY(p.EventThreadRunning());
+    QVERIFY(p.StartedWithoutVideo());
+    QVERIFY2(p.VideoOutputError().contains("doesnotexist"), qPrintable(p.VideoOutputError()));
+    QVERIFY2(!p.Lines().filter("no video output").isEmpty(), qPrintable(p.Lines().join('\n')));
+    double v = 0;
+    QCOMPARE(p.GetPropertyDouble("volume", v), 0);
+    QCOMPARE(v, volume);
+
+    // The clip's sound plays: its track is chosen and decoded, and the position moves on.
+    QCOMPARE(p.OpenFile(m_clip3), 0);
+    QVERIFY(reaches(p, S::mpsPlay, 5000));
+    const double first = p.CurrentSeconds();
+    QVERIFY2(waitUntil([&] { return p.CurrentSeconds() >= first + 1.0; }, 5000),
+             qPrintable(QString::number(p.CurrentSeconds())));
+    QCOMPARE(p.CurrentAudioTrack(), QString("1"));
+    QString format, output;
+    QCOMPARE(p.GetPropertyString("audio-params/format", format), 0);
+    QVERIFY(!format.isEmpty());
+    // The picture goes nowhere: the output named in mpv.conf is not tried again for the file.
+    QCOMPARE(p.GetPropertyString("current-vo", output), 0);
+    QCOMPARE(output, QString("null"));
+    QCOMPARE(p.ClosePlayer(), 0);
+
+    // A new start on the same object that finds its output says nothing of the last one.
+    QVERIFY(testsupport::writePlayerConfig(dir.path() + "/mpv", "volume=37\n"));
+    QCOMPARE(p.InitPlayer({}, {}, dir.path() + "/mpv", {}, 0.5), 0);
+    QVERIFY(!p.StartedWithoutVideo());
+    QVERIFY(p.VideoOutputError().isEmpty());
+}
+
+void TestMpvPlayer::aStartThatFailsOtherwiseIsNotRepeated()
+{
+    // Encoding to a format that does not exist fails the start, with the video output fine.
+    const QByteArray options = qgetenv("VANTRELO_MPV_OPTIONS");
+    qputenv("VANTRELO_MPV_OPTIONS", options + ",o=" + QFile::encodeName(m_dir.filePath("out.nosuchformat")));
+    RecordingPlayer p;
+    const int r = p.Start();
+    qputenv("VANTRELO_MPV_OPTIONS", options);
+    QCOMPARE(r, MPV_ERROR_INVALID_PARAMETER);
+    QVERIFY(!p.StartedWithoutVideo());
+    QVERIFY(!p.EventThreadRunning());
+    const QStringList lines = p.Lines();
+    QCOMPARE(lines.filter("mpv_initialize=").size(), 1);
+    QVERIFY2(lines.filter("no video output").isEmpty(), qPrintable(lines.join('\n')));
+    // What libmpv said of it reached the log.
+    QVERIFY2(!lines.filter("format not found").isEmpty(), qPrintable(lines.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestMpvPlayer)

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +66,25 @@ InputMethodOpens& inputMethodOpens()
     return opens;
 }
 
+// A frameless window at `frame` holding a native child panel at `panelRect`, as the windows
+// give their players; shown by Show().
+struct PanelWindow {
+    PanelWindow(const QRect& frame, const QRect& panelRect) : panel(new QWidget(&top))
+    {
+        top.setGeometry(frame);
+        panel->setAttribute(Qt::WA_NativeWindow);
+        panel->setAttribute(Qt::WA_DontCreateNativeAncestors);
+        panel->setGeometry(panelRect);
+    }
+    bool Show()
+    {
+        top.show();
+        return QTest::qWaitForWindowExposed(&top);
+    }
+    QWidget top{nullptr, Qt::Window | Qt::FramelessWindowHint};
+    QWidget* panel;
+};
+
 }  // namespace
 
 // Stands in for Xlib's XOpenIM (the test exports it, so libmpv calls this one) and counts the
@@ -92,6 +112,8 @@ private Q_SLOTS:
     void initTestCase();
     void drawsIntoTheNativeChildWindow();
     void playersMadeTogetherOpenTheInputMethodOneAtATime();
+    void anOutputTheDisplayLacksLeavesTheSound_data();
+    void anOutputTheDisplayLacksLeavesTheSound();
 };
 
 void TestMpvPlayerDisplay::initTestCase()
@@ -109,18 +131,15 @@ void TestMpvPlayerDisplay::drawsIntoTheNativeChildWindow()
     const QString blue = testsupport::makeClip(dir.path(), "blue.mp4", "0x0000ff", 4, QSize(160, 120));
     QVERIFY(!red.isEmpty() && !blue.isEmpty());
 
-    QWidget top(nullptr, Qt::Window | Qt::FramelessWindowHint);
-    top.setStyleSheet("background: black");
-    top.setGeometry(200, 150, 400, 300);
-    QWidget panel(&top);
-    panel.setAttribute(Qt::WA_NativeWindow);
-    panel.setAttribute(Qt::WA_DontCreateNativeAncestors);
-    panel.setGeometry(50, 50, 300, 200);
-    top.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    PanelWindow window(QRect(200, 150, 400, 300), QRect(50, 50, 300, 200));
+    window.top.setStyleSheet("background: black");
+    QVERIFY(window.Show());
+    const QWidget& top = window.top;
+    const QWidget& panel = *window.panel;
 
     TMPVBasePlayer player;
     QCOMPARE(player.InitPlayer(QString::number(panel.winId()), {}, {}, {}, 0.5), 0);
+    QVERIFY(!player.StartedWithoutVideo());
     player.SetPropertyString("osc", "no");
     const QRect panelOnScreen(panel.mapToGlobal(QPoint(0, 0)), panel.size());
     const QRect outside(top.mapToGlobal(QPoint(0, 0)), QSize(400, 40));
@@ -171,6 +190,58 @@ void TestMpvPlayerDisplay::playersMadeTogetherOpenTheInputMethodOneAtATime()
                             .arg(opens.calls.load() - before)
                             .arg(kPlayers)));
     QCOMPARE(opens.mostAtOnce.load(), 1);
+}
+
+void TestMpvPlayerDisplay::anOutputTheDisplayLacksLeavesTheSound_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("reason");  // what the player's word on the output names
+    // Both virtual displays offer the XVideo extension without any adaptor.
+    QTest::newRow("XVideo without adaptors") << QByteArray("xv") << "Xvideo";
+    QTest::newRow("an output libmpv lacks") << QByteArray("doesnotexist") << "doesnotexist";
+}
+
+void TestMpvPlayerDisplay::anOutputTheDisplayLacksLeavesTheSound()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QString, reason);
+    if (output == "xv") {
+        QProcess xvinfo;
+        xvinfo.start("xvinfo", {});
+        QVERIFY(xvinfo.waitForFinished(10000));
+        if (!xvinfo.readAllStandardOutput().contains("no adaptors present"))
+            QSKIP("this display has XVideo adaptors: vo=xv opens here");
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The work space's player configuration, as an operator may have written it.
+    const QString configDir = dir.path() + "/mpv";
+    QVERIFY(testsupport::writePlayerConfig(configDir, "vo=" + output + "\n"));
+    const QString clip = testsupport::makeClip(dir.path(), "green.mp4", "green", 6, QSize(160, 120), 25, true);
+    QVERIFY(!clip.isEmpty());
+
+    PanelWindow window(QRect(200, 150, 320, 240), QRect(0, 0, 320, 240));
+    QVERIFY(window.Show());
+
+    // Made as the windows make their players.
+    std::atomic<int> reports{0};
+    std::unique_ptr<TMPVBasePlayer> player =
+        CreateEmbeddedPlayer(*window.panel, configDir, [&](TMPVBasePlayer*, double, double) { ++reports; });
+    QVERIFY(player->EventThreadRunning());
+    QVERIFY(player->StartedWithoutVideo());
+    QVERIFY2(player->VideoOutputError().contains(reason), qPrintable(player->VideoOutputError()));
+
+    QCOMPARE(player->OpenFile(clip), 0);
+    QVERIFY(testsupport::waitForPlayerState(*player, TMPVPlayerState::mpsPlay, 10000));
+    const double first = player->CurrentSeconds();
+    QVERIFY2(waitUntil([&] { return player->CurrentSeconds() >= first + 1.5; }, 10000),
+             qPrintable(QStringLiteral("the position stayed at %1").arg(player->CurrentSeconds())));
+    QVERIFY(reports > 0);
+    QCOMPARE(player->CurrentAudioTrack(), QStringLiteral("1"));
+    QString format;
+    QCOMPARE(player->GetPropertyString("audio-params/format", format), 0);
+    QVERIFY(!format.isEmpty());
+    QCOMPARE(player->ClosePlayer(), 0);
 }
 
 QTEST_MAIN(TestMpvPlayerDisplay)

@@ -67,6 +67,8 @@ private Q_SLOTS:
     void endTest();
     void progressPairIsResetAndDropsReportsOfTheOldFile();
     void formDefaultsAndLayout();
+    void playerWithoutItsOutputIsReported_data();
+    void playerWithoutItsOutputIsReported();
     void missingMonitorKeepsWindowHidden();
     void singleVideoRepeats_data();
     void singleVideoRepeats();
@@ -201,6 +203,24 @@ void TestVideoShow::formDefaultsAndLayout()
     QCOMPARE(osc, QString("no"));
     first->GetPropertyString("config-dir", configDir);
     QCOMPARE(configDir, TMPVBasePlayer::DefaultConfigDir());
+}
+
+void TestVideoShow::playerWithoutItsOutputIsReported_data()
+{
+    testsupport::addPlayerOutputRows();
+}
+
+void TestVideoShow::playerWithoutItsOutputIsReported()
+{
+    QFETCH(QByteArray, config);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid() && testsupport::writePlayerConfig(dir.path() + "/mpv", config));
+    TfVideoShow w(dir.path() + "/mpv");
+    QStringList told;
+    connect(&w, &TfVideoShow::PlayerWithoutVideo, this, [&](const QString& reason) { told << reason; });
+    w.CreatePlayer();
+    w.CreatePlayer();  // made once: told once
+    testsupport::checkPlayerOutputReports(w.FPlayer.get(), told);
 }
 
 void TestVideoShow::missingMonitorKeepsWindowHidden()

@@ -2,9 +2,12 @@
 
 #include "player/mpv_player.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
+#include <QTest>
 #include <QThread>
 
 namespace testsupport {
@@ -108,6 +111,32 @@ QString makeCorruptFile(const QString& dir, const QString& name)
         junk.append(char((i * 7919 + 13) % 251));
     f.write(junk);
     return path;
+}
+
+void addPlayerOutputRows()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<bool>("withoutVideo");
+    QTest::newRow("its output opens") << QByteArray("volume=90\n") << false;
+    QTest::newRow("mpv.conf names an output that is not there") << QByteArray("vo=doesnotexist\n") << true;
+}
+
+void checkPlayerOutputReports(const TMPVBasePlayer* player, const QStringList& told)
+{
+    QFETCH(bool, withoutVideo);
+    QVERIFY(player && player->HasHandle());
+    QCOMPARE(player->StartedWithoutVideo(), withoutVideo);
+    QCOMPARE(told.size(), withoutVideo ? 1 : 0);
+    if (withoutVideo)
+        QVERIFY2(told.first().contains("doesnotexist"), qPrintable(told.first()));
+}
+
+bool writePlayerConfig(const QString& dir, const QByteArray& text)
+{
+    if (!QDir().mkpath(dir))
+        return false;
+    QFile f(dir + "/mpv.conf");
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size() && f.flush();
 }
 
 }  // namespace testsupport

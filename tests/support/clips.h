@@ -28,5 +28,15 @@ QString makeRawStream(const QString& dir, const QString& baseName, const QString
 bool waitForPlayerState(const TMPVBasePlayer& player, TMPVPlayerState state, int ms);
 // A file with a video name and content no demuxer accepts.
 QString makeCorruptFile(const QString& dir, const QString& name);
+// Makes the player configuration folder `dir` with an mpv.conf of `text` (libmpv reads it
+// when a player starts with that folder); false when it cannot be written.
+bool writePlayerConfig(const QString& dir, const QByteArray& text);
+// Rows for a window that makes its player: "config" (its mpv.conf) and "withoutVideo" (the
+// player comes up without its video output): one whose output opens, one naming an output
+// libmpv does not have.
+void addPlayerOutputRows();
+// Checks that a window made its player once from the current row's configuration, `told` being
+// the reasons it gave for a player without video output.
+void checkPlayerOutputReports(const TMPVBasePlayer* player, const QStringList& told);
 
 }  // namespace testsupport

@@ -1,5 +1,5 @@
-// D-Bus stand-ins for tests: a session bus of the test's own, a file manager on it that
-// records what it is asked, and a catcher for what QDesktopServices::openUrl hands over.
+// D-Bus stand-ins for tests: a session bus of the test's own and a file manager on it that
+// records what it is asked.
 #pragma once
 
 #include <QDBusContext>
@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QUrl>
 
 namespace testsupport {
 
@@ -56,15 +55,6 @@ public Q_SLOTS:
 
 private:
     void record(const QString& method, const QStringList& uris, const QString& startupId);
-};
-
-// Receives what QDesktopServices::openUrl would hand to the desktop (setUrlHandler).
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void openUrl(const QUrl& url) { urls.append(url); }
 };
 
 }  // namespace testsupport

@@ -55,10 +55,13 @@ void startAsUser(QProcess& app, const FreshHome& home, const QString& display, c
         env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(session.env);
     app.setProcessEnvironment(env);
-    app.setChildProcessModifier([ignore = session.sigintIgnored, ordinary = session.ordinaryUser] {
+    app.setChildProcessModifier([sigint = session.sigintIgnored, sighup = session.sighupIgnored,
+                                 ordinary = session.ordinaryUser] {
         ::close(0);
-        if (ignore)
+        if (sigint)
             ::signal(SIGINT, SIG_IGN);
+        if (sighup)
+            ::signal(SIGHUP, SIG_IGN);
         if (ordinary && ::geteuid() == 0 &&
             (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryUser) != 0 || ::setuid(kOrdinaryUser) != 0))
             ::_exit(127);

@@ -23,6 +23,7 @@ struct FreshHome {
 struct UserSession {
     QProcessEnvironment env;      // variables the desktop sets (e.g. QT_QPA_PLATFORM)
     bool sigintIgnored = false;   // started as a shell's background job
+    bool sighupIgnored = false;   // started under nohup
     bool readStandardError = false;  // the test reads standard error; else it goes to the test's
     // When the test runs as root: started as an ordinary user (nobody), whom file modes bind;
     // the home must be that user's (GiveToOrdinaryUser).

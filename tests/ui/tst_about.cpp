@@ -2,13 +2,13 @@
 // saving through the file dialog, links, closing.
 #include "core/common.h"
 #include "core/lang.h"
+#include "support/desktop_opener.h"
 #include "support/message_boxes.h"
 #include "support/testsupport.h"
 #include "ui/about.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFontInfo>
 #include <QFileDialog>
@@ -30,16 +30,6 @@
 using testsupport::answerNextBox;
 using testsupport::BoxAnswer;
 using testsupport::waitUntil;
-
-// Takes the URLs the program hands to the desktop instead of a browser or file manager.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public Q_SLOTS:
-    void open(const QUrl& url) { urls << url; }
-
-public:
-    QList<QUrl> urls;
-};
 
 namespace {
 
@@ -63,7 +53,6 @@ class TestAbout : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void showingSetsTextsByLanguage_data();
@@ -86,7 +75,8 @@ private Q_SLOTS:
 private:
     std::unique_ptr<TfAbout> shown(TfAbout::ReportSource source = {});
 
-    UrlRecorder m_urls;
+    // Takes the links the program hands to the desktop instead of a browser or file manager.
+    testsupport::FakeDesktopOpener m_opener;
     QTemporaryDir m_dir;
     TLanguage m_language;
     TWorkSpacePaths m_paths;
@@ -96,8 +86,7 @@ void TestAbout::initTestCase()
 {
     // No file manager or browser of the machine is started by these tests.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantrelo-test-bus");
-    for (const char* scheme : {"http", "https", "file"})
-        QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_urls, "open");
+    QVERIFY(m_opener.isValid());
     m_paths = TWorkSpacePaths::At(m_dir.path() + QStringLiteral("/"), m_dir.path() + QStringLiteral("/WorkSpace/"));
     QVERIFY(QDir().mkpath(m_paths.Program_WorkSpace));
 }
@@ -105,13 +94,7 @@ void TestAbout::initTestCase()
 void TestAbout::init()
 {
     m_language.Clear();
-    m_urls.urls.clear();
-}
-
-void TestAbout::cleanupTestCase()
-{
-    for (const char* scheme : {"http", "https", "file"})
-        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    m_opener.clear();
 }
 
 void TestAbout::cleanup()
@@ -289,7 +272,7 @@ void TestAbout::saveThroughTheDialog()
     QCOMPARE(bytes.count("\n"), bytes.count("\r\n"));
     const QString report = Child<QPlainTextEdit>(about.get(), "RE")->toPlainText();
     QCOMPARE(QString::fromUtf8(bytes.mid(3)), report.split(QLatin1Char('\n')).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    QVERIFY(waitUntil([&] { return !m_urls.urls.isEmpty(); }, 2000));  // the file manager is asked to show it
+    QVERIFY(waitUntil([&] { return !m_opener.urls().isEmpty(); }, 10000));  // the file manager is asked to show it
 
     // Saving over an existing file asks first; No keeps the file and the dialog.
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -339,7 +322,7 @@ void TestAbout::failedSaveIsToldWithFileAndReason()
     const QString reason = answer.text.section(QStringLiteral("\n\n"), 1).trimmed();
     QVERIFY2(!reason.isEmpty(), qPrintable(answer.text));
     QVERIFY(!QFile::exists(target));
-    QVERIFY(m_urls.urls.isEmpty());  // no file manager for a file that is not there
+    QVERIFY(m_opener.urlsSoFar().isEmpty());  // no file manager for a file that is not there
 }
 
 void TestAbout::savedReportIsToldWhenNothingCanShowIt_data()
@@ -357,23 +340,15 @@ void TestAbout::savedReportIsToldWhenNothingCanShowIt()
     QFETCH(QString, told);
     if (!table.isEmpty())
         QVERIFY(m_language.LoadText(BuiltinLanguageText(table)));
-    // No session bus (initTestCase), no handler for files and no program on the PATH that
-    // could open a folder: nothing can show the saved file.
+    // No session bus (initTestCase) and no opener on the PATH that could open a folder:
+    // nothing can show the saved file.
     QTemporaryDir emptyBin;
     QVERIFY(emptyBin.isValid());
-    struct Environment {
-        QByteArray path = qgetenv("PATH"), browser = qgetenv("BROWSER");
-        UrlRecorder* urls;
-        ~Environment()
-        {
-            qputenv("PATH", path);
-            qputenv("BROWSER", browser);
-            QDesktopServices::setUrlHandler(QStringLiteral("file"), urls, "open");
-        }
-    } restore{.urls = &m_urls};
+    struct Path {
+        QByteArray before = qgetenv("PATH");
+        ~Path() { qputenv("PATH", before); }
+    } restore;
     qputenv("PATH", QFile::encodeName(emptyBin.path()));
-    qunsetenv("BROWSER");
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     auto about = shown();
     QVERIFY(about);
@@ -428,15 +403,15 @@ void TestAbout::licenceLinksOpenOnLeftClickOnly()
     QCOMPARE(licence->anchorAt(pos), site);
     QTest::mouseClick(licence->viewport(), Qt::RightButton, {}, pos);
     QTest::mouseClick(licence->viewport(), Qt::MiddleButton, {}, pos);
-    QVERIFY(m_urls.urls.isEmpty());
+    QVERIFY(m_opener.urlsSoFar().isEmpty());
     QTest::mouseClick(licence->viewport(), Qt::LeftButton, {}, pos);
-    QCOMPARE(m_urls.urls, QList<QUrl>{QUrl(site)});
+    QVERIFY(waitUntil([&] { return !m_opener.urls().isEmpty(); }, 10000));
+    QCOMPARE(m_opener.urls(), QList<QUrl>{QUrl(site)});
     // Plain text next to a link opens nothing.
-    m_urls.urls.clear();
+    m_opener.clear();
     QTest::mouseClick(licence->viewport(), Qt::LeftButton, {}, QPoint(12, 4));
-    QVERIFY(m_urls.urls.isEmpty());
     about->RE_LicenseLinkClick(QUrl(QStringLiteral("https://example.org/x")), Qt::RightButton);
-    QVERIFY(m_urls.urls.isEmpty());
+    QVERIFY(m_opener.urlsSoFar().isEmpty());
 }
 
 void TestAbout::pageChangeScrollsAndFocuses()
@@ -470,9 +445,9 @@ void TestAbout::homePageLabel()
     QApplication::sendEvent(home, &leave);
     QVERIFY(!home->font().bold() && !home->font().underline());
     QTest::mouseClick(home, Qt::RightButton);
-    QVERIFY(m_urls.urls.isEmpty());
     QTest::mouseClick(home, Qt::LeftButton);
-    QCOMPARE(m_urls.urls, QList<QUrl>{QUrl(QLatin1String(kHomePageRussian))});
+    QVERIFY(waitUntil([&] { return !m_opener.urls().isEmpty(); }, 10000));
+    QCOMPARE(m_opener.urlsSoFar(), QList<QUrl>{QUrl(QLatin1String(kHomePageRussian))});
 }
 
 void TestAbout::scrollToLineShowsTheTop()

@@ -9,6 +9,7 @@
 #include "project/thumbnail_loader.h"
 #include "show/black_screen.h"
 #include "show/image_show.h"
+#include "support/desktop_opener.h"
 #include "support/editor_lists.h"
 #include "support/image_fixtures.h"
 #include "support/testsupport.h"
@@ -20,7 +21,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -93,15 +93,6 @@ struct ShowWindows {
     TfImageShow image;
     TfVideoShow video;
     TfBlackScreen black;
-};
-
-// Catches the file manager's fallback: folders opened through QDesktopServices.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
 };
 
 }  // namespace
@@ -1101,8 +1092,9 @@ void TestEditorFiles::openInFileManager()
 {
     QFETCH(QString, kind);
     QFETCH(bool, opened);
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    // The file manager's fallback: the folder goes to the desktop's opener.
+    testsupport::FakeDesktopOpener opener;
+    QVERIFY(opener.isValid());
     const QString sub = m_dir.filePath(QStringLiteral("sub"));
     QDir().mkpath(sub);
     TFilesData d;
@@ -1116,11 +1108,9 @@ void TestEditorFiles::openInFileManager()
     if (kind != QLatin1String("none"))
         m_p->vst_files->setCurrentIndex(m_p->Model()->index(0, 2));
     m_p->Act_OpenInExplorerExecute();
-    QTest::qWait(50);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QCOMPARE(catcher.opened.size(), opened ? 1 : 0);
     if (opened)
-        QCOMPARE(catcher.opened.first(), QUrl::fromLocalFile(sub));
+        QVERIFY(testsupport::waitUntil([&] { return !opener.urls().isEmpty(); }, 10000));
+    QCOMPARE(opener.urlsSoFar(), opened ? QList<QUrl>{QUrl::fromLocalFile(sub)} : QList<QUrl>{});
 }
 
 // The four top buttons keep their form names and each triggers its own action and shows its

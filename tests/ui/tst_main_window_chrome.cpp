@@ -1,6 +1,6 @@
 // The main window's menus, links, mouse restriction, hot key and live-view panel details on
 // the offscreen platform with three fake screens. No session bus is reachable here, so the
-// file manager's requests end in QDesktopServices, where the test catches them.
+// file manager's requests, like the links, end in the desktop's opener, a stand-in here.
 #include "core/workspace.h"
 #include "core/common.h"
 #include "core/lang.h"
@@ -9,7 +9,7 @@
 #include "platform/screen_capture.h"
 #include "liveview/monitor_screen.h"
 #include "liveview/monitor_views.h"
-#include "support/private_bus.h"
+#include "support/desktop_opener.h"
 #include "support/main_window_start.h"
 #include "support/testsupport.h"
 #include "ui/about.h"
@@ -25,7 +25,6 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEnterEvent>
@@ -33,6 +32,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -47,7 +47,6 @@
 #include <memory>
 #include <mutex>
 
-using testsupport::UrlCatcher;
 using testsupport::waitUntil;
 
 namespace {
@@ -91,7 +90,6 @@ class TestMainWindowChrome : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void fileMenuListsTheProjectsFolders();
@@ -116,6 +114,8 @@ private Q_SLOTS:
     void placeMenuMarks_data();
     void placeMenuMarks();
     void closeButtonsNameTheToggleKey();
+    void menuKeysAreWrittenAsTheTableWritesThem_data();
+    void menuKeysAreWrittenAsTheTableWritesThem();
     void placeChangeNudgesThePanel();
     void hiddenPanelsTilesDoNotCapture();
     void placeKeysOncePerPressAndPassedOn();
@@ -139,7 +139,7 @@ private:
     TWorkSpacePaths m_paths;  // the work space of the window under test
     TLanguage m_language;     // the language table the window loads
     std::unique_ptr<TDM> m_dm;
-    UrlCatcher m_catcher;
+    testsupport::FakeDesktopOpener m_opener;
 };
 
 void TestMainWindowChrome::initTestCase()
@@ -147,22 +147,15 @@ void TestMainWindowChrome::initTestCase()
     QVERIFY(m_dir.isValid());
     QCOMPARE(ScreenCount(), 3);
     m_dm = std::make_unique<TDM>();
-    for (const char* scheme : {"file", "https", "mailto"})
-        QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_catcher, "openUrl");
+    QVERIFY(m_opener.isValid());
     for (const QString& name : {QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("b"),
                                 QStringLiteral("Tom & Jerry"), QString::fromUtf8("Папка \"Зал\" 1")})
         QVERIFY(QDir().mkpath(folder(name)));
 }
 
-void TestMainWindowChrome::cleanupTestCase()
-{
-    for (const char* scheme : {"file", "https", "mailto"})
-        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-}
-
 void TestMainWindowChrome::init()
 {
-    m_catcher.urls.clear();
+    m_opener.clear();
     m_paths.Program_WorkSpaceSettingsFN = m_dir.filePath(QStringLiteral("Settings/settings.json"));
     QDir().mkpath(m_dir.filePath(QStringLiteral("Settings")));
 }
@@ -241,13 +234,13 @@ void TestMainWindowChrome::folderItemsOpenTheirFolder()
     QVERIFY(openFileMenu(*w));
     QCOMPARE(w->pmmExplorerWithDirs->actions().size(), 1);
     w->pmmExplorerWithDirs->actions().first()->trigger();
-    QVERIFY(waitUntil([&] { return !m_catcher.urls.isEmpty(); }, 30000));
-    QCOMPARE(m_catcher.urls, QList<QUrl>{QUrl::fromLocalFile(cyrillic)});
+    QVERIFY(waitUntil([&] { return !m_opener.urls().isEmpty(); }, 30000));
+    QCOMPARE(m_opener.urls(), QList<QUrl>{QUrl::fromLocalFile(cyrillic)});
 
-    m_catcher.urls.clear();
+    m_opener.clear();
     w->pmmExplorer->trigger();
-    QVERIFY(waitUntil([&] { return !m_catcher.urls.isEmpty(); }, 30000));
-    QCOMPARE(m_catcher.urls, QList<QUrl>{QUrl::fromLocalFile(QDir::homePath())});
+    QVERIFY(waitUntil([&] { return !m_opener.urls().isEmpty(); }, 30000));
+    QCOMPARE(m_opener.urls(), QList<QUrl>{QUrl::fromLocalFile(QDir::homePath())});
 }
 
 void TestMainWindowChrome::hangingFolderNeverHoldsUpTheWindow()
@@ -312,20 +305,24 @@ void TestMainWindowChrome::helpMenuAndLinksOpenTheMakersAddresses()
     QCOMPARE(w->LabelHomePage->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(w->LabelEmail->wordWrap());
 
+    // Each link is opened by the time the next is asked for: the list shows their order.
+    const auto opened = [&](int count) {
+        return waitUntil([&] { return m_opener.urls().size() >= count; }, 10000);
+    };
     w->mmmHomePage->trigger();
-    QCOMPARE(m_catcher.urls, QList<QUrl>{QUrl(QLatin1String(kProductPage))});
-    m_catcher.urls.clear();
+    QVERIFY(opened(1));
 
     // Only the left button opens.
     QTest::mouseClick(w->LabelHomePage, Qt::RightButton);
-    QVERIFY(m_catcher.urls.isEmpty());
     QTest::mouseClick(w->LabelHomePage, Qt::LeftButton);
-    QCOMPARE(m_catcher.urls, QList<QUrl>{QUrl(QLatin1String(kHomePageRussian))});
-    m_catcher.urls.clear();
-
+    QVERIFY(opened(2));
     QTest::mouseClick(w->LabelEmail, Qt::LeftButton);
-    QCOMPARE(m_catcher.urls.size(), 1);
-    const QUrl mail = m_catcher.urls.first();
+    QVERIFY(opened(3));
+    const QList<QUrl> urls = m_opener.urls();
+    QCOMPARE(urls.size(), 3);
+    QCOMPARE(urls[0], QUrl(QLatin1String(kProductPage)));
+    QCOMPARE(urls[1], QUrl(QLatin1String(kHomePageRussian)));
+    const QUrl mail = urls[2];
     QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
     QCOMPARE(mail.path(), QStringLiteral("support@vantrelo.example"));
     QCOMPARE(QUrlQuery(mail).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
@@ -612,6 +609,58 @@ void TestMainWindowChrome::placeMenuMarks()
     QVERIFY(!w->pmmShowMonitorViewer->isChecked());
 }
 
+void TestMainWindowChrome::menuKeysAreWrittenAsTheTableWritesThem_data()
+{
+    QTest::addColumn<QString>("table");  // the builtin table the interface shows
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("keys");
+    const struct {
+        const char* item;
+        const char* russian;
+        const char* english;
+        const char* keys;
+    } items[] = {
+        {"pmmMonitorsLiveView_L", "Слева", "Left", "Ctrl+Alt+Left"},
+        {"pmmMonitorsLiveView_R", "Справа", "Right", "Ctrl+Alt+Right"},
+        {"pmmMonitorsLiveView_T", "Сверху", "Top", "Ctrl+Alt+Up"},
+        {"pmmMonitorsLiveView_B", "Снизу", "Bottom", "Ctrl+Alt+Down"},
+        {"pmmShowMonitorViewer", "Отображать Просмотр мониторов", "Show monitors view", "Ctrl+Alt+T"},
+    };
+    for (const auto& i : items) {
+        QTest::addRow("Russian, %s", i.item) << "LangRussian" << i.item << QString::fromUtf8(i.russian) << i.keys;
+        QTest::addRow("English, %s", i.item) << "LangEnglish" << i.item << QString::fromUtf8(i.english) << i.keys;
+    }
+}
+
+void TestMainWindowChrome::menuKeysAreWrittenAsTheTableWritesThem()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, item);
+    QFETCH(QString, text);
+    QFETCH(QString, keys);
+    auto w = start();
+    QVERIFY(w);
+    if (table != QLatin1String("LangRussian")) {
+        QVERIFY(m_language.LoadText(BuiltinLanguageText(table)));
+        w->ApplyLanguage();
+    }
+    // Qt's own key names follow the interface's language: the shortcut alone would show
+    // "Ctrl+Alt+Влево" in the Russian interface.
+    if (table == QLatin1String("LangRussian"))
+        QCOMPARE(QKeySequence(QStringLiteral("Ctrl+Alt+Left")).toString(QKeySequence::NativeText),
+                 QString::fromUtf8("Ctrl+Alt+Влево"));
+    auto* action = w->findChild<QAction*>(item);
+    QVERIFY(action);
+    // A menu writes what follows the tab as the item's keys, as it stands.
+    QCOMPARE(action->text(), text + QLatin1Char('\t') + keys);
+    // And no item anywhere in the menus leaves its keys for the menu to name.
+    for (const QMenu* menu : w->ToolbarMainMenu->findChildren<QMenu*>())
+        for (const QAction* a : menu->actions())
+            if (!a->shortcut().isEmpty())
+                QCOMPARE(a->text().section(QLatin1Char('\t'), 1), a->shortcut().toString(QKeySequence::PortableText));
+}
+
 void TestMainWindowChrome::closeButtonsNameTheToggleKey()
 {
     auto w = start();
@@ -742,7 +791,7 @@ void TestMainWindowChrome::languageReachesEveryWindow()
     QCOMPARE(w->pmmExit->text(), QStringLiteral("Quit"));
     QCOMPARE(w->pmmExplorer->text(), QStringLiteral("Files"));
     QCOMPARE(w->mmmAbout->text(), QStringLiteral("About"));
-    QCOMPARE(w->pmmMonitorsLiveView_L->text(), QString());  // a number the table lacks: empty
+    QCOMPARE(w->pmmMonitorsLiveView_L->text(), QStringLiteral("\tCtrl+Alt+Left"));  // a number the table lacks: no text
     QCOMPARE(w->Label_PanelMonitorsViewerV->text(), QStringLiteral("Monitors ( 3 )"));
     QCOMPARE(w->PanelMonitorsViewerH->text(), QStringLiteral("Monitors ( 3 )"));
     for (bool vertical : {true, false})

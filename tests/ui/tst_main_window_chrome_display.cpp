@@ -12,6 +12,7 @@
 #include "liveview/monitor_screen.h"
 #include "liveview/monitor_views.h"
 #include "support/desktop.h"
+#include "support/desktop_opener.h"
 #include "support/other_client.h"
 #include "support/private_bus.h"
 #include "support/main_window_start.h"
@@ -27,7 +28,6 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -140,7 +140,7 @@ private:
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<QDBusConnection> m_fakeBus;
     testsupport::FakeFileManager m_fake;
-    testsupport::UrlCatcher m_catcher;
+    testsupport::FakeDesktopOpener m_opener;  // whatever would go past the file manager
 };
 
 void TestMainWindowChromeDisplay::initTestCase()
@@ -158,13 +158,11 @@ void TestMainWindowChromeDisplay::initTestCase()
     QVERIFY(m_fakeBus->registerObject(testsupport::FileManagerObjectPath, &m_fake, QDBusConnection::ExportAllSlots));
     QVERIFY(m_fakeBus->registerService(testsupport::FileManagerService));
     QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(testsupport::FileManagerService).value());
-    // Whatever would go past the file manager to the desktop is caught here.
-    QDesktopServices::setUrlHandler("file", &m_catcher, "openUrl");
+    QVERIFY(m_opener.isValid());
 }
 
 void TestMainWindowChromeDisplay::cleanupTestCase()
 {
-    QDesktopServices::unsetUrlHandler("file");
     m_fakeBus->unregisterService(testsupport::FileManagerService);
     m_fakeBus.reset();
     QDBusConnection::disconnectFromBus("fake-file-manager");
@@ -175,7 +173,7 @@ void TestMainWindowChromeDisplay::init()
     m_paths.Program_WorkSpaceSettingsFN = m_dir.filePath(QStringLiteral("Settings/settings.json"));
     QDir().mkpath(m_dir.filePath(QStringLiteral("Settings")));
     m_fake.calls.clear();
-    m_catcher.urls.clear();
+    m_opener.clear();
     // Every test starts with the pointer on the primary monitor.
     QVERIFY(xdotool({"mousemove", "960", "540"}));
 }
@@ -347,7 +345,7 @@ void TestMainWindowChromeDisplay::fileMenuOpensFoldersInTheFileManager()
     w->pmmExplorer->trigger();
     QVERIFY(waitUntil([&] { return !m_fake.calls.isEmpty(); }, 10000));
     QCOMPARE(QUrl(m_fake.calls[0].uris.value(0)).toLocalFile(), QDir::homePath());
-    QVERIFY(m_catcher.urls.isEmpty());
+    QVERIFY(m_opener.urlsSoFar().isEmpty());
 }
 
 void TestMainWindowChromeDisplay::headersCountTheMonitors()

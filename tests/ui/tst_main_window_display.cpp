@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -137,6 +138,7 @@ private Q_SLOTS:
     void setsFollowTheMonitorsAndRestoreTheProjects();
     void cancelKeepsEverythingOkSavesAndCloses();
     void closingEndsTheEventLoopWhileAVideoShows();
+    void playersWithoutTheirOutputAreToldOnceAndPlayTheSound();
     void realProgramClosesOnlyAfterOk();
 
 private:
@@ -346,6 +348,53 @@ void TestMainWindowDisplay::closingEndsTheEventLoopWhileAVideoShows()
     // The video's window is still there for its player until the main window is freed.
     QVERIFY(video->isVisible());
     QVERIFY(video->PanelVideoMPV->internalWinId() != 0);
+}
+
+void TestMainWindowDisplay::playersWithoutTheirOutputAreToldOnceAndPlayTheSound()
+{
+    // The work space's player configuration names XVideo, which the virtual display offers
+    // without any adaptor: no player's video output can open.
+    TWorkSpacePaths paths = m_paths;
+    paths.Program_WorkSpace = m_dir.path() + QStringLiteral("/WorkSpace/");
+    QVERIFY(testsupport::writePlayerConfig(paths.PlayerConfigDir(), "vo=xv\n"));
+    const QString clip = testsupport::makeClip(m_dir.path(), QStringLiteral("tone.mp4"), QStringLiteral("green"), 8,
+                                               QSize(160, 120), 25, true);
+    QVERIFY(!clip.isEmpty());
+    const QByteArray options = qgetenv("VANTRELO_MPV_OPTIONS");
+    const auto restore = qScopeGuard([&] { qputenv("VANTRELO_MPV_OPTIONS", options); });
+    if (options.isEmpty())
+        qputenv("VANTRELO_MPV_OPTIONS", "ao=null");  // no sound card
+
+    std::unique_ptr<TfMain> w = testsupport::StartMainWindow(paths, m_dm.get(), m_language);
+    QVERIFY(w);
+    const auto notices = [&w] { return w->findChildren<QMessageBox*>(QStringLiteral("VideoCannotShowNotice")); };
+    // The preview's player and one per monitor, none with its output: one notice.
+    QVERIFY(w->fVideoViewer()->FPlayer && w->fVideoViewer()->FPlayer->StartedWithoutVideo());
+    for (int k = 0; k < w->SetCount(); ++k)
+        QVERIFY(w->Set(k).DataObject2->FPlayer && w->Set(k).DataObject2->FPlayer->StartedWithoutVideo());
+    QCOMPARE(notices().size(), 1);
+    QMessageBox* box = notices().first();
+    QVERIFY(box->isVisible());
+    const QString lead = m_language.Text(LangText::VideoCannotShow);
+    QVERIFY(!lead.isEmpty());
+    QVERIFY2(box->text().startsWith(lead), qPrintable(box->text()));
+    QVERIFY2(box->text().contains(QDir::toNativeSeparators(paths.PlayerConfigDir() + QStringLiteral("/mpv.conf"))),
+             qPrintable(box->text()));
+    QVERIFY2(box->text().contains(QStringLiteral("Xvideo")), qPrintable(box->text()));
+    box->close();  // and gone with its close
+
+    // A show's video plays its sound, and tells nothing again.
+    TfVideoShow* video = w->Set(2).DataObject2;
+    video->FFileName = clip;
+    video->FLoop = false;
+    video->StartPlay();
+    video->show();
+    QVERIFY2(testsupport::waitUntil([&] { return video->FCurSec() >= 2; }, 15000),
+             qPrintable(QStringLiteral("the show's position stayed at %1 s").arg(video->FCurSec())));
+    QCOMPARE(video->FPlayer->CurrentAudioTrack(), QStringLiteral("1"));
+    QVERIFY(notices().isEmpty());
+    video->close();
+    QVERIFY(closeAnswering(*w, QMessageBox::Ok));
 }
 
 void TestMainWindowDisplay::realProgramClosesOnlyAfterOk()

@@ -64,15 +64,20 @@ void TestSessionPlatformDisplay::withoutAnXDisplaySaysWhatItNeeds_data()
 {
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("platform");
-    QTest::newRow("no DISPLAY, wayland") << QString() << QStringLiteral("wayland");
-    QTest::newRow("no DISPLAY, nothing asked") << QString() << QString();
-    QTest::newRow("a DISPLAY without a server, xcb") << QStringLiteral(":987") << QStringLiteral("xcb");
+    QTest::addColumn<QString>("found");  // what the message says was found
+    QTest::newRow("no DISPLAY, wayland") << QString() << QStringLiteral("wayland")
+                                         << QStringLiteral("no X display is set (DISPLAY is empty)");
+    QTest::newRow("no DISPLAY, nothing asked") << QString() << QString()
+                                               << QStringLiteral("no X display is set (DISPLAY is empty)");
+    QTest::newRow("a DISPLAY without a server, xcb") << QStringLiteral(":987") << QStringLiteral("xcb")
+                                                     << QStringLiteral("the X display :987 cannot be opened");
 }
 
 void TestSessionPlatformDisplay::withoutAnXDisplaySaysWhatItNeeds()
 {
     QFETCH(QString, display);
     QFETCH(QString, platform);
+    QFETCH(QString, found);
     testsupport::FreshHome home;
     QVERIFY(home.dir.isValid());
     testsupport::UserSession session = sessionAsking(platform);
@@ -90,7 +95,10 @@ void TestSessionPlatformDisplay::withoutAnXDisplaySaysWhatItNeeds()
     const QString err = QString::fromLocal8Bit(app.readAllStandardError());
     QVERIFY2(app.exitStatus() == QProcess::NormalExit, qPrintable(QStringLiteral("crashed: ") + err));
     QVERIFY(app.exitCode() != 0);
-    QVERIFY2(err.contains(QStringLiteral("Vantrelo needs an X11 display or XWayland")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("Vantrelo needs an X11 display or XWayland: ") + found + QLatin1Char('.')),
+             qPrintable(err));
+    // The session is a Wayland one, but whether it runs XWayland is not known here.
+    QVERIFY2(!err.contains(QStringLiteral("offers no XWayland")), qPrintable(err));
     QVERIFY2(!err.contains(QStringLiteral("platform plugin")), qPrintable(err));
     // Nothing was started that a later start would have to clean up after.
     QVERIFY(!QFile::exists(home.settingsFile() + QStringLiteral(".lock")));

@@ -2,13 +2,18 @@
 // VANTRELO_MPV_OPTIONS), standard input closed and a fresh home, on a display of its own
 // (the Xorg dummy display and Xvfb). It must come up, keep running, and end through its own
 // close path on SIGTERM, SIGHUP, SIGINT or the loss of its display, with the last change on
-// disk. And in process: a video show draws through the default output on its monitor.
+// disk; a signal ignored at its start (nohup, a shell's background job) leaves it running.
+// The programs it starts get the session's environment, not the one it set for itself. And
+// in process: a video show draws through the default output on its monitor.
 #include "core/workspace.h"
 #include "core/common.h"
 #include "core/lang.h"
+#include "core/product.h"
+#include "platform/termination_signals.h"
 #include "player/mpv_player.h"
 #include "show/video_show.h"
 #include "support/clips.h"
+#include "support/desktop_opener.h"
 #include "support/main_window_start.h"
 #include "support/screen.h"
 #include "support/testsupport.h"
@@ -114,6 +119,22 @@ private:
     QList<int> m_pids;
 };
 
+// The signal mask `name` ("SigBlk:", "SigIgn:", "SigCgt:") of a process's /proc status.
+quint64 signalMask(const QByteArray& status, const char* name)
+{
+    for (const QByteArray& line : status.split('\n'))
+        if (line.startsWith(name))
+            return line.mid(int(qstrlen(name))).trimmed().toULongLong(nullptr, 16);
+    return 0;
+}
+
+// Whether the process `pid` ignores `sig` now.
+bool ignores(qint64 pid, int sig)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    return status.open(QIODevice::ReadOnly) && (signalMask(status.readAll(), "SigIgn:") & (quint64(1) << (sig - 1)));
+}
+
 // Waits for the moment at which a signal meets the program still loading: it holds SIGTERM
 // back, or its shared libraries are coming in and it does not catch SIGTERM yet. Polled
 // closely. False when neither is seen within 5 s. (A signal sent before the program's first
@@ -121,12 +142,6 @@ private:
 bool waitWhileLoading(qint64 pid)
 {
     const quint64 term = quint64(1) << (SIGTERM - 1);
-    const auto mask = [](const QByteArray& status, const char* name) {
-        for (const QByteArray& line : status.split('\n'))
-            if (line.startsWith(name))
-                return line.mid(int(qstrlen(name))).trimmed().toULongLong(nullptr, 16);
-        return quint64(0);
-    };
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 5000) {
@@ -135,9 +150,9 @@ bool waitWhileLoading(qint64 pid)
         if (!status.open(QIODevice::ReadOnly) || !maps.open(QIODevice::ReadOnly))
             return false;
         const QByteArray st = status.readAll();
-        if (mask(st, "SigBlk:") & term)
+        if (signalMask(st, "SigBlk:") & term)
             return true;
-        if (maps.readAll().contains("libQt6Core") && !(mask(st, "SigCgt:") & term))
+        if (maps.readAll().contains("libQt6Core") && !(signalMask(st, "SigCgt:") & term))
             return true;
         ::usleep(100);
     }
@@ -183,6 +198,10 @@ private slots:
     void aSecondEndSignalKeepsTheChange();
     void anEndSignalRightAfterTheStartEndsCleanly_data();
     void anEndSignalRightAfterTheStartEndsCleanly();
+    void aSignalIgnoredAtTheStartLeavesItRunning_data();
+    void aSignalIgnoredAtTheStartLeavesItRunning();
+    void programsItStartsGetTheSessionsEnvironment_data();
+    void programsItStartsGetTheSessionsEnvironment();
     void aVideoShowDrawsThroughTheDefaultOutput();
 
 private:
@@ -375,18 +394,25 @@ void TestUserStartDisplay::anEndSignalRightAfterTheStartEndsCleanly_data()
 {
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("ignoredAtStart");  // SIGINT: a shell's background job; SIGHUP: nohup
+    QTest::addColumn<bool>("goesOn");         // the signal was ignored at the start: it stays so
     // While the program's libraries load, and once it has its handlers but no window yet.
-    QTest::newRow("SIGTERM at once") << SIGTERM << 0;
-    QTest::newRow("SIGHUP at once") << SIGHUP << 0;
-    QTest::newRow("SIGINT at once") << SIGINT << 0;
-    QTest::newRow("SIGTERM 20 ms later") << SIGTERM << 20;
-    QTest::newRow("SIGINT 20 ms later") << SIGINT << 20;
+    QTest::newRow("SIGTERM at once") << SIGTERM << 0 << SIGINT << false;
+    QTest::newRow("SIGHUP at once") << SIGHUP << 0 << SIGINT << false;
+    QTest::newRow("SIGINT at once, SIGINT ignored") << SIGINT << 0 << SIGINT << true;
+    QTest::newRow("SIGTERM 20 ms later") << SIGTERM << 20 << SIGINT << false;
+    QTest::newRow("SIGINT 20 ms later, SIGINT ignored") << SIGINT << 20 << SIGINT << true;
+    QTest::newRow("SIGTERM at once under nohup") << SIGTERM << 0 << SIGHUP << false;
+    QTest::newRow("SIGHUP at once under nohup") << SIGHUP << 0 << SIGHUP << true;
+    QTest::newRow("SIGHUP 20 ms later under nohup") << SIGHUP << 20 << SIGHUP << true;
 }
 
 void TestUserStartDisplay::anEndSignalRightAfterTheStartEndsCleanly()
 {
     QFETCH(int, signalNumber);
     QFETCH(int, delayMs);
+    QFETCH(int, ignoredAtStart);
+    QFETCH(bool, goesOn);
     OwnDisplay& display = sharedDisplay();
     QVERIFY2(display.Valid(), "no display could be started");
     FreshHome home;
@@ -399,21 +425,147 @@ void TestUserStartDisplay::anEndSignalRightAfterTheStartEndsCleanly()
     }
     const QString runtime = home.runtime();
     QProcess app;
-    // Started as a shell's background job: SIGINT ignored, which the program takes over.
-    startAsUser(app, home, display.Name(), runtime, {.env = {}, .sigintIgnored = true});
+    startAsUser(app, home, display.Name(), runtime,
+                {.env = {}, .sigintIgnored = ignoredAtStart == SIGINT, .sighupIgnored = ignoredAtStart == SIGHUP});
     QVERIFY(app.waitForStarted());
     // "At once": while the program's libraries load.
     QVERIFY2(waitWhileLoading(app.processId()), "the program was not seen loading");
     if (delayMs > 0)
         QThread::msleep(delayMs);
     ::kill(pid_t(app.processId()), signalNumber);
-    const QString ending = howItEnded(app, 3000, 0);
+    if (goesOn) {
+        // The signal passed it by: the window comes up, the signal stays ignored, and SIGTERM
+        // still ends the program cleanly.
+        const quint32 win = mainWindowOn(display.Name(), 20000);
+        if (win == 0)
+            app.kill();
+        QVERIFY2(win != 0, "the main window did not appear");
+        QCOMPARE(app.state(), QProcess::Running);
+        QVERIFY(ignores(app.processId(), signalNumber));
+        ::kill(pid_t(app.processId()), SIGTERM);
+    }
+    const QString ending = howItEnded(app, goesOn ? 5000 : 3000, 0);
     QVERIFY2(ending.isEmpty(), qPrintable(ending));
     QVERIFY(!QFile::exists(runtime + QStringLiteral("/Vantrelo.lock")));
     QVERIFY(!QFile::exists(home.settingsFile() + QStringLiteral(".lock")));
+    if (goesOn)
+        return;  // the close path may have written the settings anew
     QFile f(home.settingsFile());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll() == seeded);
+}
+
+void TestUserStartDisplay::aSignalIgnoredAtTheStartLeavesItRunning_data()
+{
+    QTest::addColumn<int>("ignoredAtStart");
+    QTest::newRow("nohup, SIGHUP") << SIGHUP;
+    QTest::newRow("a shell's background job, SIGINT") << SIGINT;
+}
+
+void TestUserStartDisplay::aSignalIgnoredAtTheStartLeavesItRunning()
+{
+    QFETCH(int, ignoredAtStart);
+    OwnDisplay& display = sharedDisplay();
+    QVERIFY2(display.Valid(), "no display could be started");
+    FreshHome home;
+    QVERIFY(home.dir.isValid());
+    const QString runtime = home.runtime();
+    QProcess app;
+    startAsUser(app, home, display.Name(), runtime,
+                {.env = {}, .sigintIgnored = ignoredAtStart == SIGINT, .sighupIgnored = ignoredAtStart == SIGHUP});
+    QVERIFY(app.waitForStarted());
+    const quint32 win = mainWindowOn(display.Name(), 20000);
+    QVERIFY2(win != 0, "the main window did not appear");
+    // The projects are loaded by now: from here on an end signal runs the close path.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 8000 && app.state() == QProcess::Running)
+        QTest::qWait(100);
+    QVERIFY2(app.state() == QProcess::Running, "the program ended by itself");
+    QVERIFY(ignores(app.processId(), ignoredAtStart));
+
+    // The terminal closes (SIGHUP) or Ctrl+C reaches the shell's job (SIGINT): a close path
+    // would have ended the program well within the forced end's seconds.
+    QVERIFY(xdotoolOn(display.Name(), {"windowsize", QString::number(win), "1001", "701"}));
+    ::kill(pid_t(app.processId()), ignoredAtStart);
+    QVERIFY2(!app.waitForFinished(int(TTerminationSignals::kForcedEndSeconds) * 1000 + 1000),
+             "the ignored signal ended the program");
+    QVERIFY(mainWindowOn(display.Name(), 1000) == win);
+
+    // SIGTERM still ends it cleanly, with the change on disk and the locks gone.
+    ::kill(pid_t(app.processId()), SIGTERM);
+    const QString ending = howItEnded(app, 5000, 0);
+    QVERIFY2(ending.isEmpty(), qPrintable(ending));
+    const Json saved = testsupport::ReadSettingsFile(home.settingsFile());
+    QVERIFY2(saved.is_object(), "no settings were written");
+    QVERIFY(saved["MainWindow"]["Width"] == Json(1001));
+    QVERIFY(!QFile::exists(runtime + QStringLiteral("/Vantrelo.lock")));
+    QVERIFY(!QFile::exists(home.settingsFile() + QStringLiteral(".lock")));
+}
+
+void TestUserStartDisplay::programsItStartsGetTheSessionsEnvironment_data()
+{
+    QTest::addColumn<QString>("platform");
+    // A Wayland desktop with scale factors for Qt programs, as KDE and others set them.
+    QTest::newRow("wayland") << QStringLiteral("wayland");
+    QTest::newRow("wayland;xcb") << QStringLiteral("wayland;xcb");
+}
+
+void TestUserStartDisplay::programsItStartsGetTheSessionsEnvironment()
+{
+    QFETCH(QString, platform);
+    OwnDisplay& display = sharedDisplay();
+    QVERIFY2(display.Valid(), "no display could be started");
+    testsupport::FakeDesktopOpener opener;
+    QVERIFY(opener.isValid());
+    FreshHome home;
+    QVERIFY(home.dir.isValid());
+    testsupport::UserSession session;
+    const QList<std::pair<QString, QString>> given = {
+        {QStringLiteral("QT_QPA_PLATFORM"), platform},
+        {QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5")},
+        {QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QStringLiteral("DUMMY0=2;DUMMY1=1.25")},
+        {QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("1")},
+        {QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR"), QStringLiteral("1")},
+        {QStringLiteral("VANTRELO_TEST_ORDINARY"), QStringLiteral("a b 'c'")},
+    };
+    for (const auto& [name, value] : given)
+        session.env.insert(name, value);
+    const QString notGiven = QStringLiteral("QT_DEVICE_PIXEL_RATIO");
+    QVERIFY(!QProcessEnvironment::systemEnvironment().contains(notGiven));
+    session.env.insert(QStringLiteral("PATH"), opener.folder() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    QProcess app;
+    startAsUser(app, home, display.Name(), home.runtime(), session);
+    QVERIFY(app.waitForStarted());
+    const quint32 win = mainWindowOn(display.Name(), 20000);
+    if (win == 0)
+        app.kill();
+    QVERIFY2(win != 0, "the main window did not appear");
+
+    // Help > Program website from the keyboard, as an operator without a mouse does: Alt to
+    // the menu bar, Left to the last menu, Down to its first item. Again where a key went
+    // before the window could take it.
+    const QString id = QString::number(win);
+    const bool asked = testsupport::waitUntil([&] {
+        xdotoolOn(display.Name(), {"key", "Escape", "Escape"});
+        xdotoolOn(display.Name(), {"windowfocus", "--sync", id});
+        xdotoolOn(display.Name(), {"key", "--delay", "200", "alt", "Left", "Down", "Return"});
+        return testsupport::waitUntil([&] { return !opener.urls().isEmpty(); }, 3000);
+    }, 20000);
+    ::kill(pid_t(app.processId()), SIGTERM);
+    const QString ending = howItEnded(app, 5000, 0);
+    QVERIFY2(asked, "the menu item opened nothing");
+    QCOMPARE(opener.urls(), QList<QUrl>{QUrl(QLatin1String(kProductPage))});
+    QVERIFY2(ending.isEmpty(), qPrintable(ending));
+
+    const QProcessEnvironment received = opener.lastEnvironment();
+    QStringList differ;
+    for (const auto& [name, value] : given)
+        if (received.value(name, QStringLiteral("(not set)")) != value)
+            differ << QStringLiteral("%1=%2 given, %3 received").arg(name, value, received.value(name, QStringLiteral("(not set)")));
+    if (received.contains(notGiven))
+        differ << notGiven + QStringLiteral(" not given, received");
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QStringLiteral("; "))));
 }
 
 void TestUserStartDisplay::aVideoShowDrawsThroughTheDefaultOutput()

@@ -65,6 +65,8 @@ private Q_SLOTS:
     void cleanup();
     void sizedByItsOwnerAndModal();
     void playerListsTheAudioOutputs();
+    void playerWithoutItsOutputIsReported_data();
+    void playerWithoutItsOutputIsReported();
     void secondUnderTheMouse_data();
     void secondUnderTheMouse();
     void previewStartsAtOnceAndShowsTimesAndInfo();
@@ -184,6 +186,25 @@ void TestVideoViewer::playerListsTheAudioOutputs()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.PanelVideoMPV->winId(), panel);
     w.close();
+}
+
+void TestVideoViewer::playerWithoutItsOutputIsReported_data()
+{
+    testsupport::addPlayerOutputRows();
+}
+
+void TestVideoViewer::playerWithoutItsOutputIsReported()
+{
+    QFETCH(QByteArray, config);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid() && testsupport::writePlayerConfig(dir.path() + "/mpv", config));
+    QWidget owner;
+    TfVideoViewer w(&owner, m_language, m_dm.get(), dir.path() + "/mpv");
+    QStringList told;
+    connect(&w, &TfVideoViewer::PlayerWithoutVideo, this, [&](const QString& reason) { told << reason; });
+    w.CreatePlayer();
+    w.CreatePlayer();  // made once: told once
+    testsupport::checkPlayerOutputReports(w.FPlayer.get(), told);
 }
 
 void TestVideoViewer::secondUnderTheMouse_data()

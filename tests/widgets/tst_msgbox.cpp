@@ -26,25 +26,33 @@ private Q_SLOTS:
 void TestMsgBox::nothingShowingThePathIsTold_data()
 {
     QTest::addColumn<FileManagerRoute>("route");
-    QTest::addColumn<bool>("told");
-    QTest::newRow("the file manager took it") << FileManagerRoute::FileManager << false;
-    QTest::newRow("the desktop's folder handler took it") << FileManagerRoute::Fallback << false;
-    QTest::newRow("nothing could be started") << FileManagerRoute::Nothing << true;
+    QTest::addColumn<QString>("table");  // the builtin table loaded; none when empty
+    QTest::addColumn<QString>("told");   // the notice's first line; no notice when empty
+    const QString english = QStringLiteral("No file manager could be started to show");
+    QTest::newRow("the file manager took it") << FileManagerRoute::FileManager << "LangRussian" << QString();
+    QTest::newRow("the desktop's folder handler took it") << FileManagerRoute::Fallback << "LangRussian" << QString();
+    QTest::newRow("nothing could be started, no table") << FileManagerRoute::Nothing << "" << english;
+    QTest::newRow("nothing could be started, Russian") << FileManagerRoute::Nothing << "LangRussian"
+                                                       << QString::fromUtf8("Не удалось запустить файловый менеджер, чтобы показать");
+    QTest::newRow("nothing could be started, English") << FileManagerRoute::Nothing << "LangEnglish" << english;
 }
 
 void TestMsgBox::nothingShowingThePathIsTold()
 {
     QFETCH(FileManagerRoute, route);
-    QFETCH(bool, told);
+    QFETCH(QString, table);
+    QFETCH(QString, told);
+    TLanguage language;
+    if (!table.isEmpty())
+        QVERIFY(language.LoadText(BuiltinLanguageText(table)));
     QWidget owner;
     const QString path = QStringLiteral("/srv/show files/Зал 1.png");
-    TellWhenNothingShows(&owner, path)(route);
+    TellWhenNothingShows(&owner, path, language)(route);
     const QList<QMessageBox*> boxes = owner.findChildren<QMessageBox*>();
-    QCOMPARE(boxes.size(), told ? 1 : 0);
-    if (told) {
+    QCOMPARE(boxes.size(), told.isEmpty() ? 0 : 1);
+    if (!told.isEmpty()) {
         QCOMPARE(boxes.first()->windowTitle(), QStringLiteral("Vantrelo"));
-        QVERIFY2(boxes.first()->text().endsWith(QLatin1Char('\n') + QDir::toNativeSeparators(path)),
-                 qPrintable(boxes.first()->text()));
+        QCOMPARE(boxes.first()->text(), told + QLatin1Char('\n') + QDir::toNativeSeparators(path));
         QCOMPARE(boxes.first()->icon(), QMessageBox::Information);
     }
 }
@@ -52,7 +60,8 @@ void TestMsgBox::nothingShowingThePathIsTold()
 void TestMsgBox::aGoneOwnerTellsNothing()
 {
     auto owner = std::make_unique<QWidget>();
-    const FileManagerDone done = TellWhenNothingShows(owner.get(), QStringLiteral("/tmp/a.png"));
+    const TLanguage language;
+    const FileManagerDone done = TellWhenNothingShows(owner.get(), QStringLiteral("/tmp/a.png"), language);
     owner.reset();
     done(FileManagerRoute::Nothing);  // must not touch the gone owner
     for (QWidget* w : QApplication::topLevelWidgets())
