@@ -19,6 +19,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -143,6 +146,7 @@ private slots:
     void aRemovedLockComesBackWithItsFolder();
     void aLockTakenOverIsNoLongerOurs();
     void theKeeperRenewsAndTellsATakeover();
+    void aRenewalStuckInTheFileSystemDoesNotHoldTheEnd();
 };
 
 void TestSingleInstance::aLockIsTakenOverOrRefused_data()
@@ -376,6 +380,70 @@ void TestSingleInstance::theKeeperRenewsAndTellsATakeover()
     QVERIFY(keeper.Release());
     QVERIFY(!QFile::exists(runtime));
     QVERIFY(QFile::exists(settings));
+}
+
+namespace {
+
+// A file system that stops answering while the keeper makes a lock again: the keeper's thread
+// waits in the step that names the new file until the test lets it go on.
+struct StuckFileSystem {
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::condition_variable& answer()
+    {
+        static std::condition_variable c;
+        return c;
+    }
+    static bool& stuck()
+    {
+        static bool s = false;
+        return s;
+    }
+    static void fileMade(const QString&, dev_t, ino_t)
+    {
+        std::unique_lock<std::mutex> lock(mutex());
+        answer().wait(lock, [] { return !stuck(); });
+    }
+    static void set(bool on)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex());
+            stuck() = on;
+        }
+        answer().notify_all();
+    }
+};
+
+}  // namespace
+
+void TestSingleInstance::aRenewalStuckInTheFileSystemDoesNotHoldTheEnd()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/Settings");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/settings.json.lock");
+    std::vector<std::unique_ptr<SingleInstanceGuard>> guards;
+    guards.push_back(std::make_unique<SingleInstanceGuard>(path, &StuckFileSystem::fileMade));
+    QVERIFY(!guards[0]->IsAppAlreadyRunning());
+    auto keeper = std::make_unique<TLockKeeper>(std::move(guards));
+    // The lock is gone with its folder; the next renewal makes it again and gets stuck.
+    StuckFileSystem::set(true);
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(folder));
+    // Stuck with its file half made.
+    QVERIFY(testsupport::waitUntil([&] { return entriesOf(folder).size() == 1; }, (SingleInstanceGuard::kRenewSeconds + 5) * 1000));
+    QVERIFY(!QFile::exists(path));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!keeper->Release(500));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+    keeper.reset();
+    // The file system answers again: the thread left behind ends, and takes its lock along.
+    StuckFileSystem::set(false);
+    QVERIFY(testsupport::waitUntil([&] { return entriesOf(folder).isEmpty(); }, 5000));
 }
 
 int main(int argc, char** argv)
