@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QScreen>
 #include <QThread>
-#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
@@ -48,14 +47,50 @@ void endAfterSaving()
 }
 
 // Takes the lock at `path` (the runtime folder's when empty). An end signal before the close
-// path can save anything removes it from the moment it is made.
+// path can save anything removes what the lock made of it, and nothing else.
 std::unique_ptr<SingleInstanceGuard> takeLock(const QString& path = {})
 {
-    TTerminationSignals::EarlyEndHold hold;
-    auto lock = std::make_unique<SingleInstanceGuard>(path);
-    if (!lock->IsAppAlreadyRunning())
-        TTerminationSignals::RemoveOnEarlyEnd(lock->LockPath());
-    return lock;
+    return std::make_unique<SingleInstanceGuard>(path, &TTerminationSignals::RemoveOnEarlyEnd);
+}
+
+// What keeps a lock from being made, in the interface's language; empty when nothing does.
+QString lockProblem(const SingleInstanceGuard& lock, const TLanguage& language)
+{
+    QString reason;
+    switch (lock.Blocked()) {
+    case SingleInstanceGuard::Obstacle::None:
+        return {};
+    case SingleInstanceGuard::Obstacle::Folder:
+        reason = language.TextOr(LangText::LockIsFolder, QStringLiteral("a folder stands in its place"));
+        break;
+    case SingleInstanceGuard::Obstacle::SymbolicLink:
+        reason = language.TextOr(LangText::LockIsSymbolicLink, QStringLiteral("a symbolic link stands in its place"));
+        break;
+    case SingleInstanceGuard::Obstacle::OtherFile:
+        reason = language.TextOr(LangText::LockIsOtherFile,
+                                 QStringLiteral("a named pipe, a device or a socket stands in its place"));
+        break;
+    case SingleInstanceGuard::Obstacle::Unopenable:
+        reason = language.TextOr(LangText::LockUnopenable, QStringLiteral("the file there cannot be opened (%1)"))
+                     .arg(qt_error_string(lock.Error()));
+        break;
+    case SingleInstanceGuard::Obstacle::FolderRefuses:
+        reason = language.TextOr(LangText::LockFolderRefuses, QStringLiteral("its folder takes no new file (%1)"))
+                     .arg(qt_error_string(lock.Error()));
+        break;
+    }
+    return language
+        .TextOr(LangText::LockCannotBeMade,
+                QStringLiteral("The lock file %1 cannot be made:\n%2\n\nVantrelo does not start."))
+        .arg(lock.LockPath(), reason);
+}
+
+// The start ends here: `text` on standard error and in a notice without an owner window.
+int refuseStart(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    ShowNotice(nullptr, text);
+    return 0;
 }
 
 }  // namespace
@@ -90,13 +125,16 @@ int main(int argc, char* argv[])
     // previews never keep it running, and no window is closed behind the players' backs.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Before any window: one copy per user.
-    const std::unique_ptr<SingleInstanceGuard> guard = takeLock();
-    if (guard->IsAppAlreadyRunning()) {
-        // The notice has no owner window.
-        ShowNotice(nullptr, QStringLiteral("Vantrelo is currently running."));
-        return 0;
-    }
+    // The language table before the locks: what keeps one from being made is told in it.
+    TLanguage language;  // outlives the main window and every window it makes
+    language.LoadBuiltin();
+    // Before any window: one copy per user. "Currently running" is for a live copy only; a
+    // lock that cannot be made is named with its reason, and nothing starts.
+    std::unique_ptr<SingleInstanceGuard> guard = takeLock();
+    if (guard->HeldByAnother())
+        return refuseStart(QStringLiteral("Vantrelo is currently running."));
+    if (guard->IsAppAlreadyRunning())
+        return refuseStart(lockProblem(*guard, language));
 
     QStringList failed;
     const TWorkSpacePaths paths = InitWorkSpace(QApplication::applicationDirPath() + QLatin1Char('/'), &failed);
@@ -106,25 +144,26 @@ int main(int argc, char* argv[])
                                  .arg(failed.join(QLatin1Char('\n'))));
 
     // A home shared between computers: the runtime folder's lock does not see a copy on
-    // the other computer, a lock beside the settings file does. A folder that takes no
-    // lock file (read-only) stops nobody.
-    const std::unique_ptr<SingleInstanceGuard> settingsGuard =
+    // the other computer, a lock beside the settings file does. A folder that takes no new
+    // file (read-only, full) stops nobody: the settings cannot be written there either.
+    // Anything else standing at the path stops the start, as it would stop every copy.
+    std::unique_ptr<SingleInstanceGuard> settingsGuard =
         takeLock(paths.Program_WorkSpaceSettingsFN + QStringLiteral(".lock"));
-    if (settingsGuard->HeldByAnother()) {
-        ShowNotice(nullptr, QStringLiteral("Vantrelo is currently running."));
-        return 0;
-    }
-    // Both locks stay fresh, so that a copy on another computer sees this one running, and
-    // come back when their folder is removed and made again.
-    QTimer renewLocks;
-    QObject::connect(&renewLocks, &QTimer::timeout, [&] {
-        guard->Renew();
-        settingsGuard->Renew();
-    });
-    renewLocks.start(SingleInstanceGuard::kRenewSeconds * 1000);
+    if (settingsGuard->HeldByAnother())
+        return refuseStart(QStringLiteral("Vantrelo is currently running."));
+    if (settingsGuard->IsAppAlreadyRunning() &&
+        settingsGuard->Blocked() != SingleInstanceGuard::Obstacle::FolderRefuses)
+        return refuseStart(lockProblem(*settingsGuard, language));
+    // Both locks stay fresh on a thread of their own, so that a copy on another computer sees
+    // this one running, and come back when their folder is removed and made again.
+    const SingleInstanceGuard* settingsLock = settingsGuard.get();
+    constexpr int kSettingsLock = 1;  // its index in the keeper
+    std::vector<std::unique_ptr<SingleInstanceGuard>> locks;
+    locks.push_back(std::move(guard));
+    locks.push_back(std::move(settingsGuard));
+    TLockKeeper keeper(std::move(locks));
 
     auto dataModule = std::make_unique<TDM>();
-    TLanguage language;  // outlives the main window and every window it makes
     // A logout, `kill` or Ctrl+C: the close path without the question, once the projects are
     // loaded; until then an end signal ends the program at once (nothing to save).
     TTerminationSignals endSignals;
@@ -135,11 +174,22 @@ int main(int argc, char* argv[])
             std::_Exit(1);  // saved; the players cannot be closed without their display
     });
     QObject::connect(mainWindow.get(), &TfMain::ProjectsLoaded, &endSignals, &TTerminationSignals::Deliver);
+    // Another copy took the settings over (this computer slept past the lock's age): from
+    // now on this copy writes nothing there.
+    mainWindow->SetSettingsLock([settingsLock](QString& holder) { return settingsLock->StillOurs(holder); });
+    QObject::connect(&keeper, &TLockKeeper::takenOver, mainWindow.get(),
+                     [main = mainWindow.get()](int index, const QString& holder) {
+                         if (index == kSettingsLock)
+                             main->SettingsTakenOver(holder);
+                     });
     // The X server gone: changes saved, then the end (see display_loss.h).
     std::atexit(endAfterSaving);
     EndCleanlyOnDisplayLoss(saveWaitingChanges);
     mainWindow->show();
     const int rc = QApplication::exec();
     mainWindow.reset();
+    // The locks go on their own thread; one stuck in the file system is not waited for.
+    if (!keeper.Release())
+        std::_Exit(rc);
     return rc;
 }

@@ -83,6 +83,15 @@ constexpr int EntryFileMissing = 70;
 // The settings file: why it could not be read, continued from 61-69.
 constexpr int SettingsNotParsed = 71;
 constexpr int SettingsNestedTooDeep = 72;
+// The settings lock taken over by a copy on another computer.
+constexpr int SettingsTakenOver = 73;
+// A lock file that cannot be made, and why: 75-79 stand for %2 of 74.
+constexpr int LockCannotBeMade = 74;
+constexpr int LockIsFolder = 75;
+constexpr int LockIsSymbolicLink = 76;
+constexpr int LockIsOtherFile = 77;
+constexpr int LockUnopenable = 78;
+constexpr int LockFolderRefuses = 79;
 // A file or folder that no file manager could be started to show (the path follows).
 constexpr int NoFileManager = 80;
 // The players found no video output they could open: the notice, the player's configuration

@@ -663,7 +663,7 @@ bool TSettings::keepCopy(const QString& fileName, const QByteArray& bytes, QStri
     // Keep the file for the user; an earlier copy is only ever replaced by a whole one.
     const QString badName = fileName + kBadSuffix;
     QString error;
-    if (writeFile(badName, bytes, error))
+    if (writeFile(badName, bytes, error, nullptr))
         problem += textOf(LangText::SettingsCopyKept, QStringLiteral("A copy of it was kept as %1.")).arg(badName);
     else
         problem += textOf(LangText::SettingsCopyNotKept, QStringLiteral("No copy of it could be kept as %1: %2")).arg(badName, error);
@@ -676,7 +676,7 @@ qint64 TSettings::writeSome(int fd, const char* data, qint64 size)
     return ::write(fd, data, size_t(size));
 }
 
-bool TSettings::writeFile(const QString& fileName, const QByteArray& bytes, QString& error)
+bool TSettings::writeFile(const QString& fileName, const QByteArray& bytes, QString& error, QString* heldBy)
 {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly)) {
@@ -707,6 +707,17 @@ bool TSettings::writeFile(const QString& fileName, const QByteArray& bytes, QStr
     if (err != 0) {
         f.cancelWriting();
         error = qt_error_string(err);
+        return false;
+    }
+    // The last moment before the file is replaced: a copy that lost the lock meanwhile (it
+    // slept, and another computer's copy took the settings over) leaves the file alone.
+    if (QString holder; m_lockCheck && !m_lockCheck(holder)) {
+        f.cancelWriting();
+        if (holder.isEmpty())
+            holder = QStringLiteral("?");
+        error = QStringLiteral("the settings are held by the copy on %1 now").arg(holder);
+        if (heldBy)
+            *heldBy = holder;
         return false;
     }
     if (!f.commit()) {
@@ -909,7 +920,8 @@ TSettingsSnapshot TSettings::TakeSnapshot(const ISettingsMainWindow& mainWindow,
     return snap;
 }
 
-bool TSettings::WriteSnapshot(const QString& fileName, const TSettingsSnapshot& snapshot, Json& doc, QString& error)
+bool TSettings::WriteSnapshot(const QString& fileName, const TSettingsSnapshot& snapshot, Json& doc, QString& error,
+                              QString* heldBy)
 {
     doc = Json::object();
     doc["MainWindow"] = snapshot.mainWindow;
@@ -933,7 +945,7 @@ bool TSettings::WriteSnapshot(const QString& fileName, const TSettingsSnapshot& 
     }
     for (auto it = snapshot.kept.begin(); it != snapshot.kept.end(); ++it)
         doc[it.key()] = *it;
-    return writeFile(fileName, SettingsText(doc), error);
+    return writeFile(fileName, SettingsText(doc), error, heldBy);
 }
 
 void TSettings::Adopt(Json doc)
@@ -943,11 +955,11 @@ void TSettings::Adopt(Json doc)
 }
 
 bool TSettings::SaveSettings(const QString& fileName, const ISettingsMainWindow& mainWindow,
-                             const std::vector<ISettingsProjectEditor*>& editors, QString* error)
+                             const std::vector<ISettingsProjectEditor*>& editors, QString* error, QString* heldBy)
 {
     Json doc;
     QString why;
-    if (!WriteSnapshot(fileName, TakeSnapshot(mainWindow, editors), doc, why)) {
+    if (!WriteSnapshot(fileName, TakeSnapshot(mainWindow, editors), doc, why, heldBy)) {
         if (error)
             *error = why;
         return false;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -76,6 +77,10 @@ enum class TSettingsPart { MainWindow, Projects };
 class TSettings {
 public:
     using Json = nlohmann::ordered_json;
+    // Asked on the writing thread right before a save replaces the settings file: whether
+    // this copy still holds the file's lock. False keeps the file as it is, and names in
+    // `holder` the computer whose copy holds it now.
+    using LockCheck = std::function<bool(QString& holder)>;
 
     // Deepest nesting of objects and arrays a settings file may have (the top object is 1).
     static constexpr int kMaxDepth = 64;
@@ -101,17 +106,22 @@ public:
     // monitors that have no editor now are carried over from the current document. Returns
     // false with the system's reason in `error` on failure (a full disk gives "No space left
     // on device").
+    // A save that the lock check refuses writes nothing and returns false with the holder's
+    // computer in `heldBy` (never empty then; "?" when its lock does not say).
     bool SaveSettings(const QString& fileName, const ISettingsMainWindow& mainWindow,
                       const std::vector<ISettingsProjectEditor*>& editors,
-                      QString* error = nullptr);
+                      QString* error = nullptr, QString* heldBy = nullptr);
     // SaveSettings in three steps, so that the disk is not waited for on the main thread:
     // what to write (main thread), the writing (any thread; it touches nothing of this
     // object but the write itself), and the written document made the current one (main
     // thread, after a write that succeeded).
     TSettingsSnapshot TakeSnapshot(const ISettingsMainWindow& mainWindow,
                                    const std::vector<ISettingsProjectEditor*>& editors) const;
-    bool WriteSnapshot(const QString& fileName, const TSettingsSnapshot& snapshot, Json& doc, QString& error);
+    bool WriteSnapshot(const QString& fileName, const TSettingsSnapshot& snapshot, Json& doc, QString& error,
+                       QString* heldBy = nullptr);
     void Adopt(Json doc);
+    // Set once, before the first save.
+    void SetLockCheck(LockCheck check) { m_lockCheck = std::move(check); }
 
     // The options kept for the monitor `monitorKey`; what the document does not hold keeps
     // the value of `defaults`.
@@ -155,7 +165,7 @@ private:
     // Copies a file that is not loaded whole to <file>.bad and says so at the end of
     // `problem`; false when `problem` was told (and the file copied) already.
     bool keepCopy(const QString& fileName, const QByteArray& bytes, QString& problem);
-    bool writeFile(const QString& fileName, const QByteArray& bytes, QString& error);
+    bool writeFile(const QString& fileName, const QByteArray& bytes, QString& error, QString* heldBy);
     void loadMainWindow(ISettingsMainWindow* mainWindow);
     void loadProjects(const std::vector<ISettingsProjectEditor*>& editors);
     void tellOnce(ISettingsMainWindow* mainWindow, const QString& text);
@@ -164,6 +174,7 @@ private:
     QString textOf(int number, const QString& english) const;
 
     const TLanguage* m_language = nullptr;
+    LockCheck m_lockCheck;
     QString m_reported;  // the last problem told, so a second load does not repeat it
     std::optional<Source> m_source;
 };

@@ -5,13 +5,22 @@
 // writes it) is information, never the proof. A running copy holds an flock on its lock file
 // and renews the file's time (Renew); a lock is another copy's while
 // - a process holds its flock, or
-// - it names this computer and its process still runs (where the file system takes no flock), or
-// - it names another computer, which cannot be asked, and was renewed within kStaleSeconds.
+// - it names this computer (host name, machine id and boot id alike) and its process still
+//   runs (where the file system takes no flock), or
+// - it names another computer, which cannot be asked, and was renewed within kStaleSeconds,
+//   measured on the clock that stamped it: the lock's time is compared with that of a file
+//   this copy has just written in the same folder, never with this computer's clock.
 // Any other lock (empty, garbage, a process gone, another computer's that is no longer
-// renewed) is stale and taken over.
+// renewed) is stale and taken over. Only a regular file is a lock: a lock path is never
+// opened in a way that can wait (a named pipe) or follow a symbolic link.
 #pragma once
 
+#include <QObject>
 #include <QString>
+
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -22,8 +31,22 @@ public:
     static constexpr int kRenewSeconds = 10;
     static constexpr int kStaleSeconds = 120;
 
+    // What keeps a lock from being made when no other copy holds it.
+    enum class Obstacle {
+        None,
+        Folder,        // a folder stands at the path
+        SymbolicLink,  // a symbolic link stands at the path (dangling, a loop, or to anything)
+        OtherFile,     // a named pipe, a device or a socket stands at the path
+        Unopenable,    // a file stands at the path that cannot be opened (Error(): why)
+        FolderRefuses  // the folder takes no new file (Error(): why: full, read-only, no access)
+    };
+
+    // Told the path and the identity of each file this copy makes for its lock, before the
+    // file can appear under that path, so that an early end can remove what is its own.
+    using FileMade = void (*)(const QString& path, dev_t device, ino_t inode);
+
     // `lockPath` empty: "Vantrelo.lock" in the user's runtime folder.
-    explicit SingleInstanceGuard(const QString& lockPath = {});
+    explicit SingleInstanceGuard(const QString& lockPath = {}, FileMade fileMade = nullptr);
     // Removes the lock when it is still this copy's.
     ~SingleInstanceGuard();
     SingleInstanceGuard(const SingleInstanceGuard&) = delete;
@@ -31,24 +54,85 @@ public:
 
     // True when another copy holds the lock, or the lock could not be made at all.
     bool IsAppAlreadyRunning() const { return !m_owned; }
-    // True only when another copy holds the lock (not when the folder refuses a lock file).
+    // True only when another copy holds the lock (not when it could not be made).
     bool HeldByAnother() const { return m_heldByAnother; }
+    // Why the lock could not be made while nobody holds it (None when it was made or another
+    // copy holds it), and the system's error number behind it where there is one.
+    Obstacle Blocked() const { return m_obstacle; }
+    int Error() const { return m_error; }
     const QString& LockPath() const { return m_path; }
+
+    enum class Renewal {
+        Held,       // this copy's lock is in place, its time renewed
+        Waiting,    // no lock is in place now (its folder is gone): made again when it can be
+        TakenOver,  // another copy's lock lies at the path: this copy has lost it for good
+    };
     // Renews the lock's time, and makes it again when it is gone (its folder was removed and
-    // made again). False when this copy does not hold it now. Call it every kRenewSeconds.
-    bool Renew();
+    // made again). A guard that could not make its lock at the start tries again. Call it
+    // every kRenewSeconds, from one thread at a time; it touches the file system.
+    Renewal Renew();
+    // Whether what the lock guards may still be written: the lock at the path is this copy's,
+    // or nothing lies there (gone with its folder, or the folder never took one). Otherwise
+    // false, with the host name the lock at the path names in `holder`. Any thread.
+    bool StillOurs(QString& holder) const;
     static QString DefaultLockPath();
 
 private:
     enum class Made { Made, Exists, Failed };
     Made make();
-    // The lock that lies at the path is stale and was removed (or is gone already).
-    bool removeIfStale();
-    bool isOurs() const;
+    // The file at the path judged: Stale (removed, or gone already), Live (another copy's),
+    // Blocked (no lock at all: m_obstacle says why).
+    enum class Judged { Stale, Live, Blocked };
+    Judged judge();
+    bool isOurs(int fd) const;
+    void setFd(int fd);
+    int takeFd();
 
     QString m_path;
     QByteArray m_name;  // the path for the system calls
-    int m_fd = -1;      // the open lock file, its flock held; -1 while this copy holds none
+    FileMade m_fileMade = nullptr;
+    // The file system's "now": the time of the file just written beside the lock.
+    struct timespec m_fsNow {};
     bool m_owned = false;
     bool m_heldByAnother = false;
+    Obstacle m_obstacle = Obstacle::None;
+    int m_error = 0;
+
+    mutable std::mutex m_mutex;  // the state below is read by StillOurs on any thread
+    int m_fd = -1;               // the open lock file, its flock held; -1 while this copy holds none
+    dev_t m_device = 0;          // its identity
+    ino_t m_inode = 0;
+    bool m_lost = false;         // another copy has taken the lock over
+    QString m_holder;            // the host name that copy's lock names
+};
+
+// A running copy's locks, kept on a thread of their own: every kRenewSeconds each is renewed
+// there, so a file server that stops answering never stops the thread that drives the shows.
+// The owner's thread only hears when a lock was taken over.
+class TLockKeeper : public QObject {
+    Q_OBJECT
+public:
+    // Takes the guards over; their renewal starts at once.
+    explicit TLockKeeper(std::vector<std::unique_ptr<SingleInstanceGuard>> guards, QObject* parent = nullptr);
+    // Release(kReleaseWaitMs) unless that was done.
+    ~TLockKeeper() override;
+    TLockKeeper(const TLockKeeper&) = delete;
+    TLockKeeper& operator=(const TLockKeeper&) = delete;
+
+    static constexpr int kReleaseWaitMs = 2000;
+
+    // Ends the renewal and removes the locks that are still this copy's, on the keeper's
+    // thread; waits at most `ms`. False when the thread is stuck in the file system: it is
+    // left behind (the process should end without it).
+    bool Release(int ms = kReleaseWaitMs);
+
+signals:
+    // Emitted once per guard, on the owner's thread: another copy, whose lock names `holder`,
+    // took the lock of the guard given at `index` over.
+    void takenOver(int index, const QString& holder);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+    bool m_released = false;
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,14 +35,23 @@ std::atomic<bool> g_startSeen{false};
 std::atomic<unsigned> g_ignoredAtStart{0};
 
 constexpr int kMaxFiles = 4;
-char g_files[kMaxFiles][PATH_MAX];
+struct EarlyFile {
+    char path[PATH_MAX];
+    dev_t device;
+    ino_t inode;
+};
+EarlyFile g_files[kMaxFiles];
 std::atomic<int> g_fileCount{0};
 
 [[noreturn]] void endEarly()
 {
     const int n = g_fileCount.load();
-    for (int i = 0; i < n; ++i)
-        ::unlink(g_files[i]);
+    for (int i = 0; i < n; ++i) {
+        // Only a file of this process's own: another copy's lock at the path stays.
+        struct stat st {};
+        if (::lstat(g_files[i].path, &st) == 0 && st.st_dev == g_files[i].device && st.st_ino == g_files[i].inode)
+            ::unlink(g_files[i].path);
+    }
     ::_exit(0);
 }
 
@@ -103,17 +113,27 @@ void TTerminationSignals::InstallEarly()
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void TTerminationSignals::RemoveOnEarlyEnd(const QString& path)
+void TTerminationSignals::RemoveOnEarlyEnd(const QString& path, dev_t device, ino_t inode)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int n = g_fileCount.load();
-    if (n >= kMaxFiles || name.isEmpty() || name.size() >= PATH_MAX)
+    if (name.isEmpty() || name.size() >= PATH_MAX)
         return;
-    for (int i = 0; i < n; ++i)
-        if (name == g_files[i])
+    // The handler waits while an entry changes.
+    const EarlyEndHold hold;
+    const int n = g_fileCount.load();
+    for (int i = 0; i < n; ++i) {
+        if (name == g_files[i].path) {
+            g_files[i].device = device;
+            g_files[i].inode = inode;
             return;
-    std::memcpy(g_files[n], name.constData(), size_t(name.size()) + 1);
-    g_fileCount.store(n + 1);  // the name is whole before the handler can see it
+        }
+    }
+    if (n >= kMaxFiles)
+        return;
+    std::memcpy(g_files[n].path, name.constData(), size_t(name.size()) + 1);
+    g_files[n].device = device;
+    g_files[n].inode = inode;
+    g_fileCount.store(n + 1);  // the entry is whole before the handler can see it
 }
 
 TTerminationSignals::EarlyEndHold::EarlyEndHold()

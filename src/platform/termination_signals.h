@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <sys/types.h>
+
 class QSocketNotifier;
 
 class TTerminationSignals : public QObject {
@@ -21,10 +23,12 @@ public:
     // Until an object delivers them, there is nothing to save: an end signal removes the files
     // named by RemoveOnEarlyEnd and ends the process at once with status 0.
     static void InstallEarly();
-    // A file of this process's own (a lock file) that an early end removes; a few at most.
-    static void RemoveOnEarlyEnd(const QString& path);
-    // While one lives, an early end waits for it to go: a lock file being made is either
-    // not there yet or already named for removal.
+    // A file of this process's own (a lock file) that an early end removes while `path` is
+    // still the file of this identity; a few paths at most. Naming a path again replaces its
+    // identity. Only memory is touched, so it can be named before the file is in place.
+    static void RemoveOnEarlyEnd(const QString& path, dev_t device, ino_t inode);
+    // While one lives, an early end waits for it to go; it covers in-memory steps only,
+    // never a wait on the file system.
     class EarlyEndHold {
     public:
         EarlyEndHold();

@@ -1069,12 +1069,19 @@ bool TfMain::saveSettings(QString* error)
     // A write in progress ends first, so this newer state is the last one written. Its
     // last step is dropped; this save makes its own document current.
     m_autoSave.stopAndWait();
+    if (m_settingsLost)
+        return true;  // nothing of this copy's is written any more
     std::vector<ISettingsProjectEditor*> eds(m_editors.begin(), m_editors.end());
     bool saved = false;
+    QString heldBy;
     try {
-        saved = m_settings->SaveSettings(m_paths.Program_WorkSpaceSettingsFN, *this, eds, error);
+        saved = m_settings->SaveSettings(m_paths.Program_WorkSpaceSettingsFN, *this, eds, error, &heldBy);
     } catch (const std::exception& e) {
         *error = QString::fromUtf8(e.what());
+    }
+    if (!heldBy.isEmpty()) {
+        SettingsTakenOver(heldBy);
+        return true;
     }
     if (saved) {
         m_savePending = false;
@@ -1110,9 +1117,31 @@ void TfMain::CloseWithoutQuestion()
         QCoreApplication::exit(0);
 }
 
+void TfMain::SetSettingsLock(TSettings::LockCheck check)
+{
+    m_settings->SetLockCheck(std::move(check));
+}
+
+void TfMain::SettingsTakenOver(const QString& holder)
+{
+    if (m_settingsLost)
+        return;
+    m_settingsLost = true;
+    m_savePending = false;
+    TimerAutoSave->stop();
+    const QString text =
+        m_language
+            .TextOr(LangText::SettingsTakenOver,
+                    QStringLiteral("The projects are now held by the copy of Vantrelo on the computer %1.\n\n"
+                                   "Changes made in this copy from now on are not saved; its shows keep running."))
+            .arg(holder);
+    qWarning("Vantrelo: %s", qPrintable(text));
+    OpenNotice(this, text);
+}
+
 void TfMain::ScheduleSave()
 {
-    if (!m_projectsLoaded || m_closeApproved)
+    if (!m_projectsLoaded || m_closeApproved || m_settingsLost)
         return;
     ++m_changeCount;
     if (!m_savePending) {
@@ -1143,7 +1172,7 @@ bool TfMain::SavePendingChanges()
 
 void TfMain::StartAutoSave()
 {
-    if (!m_savePending || m_closeApproved)
+    if (!m_savePending || m_closeApproved || m_settingsLost)
         return;
     if (m_autoSave.isRunning()) {
         TimerAutoSave->start(kAutoSaveDelayMs / 10);  // one save at a time: after this one
@@ -1162,18 +1191,24 @@ void TfMain::StartAutoSave()
                       fileName = m_paths.Program_WorkSpaceSettingsFN](TaskLoop::Context& ctx) {
         nlohmann::ordered_json doc;
         QString error;
+        QString heldBy;
         bool written = false;
         try {
-            written = settings->WriteSnapshot(fileName, *snapshot, doc, error);
+            written = settings->WriteSnapshot(fileName, *snapshot, doc, error, &heldBy);
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
-        ctx.runOnMain([&] { autoSaveDone(changeCount, written, doc, error); });
+        ctx.runOnMain([&] { autoSaveDone(changeCount, written, doc, error, heldBy); });
     });
 }
 
-void TfMain::autoSaveDone(quint64 changeCount, bool written, nlohmann::ordered_json& doc, const QString& error)
+void TfMain::autoSaveDone(quint64 changeCount, bool written, nlohmann::ordered_json& doc, const QString& error,
+                          const QString& heldBy)
 {
+    if (!heldBy.isEmpty()) {
+        SettingsTakenOver(heldBy);
+        return;
+    }
     const bool newerChanges = changeCount != m_changeCount;
     if (written) {
         m_settings->Adopt(std::move(doc));

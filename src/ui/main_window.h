@@ -100,6 +100,15 @@ public:
     // at once. While a write is in progress it only restarts the timer.
     void StartAutoSave();
     QTimer* TimerAutoSave;
+    // Every save asks `check` right before it replaces the settings file whether this copy
+    // still holds the settings lock. Set once, before the projects are loaded.
+    void SetSettingsLock(TSettings::LockCheck check);
+    // Another copy (on the computer `holder`) took the settings over: the operator is told
+    // once, and this copy goes on read-only. Its shows keep running for the audience; nothing
+    // is written from now on, and the close asks nothing about saving. Also when a save finds
+    // the lock gone first.
+    void SettingsTakenOver(const QString& holder);
+    bool SettingsLost() const { return m_settingsLost; }
 
     // Live-view panels.
     void SetMonitorsViewerPlace(int place);
@@ -294,13 +303,16 @@ private:
     // Saving: the projects are loaded, so a save writes them back whole; a change waits.
     bool m_projectsLoaded = false;
     bool m_savePending = false;
+    bool m_settingsLost = false;  // another copy holds the settings now: read-only
     QElapsedTimer m_firstUnsaved;  // since the oldest change that is not on disk
     QString m_autoSaveProblem;     // the last failure told, so it is told once
     quint64 m_changeCount = 0;     // changes so far; a save knows which it holds
-    // Saves and waits; a save being written by the autosave ends first.
+    // Saves and waits; a save being written by the autosave ends first. True also when
+    // nothing may be written any more (the settings are another copy's).
     bool saveSettings(QString* error);
     // On the main thread after the autosave's write of the changes up to `changeCount`.
-    void autoSaveDone(quint64 changeCount, bool written, nlohmann::ordered_json& doc, const QString& error);
+    void autoSaveDone(quint64 changeCount, bool written, nlohmann::ordered_json& doc, const QString& error,
+                      const QString& heldBy);
     void autoSaveFailed(const QString& error);
     TaskLoop m_autoSave;  // the write in progress; stopped (and waited for) before a save and in the destructor
     // --- Menus, links, mouse restriction, hot key: state ---

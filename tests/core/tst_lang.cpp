@@ -79,7 +79,7 @@ void TestLang::builtinRussianTable()
     int count = 0;
     for (int n = 0; n < 100; ++n)
         count += m_lang.Text(n).isEmpty() ? 0 : 1;
-    QCOMPARE(count, 68);
+    QCOMPARE(count, 75);
 }
 
 void TestLang::tablesAreIndependent()
@@ -188,6 +188,17 @@ void TestLang::namedTextsSayWhatTheyAre_data()
     QTest::newRow("PictureTooLarge") << LangText::PictureTooLarge << QStringLiteral("The picture is too large to show.");
     QTest::newRow("SystemReportSaved") << LangText::SystemReportSaved << QStringLiteral("The system report was saved to:");
     QTest::newRow("EntryFileMissing") << LangText::EntryFileMissing << QStringLiteral("File missing");
+    QTest::newRow("SettingsTakenOver") << LangText::SettingsTakenOver
+                                       << QStringLiteral("The projects are now held by the copy of Vantrelo on the computer %1.\n\n"
+                                                         "Changes made in this copy from now on are not saved; its shows keep running.");
+    QTest::newRow("LockCannotBeMade") << LangText::LockCannotBeMade
+                                      << QStringLiteral("The lock file %1 cannot be made:\n%2\n\nVantrelo does not start.");
+    QTest::newRow("LockIsFolder") << LangText::LockIsFolder << QStringLiteral("a folder stands in its place");
+    QTest::newRow("LockIsSymbolicLink") << LangText::LockIsSymbolicLink << QStringLiteral("a symbolic link stands in its place");
+    QTest::newRow("LockIsOtherFile") << LangText::LockIsOtherFile
+                                     << QStringLiteral("a named pipe, a device or a socket stands in its place");
+    QTest::newRow("LockUnopenable") << LangText::LockUnopenable << QStringLiteral("the file there cannot be opened (%1)");
+    QTest::newRow("LockFolderRefuses") << LangText::LockFolderRefuses << QStringLiteral("its folder takes no new file (%1)");
     QTest::newRow("NoFileManager") << LangText::NoFileManager << QStringLiteral("No file manager could be started to show");
 }
 

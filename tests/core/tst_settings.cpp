@@ -44,6 +44,7 @@ private Q_SLOTS:
     void fileEntriesThatCannotBeLoaded();
     void projectsOfAbsentMonitorsAreCarriedOver();
     void failedSaveKeepsOldFile();
+    void aSaveWithoutTheLockKeepsTheFile();
     void unreadableFileIsTold();
     void partOneUsesTheDocumentOfPartZero_data();
     void partOneUsesTheDocumentOfPartZero();
@@ -606,6 +607,40 @@ void TestSettings::failedSaveKeepsOldFile()
     QCOMPARE(read("settings.json"), QByteArray("{\"old\": true}"));
     QVERIFY(s.FJSON().empty());  // the document is replaced only by a save that worked
     QVERIFY(s.SaveSettings(fn, mw, {}));
+}
+
+void TestSettings::aSaveWithoutTheLockKeepsTheFile()
+{
+    // The lock is asked right before the file is replaced, on every save; a save without it
+    // writes nothing, leaves nothing beside the file, and names the computer that holds it.
+    TSettings s;
+    FakeMainWindow mw;
+    const QString fn = write("settings.json", "{\"theirs\": true}");
+    bool ours = true;
+    int asked = 0;
+    s.SetLockCheck([&](QString& holder) {
+        ++asked;
+        if (!ours)
+            holder = QStringLiteral("the-other-computer");
+        return ours;
+    });
+    QVERIFY(s.SaveSettings(fn, mw, {}));
+    QCOMPARE(asked, 1);
+    const QByteArray mine = read("settings.json");
+    QVERIFY(mine != "{\"theirs\": true}");
+    ours = false;
+    QString error, heldBy;
+    QVERIFY(!s.SaveSettings(fn, mw, {}, &error, &heldBy));
+    QCOMPARE(heldBy, QStringLiteral("the-other-computer"));
+    QVERIFY(error.contains(heldBy));
+    TSettingsSnapshot snapshot = s.TakeSnapshot(mw, {});
+    TSettings::Json doc;
+    heldBy.clear();
+    QVERIFY(!s.WriteSnapshot(fn, snapshot, doc, error, &heldBy));
+    QCOMPARE(heldBy, QStringLiteral("the-other-computer"));
+    QCOMPARE(asked, 3);
+    QCOMPARE(read("settings.json"), mine);
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.json")});
 }
 
 void TestSettings::unreadableFileIsTold()

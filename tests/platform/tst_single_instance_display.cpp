@@ -1,15 +1,81 @@
-// Starts the real program twice under one user with its own home.
+// Starts the real program twice under one user with its own home; a copy whose settings
+// lock another copy took over while it was stopped; odd files where the locks go.
+#include "core/lang.h"
+#include "support/main_window_start.h"
 #include "support/testsupport.h"
+#include "support/user_start.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::binaryDir;
+using testsupport::FreshHome;
+using testsupport::howItEnded;
+using testsupport::startAsUser;
+using testsupport::xdotoolOn;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QString display()
+{
+    return qEnvironmentVariable("DISPLAY");
+}
+
+// The visible window of process `pid` whose name matches `name`; 0 when none shows within `ms`.
+quint32 windowOf(qint64 pid, const QString& name, int ms)
+{
+    quint32 win = 0;
+    testsupport::waitUntil([&] {
+        QByteArray ids;
+        if (xdotoolOn(display(), {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", name}, &ids))
+            win = ids.trimmed().split('\n').first().toUInt();
+        return win != 0;
+    }, ms);
+    return win;
+}
+
+QByteArray readAll(const QString& fileName)
+{
+    QFile f(fileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Resizes `win` every few seconds until the settings file holds that size (the autosave
+// writes a change a moment after it is made, once the projects are loaded).
+bool saveSize(const QString& settingsFile, quint32 win, int width, int height)
+{
+    QElapsedTimer sinceChange;
+    int w = width;
+    return testsupport::waitUntil([&] {
+        if (!sinceChange.isValid() || sinceChange.elapsed() > 4000) {
+            w = w == width ? width + 1 : width;
+            xdotoolOn(display(), {"windowsize", QString::number(win), QString::number(w), QString::number(height)});
+            sinceChange.start();
+        }
+        const Json saved = testsupport::ReadSettingsFile(settingsFile);
+        return saved.is_object() && saved["MainWindow"]["Height"] == Json(height);
+    }, 40000);
+}
+
+enum class Odd { ReadOnlyFifo, Folder, DanglingLink, LinkLoop, Mode000, FolderFull, ReadOnlyFolder };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Odd)
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
@@ -17,6 +83,9 @@ private Q_SLOTS:
     void secondStartEndsAndFirstKeepsRunning();
     void crashedFirstDoesNotBlock();
     void aRemovedSettingsFolderGetsItsLockBack();
+    void aCopyWhoseLockWasTakenOverWritesNothingMore();
+    void anOddFileAtALockPath_data();
+    void anOddFileAtALockPath();
 
 private:
     QProcessEnvironment envFor(const QTemporaryDir& home) const;
@@ -155,6 +224,186 @@ void TestSingleInstance::aRemovedSettingsFolderGetsItsLockBack()
     first.terminate();
     QVERIFY(first.waitForFinished(5000));
     QCOMPARE(first.exitCode(), 0);
+}
+
+void TestSingleInstance::aCopyWhoseLockWasTakenOverWritesNothingMore()
+{
+    TLanguage language;
+    language.LoadBuiltin();
+    FreshHome home;
+    QVERIFY(home.dir.isValid());
+    const QString settings = home.settingsFile();
+    const QString lock = settings + QStringLiteral(".lock");
+    // Copy A, on a laptop that shares the home: a change saved.
+    QProcess a;
+    startAsUser(a, home, display(), home.runtime(QStringLiteral("run-a")), {.env = {}, .sigintIgnored = false, .readStandardError = true});
+    QVERIFY(a.waitForStarted());
+    const quint32 winA = windowOf(a.processId(), QStringLiteral("^Vantrelo v\\."), 20000);
+    QVERIFY2(winA != 0, "A's main window did not appear");
+    QVERIFY2(saveSize(settings, winA, 1001, 701), "A's change was not saved");
+    // One more change, and the laptop sleeps before it is written.
+    QVERIFY(xdotoolOn(display(), {"windowsize", QString::number(winA), "1003", "703"}));
+    QTest::qWait(200);
+    ::kill(pid_t(a.processId()), SIGSTOP);
+    // Meanwhile the file server forgot the sleeper's flock, and its lock, not renewed for
+    // three minutes, is stale for copy B.
+    QByteArray content = readAll(lock);
+    QList<QByteArray> lines = content.split('\n');
+    QVERIFY(lines.size() >= 5);
+    lines[2] = "a-sleeping-laptop";
+    QVERIFY(QFile::remove(lock));
+    {
+        QFile f(lock);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(lines.join('\n'));
+    }
+    const timespec old = {std::time(nullptr) - 180, 0};
+    const timespec times[2] = {old, old};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), times, 0), 0);
+    // Copy B takes the settings over and saves a change of its own.
+    QProcess b;
+    startAsUser(b, home, display(), home.runtime(QStringLiteral("run-b")));
+    QVERIFY(b.waitForStarted());
+    const quint32 winB = windowOf(b.processId(), QStringLiteral("^Vantrelo v\\."), 20000);
+    QVERIFY2(winB != 0, "B's main window did not appear");
+    QVERIFY2(saveSize(settings, winB, 1111, 711), "B's change was not saved");
+    const QByteArray bs = readAll(settings);
+    QVERIFY(readAll(lock).startsWith(QByteArray::number(b.processId()) + '\n'));
+    // A wakes up: it says who holds the projects now, and writes nothing more.
+    ::kill(pid_t(a.processId()), SIGCONT);
+    const QString notice = language.Text(LangText::SettingsTakenOver).arg(QSysInfo::machineHostName());
+    QVERIFY(!notice.isEmpty());
+    QString errA;
+    const bool told = testsupport::waitUntil([&] {
+        errA += QString::fromLocal8Bit(a.readAllStandardError());
+        return errA.contains(notice);
+    }, 3 * 10000);
+    QVERIFY2(told, qPrintable(errA));
+    QVERIFY2(windowOf(a.processId(), QStringLiteral("^Vantrelo$"), 10000) != 0, "A shows no notice");
+    // A change in A now is not written either.
+    QVERIFY(xdotoolOn(display(), {"windowsize", QString::number(winA), "1005", "705"}));
+    QTest::qWait(2 * 10000 / 4 + 3000);
+    QVERIFY(readAll(settings) == bs);
+    ::kill(pid_t(a.processId()), SIGTERM);
+    const QString endedA = howItEnded(a, 5000, 0);
+    QVERIFY2(endedA.isEmpty(), qPrintable(endedA));
+    QVERIFY(readAll(settings) == bs);
+    // B's lock stays B's.
+    QVERIFY(readAll(lock).startsWith(QByteArray::number(b.processId()) + '\n'));
+    QCOMPARE(b.state(), QProcess::Running);
+    ::kill(pid_t(b.processId()), SIGTERM);
+    const QString endedB = howItEnded(b, 5000, 0);
+    QVERIFY2(endedB.isEmpty(), qPrintable(endedB));
+}
+
+void TestSingleInstance::anOddFileAtALockPath_data()
+{
+    QTest::addColumn<bool>("runtimeLock");  // else the lock beside the settings file
+    QTest::addColumn<Odd>("odd");
+    QTest::addColumn<int>("reason");  // the language text of the reason; 0: the program starts
+    QTest::addColumn<int>("error");   // the system's error named in it
+    for (bool runtime : {true, false}) {
+        const char* at = runtime ? "runtime folder" : "settings folder";
+        QTest::addRow("%s: a named pipe the user may only read", at) << runtime << Odd::ReadOnlyFifo << LangText::LockIsOtherFile << 0;
+        QTest::addRow("%s: a folder", at) << runtime << Odd::Folder << LangText::LockIsFolder << 0;
+        QTest::addRow("%s: a dangling symbolic link", at) << runtime << Odd::DanglingLink << LangText::LockIsSymbolicLink << 0;
+        QTest::addRow("%s: a symbolic link loop", at) << runtime << Odd::LinkLoop << LangText::LockIsSymbolicLink << 0;
+        QTest::addRow("%s: the user's own lock, mode 000", at) << runtime << Odd::Mode000 << LangText::LockUnopenable << EACCES;
+    }
+    // A folder that takes no new file: the runtime folder's lock is the one lock of this
+    // computer, and the start stops; a settings folder that takes none cannot take the
+    // settings either, and the start goes on.
+    QTest::newRow("runtime folder: full") << true << Odd::FolderFull << LangText::LockFolderRefuses << ENOSPC;
+    QTest::newRow("settings folder: not writable") << false << Odd::ReadOnlyFolder << 0 << 0;
+}
+
+void TestSingleInstance::anOddFileAtALockPath()
+{
+    QFETCH(bool, runtimeLock);
+    QFETCH(Odd, odd);
+    QFETCH(int, reason);
+    QFETCH(int, error);
+    TLanguage language;
+    language.LoadBuiltin();
+    FreshHome home;
+    QVERIFY(home.dir.isValid());
+    const QString runtime = home.runtime();
+    const QString folder = runtimeLock ? runtime : QFileInfo(home.settingsFile()).path();
+    const QString lock = runtimeLock ? runtime + QStringLiteral("/Vantrelo.lock") : home.settingsFile() + QStringLiteral(".lock");
+    const QByteArray name = QFile::encodeName(lock);
+    QVERIFY(QDir().mkpath(folder));
+    bool mounted = false;
+    switch (odd) {
+    case Odd::ReadOnlyFifo: QVERIFY(::mkfifo(name.constData(), 0444) == 0); break;
+    case Odd::Folder: QVERIFY(QDir().mkpath(lock)); break;
+    case Odd::DanglingLink: QVERIFY(::symlink("nowhere/at/all", name.constData()) == 0); break;
+    case Odd::LinkLoop: QVERIFY(::symlink(QFile::encodeName(QFileInfo(lock).fileName()).constData(), name.constData()) == 0); break;
+    case Odd::Mode000: {
+        QFile f(lock);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("1\nvantrelo\nsomewhere\n") > 0);
+        break;
+    }
+    case Odd::FolderFull: {
+        if (::geteuid() != 0 || ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16k,mode=0700") != 0)
+            QSKIP("a small file system of its own needs root");
+        mounted = true;
+        QFile filler(folder + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        break;
+    }
+    case Odd::ReadOnlyFolder: break;
+    }
+    QVERIFY(testsupport::GiveToOrdinaryUser(home.dir.path()));
+    if (odd == Odd::Mode000)
+        QVERIFY(::chmod(name.constData(), 0) == 0);
+    if (odd == Odd::ReadOnlyFolder)
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0500) == 0);
+    const auto cleanup = qScopeGuard([&] {
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        ::chmod(name.constData(), 0644);
+        if (mounted)
+            ::umount(QFile::encodeName(folder).constData());
+    });
+    QProcess app;
+    QElapsedTimer clock;
+    clock.start();
+    startAsUser(app, home, display(), runtime, {.env = {}, .sigintIgnored = false, .readStandardError = true, .ordinaryUser = true});
+    QVERIFY(app.waitForStarted());
+    if (reason == 0) {
+        QVERIFY2(windowOf(app.processId(), QStringLiteral("^Vantrelo v\\."), 20000) != 0, "the program did not start");
+        ::kill(pid_t(app.processId()), SIGTERM);
+        const QString ended = howItEnded(app, 5000, 0);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
+        return;
+    }
+    // Told at once what stands in the way, never that another copy runs.
+    QString why = language.Text(reason);
+    if (error != 0)
+        why = why.arg(qt_error_string(error));
+    const QString expected = language.Text(LangText::LockCannotBeMade).arg(lock, why);
+    QString err;
+    const bool told = testsupport::waitUntil([&] {
+        err += QString::fromLocal8Bit(app.readAllStandardError());
+        return err.contains(expected) || app.state() != QProcess::Running;
+    }, 10000);
+    QVERIFY2(told && err.contains(expected), qPrintable(err));
+    QVERIFY2(clock.elapsed() < 10000, "the start was not refused at once");
+    QVERIFY(!err.contains(QStringLiteral("currently running")));
+    const quint32 box = windowOf(app.processId(), QStringLiteral("^Vantrelo$"), 10000);
+    QVERIFY2(box != 0, "no notice");
+    // Confirmed with Enter, it ends with status 0.
+    for (int i = 0; i < 20 && !app.waitForFinished(250); ++i) {
+        xdotoolOn(display(), {"windowfocus", QString::number(box)});
+        xdotoolOn(display(), {"key", "Return"});
+    }
+    QCOMPARE(app.state(), QProcess::NotRunning);
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    // No main window came up, and what stood there stays.
+    QVERIFY(QFileInfo::exists(lock) || QFileInfo(lock).isSymLink() || odd == Odd::FolderFull || odd == Odd::ReadOnlyFolder);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

@@ -3,12 +3,30 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <csignal>
+#include <grp.h>
 #include <unistd.h>
 
 namespace testsupport {
+
+namespace {
+constexpr uid_t kOrdinaryUser = 65534;  // nobody
+}
+
+bool GiveToOrdinaryUser(const QString& path)
+{
+    if (::geteuid() != 0)
+        return true;
+    bool done = ::lchown(QFile::encodeName(path).constData(), kOrdinaryUser, kOrdinaryUser) == 0;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        done = ::lchown(QFile::encodeName(it.next()).constData(), kOrdinaryUser, kOrdinaryUser) == 0 && done;
+    return done;
+}
 
 QString FreshHome::settingsFile() const
 {
@@ -37,12 +55,16 @@ void startAsUser(QProcess& app, const FreshHome& home, const QString& display, c
         env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(session.env);
     app.setProcessEnvironment(env);
-    app.setChildProcessModifier([sigint = session.sigintIgnored, sighup = session.sighupIgnored] {
+    app.setChildProcessModifier([sigint = session.sigintIgnored, sighup = session.sighupIgnored,
+                                 ordinary = session.ordinaryUser] {
         ::close(0);
         if (sigint)
             ::signal(SIGINT, SIG_IGN);
         if (sighup)
             ::signal(SIGHUP, SIG_IGN);
+        if (ordinary && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryUser) != 0 || ::setuid(kOrdinaryUser) != 0))
+            ::_exit(127);
     });
     app.setProcessChannelMode(session.readStandardError ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     app.start(binaryDir() + QStringLiteral("/vantrelo"), {});

@@ -25,7 +25,14 @@ struct UserSession {
     bool sigintIgnored = false;   // started as a shell's background job
     bool sighupIgnored = false;   // started under nohup
     bool readStandardError = false;  // the test reads standard error; else it goes to the test's
+    // When the test runs as root: started as an ordinary user (nobody), whom file modes bind;
+    // the home must be that user's (GiveToOrdinaryUser).
+    bool ordinaryUser = false;
 };
+
+// When the test runs as root: `path` and everything in it becomes the ordinary user's that
+// UserSession::ordinaryUser starts as. True when that is done, or nothing needs doing.
+bool GiveToOrdinaryUser(const QString& path);
 
 // Starts the program on `display` with `home` and the runtime folder `runtime`, standard
 // input closed, as a user's session does: nothing of the test's environment that a session
