@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
 
 namespace {
 
@@ -37,6 +38,16 @@ TShowWindow::TShowWindow(QWidget* owner, Options options)
     WatchScreenChanges(this, [this] { FollowMonitor(); });
     m_checkTimer.setSingleShot(true);
     connect(&m_checkTimer, &QTimer::timeout, this, &TShowWindow::CheckPlacement);
+    // Another primary renumbers the monitors for the window manager (the primary comes
+    // first) and decides which shows stay above.
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] {
+        const auto monitor = Monitor();
+        if (!isVisible() || !monitor)
+            return;
+        m_replacings = 0;
+        TellWindowManager(*monitor);
+        m_checkTimer.start(kSettleMs);
+    });
 }
 
 std::optional<ScreenInfo> TShowWindow::Monitor() const

@@ -152,8 +152,8 @@ void TestShowWindowsDisplay::cleanupTestCase()
 void TestShowWindowsDisplay::cleanup()
 {
     // The display as scripts/virtual-display made it, on the first workspace.
-    xrandr({"--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0", "--output", "DUMMY2", "--mode",
-            "1024x768", "--pos", "3200x0"});
+    xrandr({"--output", "DUMMY0", "--primary", "--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0",
+            "--output", "DUMMY2", "--mode", "1024x768", "--pos", "3200x0"});
     QVERIFY(waitUntil([] { return monitorRect(kMonitor) == QRect(1920, 0, 1280, 1024) &&
                                   monitorRect(kOther) == QRect(3200, 0, 1024, 768); }, 5000));
     if (testsupport::underWindowManager()) {
@@ -306,9 +306,9 @@ void TestShowWindowsDisplay::loopsFollowTheirMonitorsThroughChanges()
     Shows shows;
     start(shows, Kind::Image, kMonitor);
     start(shows, Kind::Video, kOther);
-    // The screen grows, shrinks back, and one monitor moves on its own; three rounds. Some
-    // window managers move a show after the program placed it and make it full screen
-    // where it then stands.
+    // The screen grows, shrinks back, and one monitor moves on its own; then the image show's
+    // monitor becomes the primary, which window managers number first. Some managers move a
+    // show after the program placed it and make it full screen where it then stands.
     const struct {
         QStringList change;
         QRect monitor, other;
@@ -318,13 +318,18 @@ void TestShowWindowsDisplay::loopsFollowTheirMonitorsThroughChanges()
         {{"--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0", "--output", "DUMMY2", "--pos", "3200x0"},
          QRect(1920, 0, 1280, 1024), QRect(3200, 0, 1024, 768)},
         {{"--output", "DUMMY2", "--pos", "3300x0"}, QRect(1920, 0, 1280, 1024), QRect(3300, 0, 1024, 768)},
+        {{"--output", "DUMMY1", "--primary", "--mode", "1920x1200", "--output", "DUMMY2", "--pos", "3840x0"},
+         QRect(1920, 0, 1920, 1200), QRect(3840, 0, 1024, 768)},
+        {{"--output", "DUMMY0", "--primary", "--output", "DUMMY1", "--mode", "1280x1024", "--output", "DUMMY2",
+          "--pos", "3200x0"},
+         QRect(1920, 0, 1280, 1024), QRect(3200, 0, 1024, 768)},
     };
     const auto right = [](TShowWindow& w, const QRect& rect, QRgb colour) {
         return w.isFullScreen() && testsupport::outerGeometry(&w) == rect && showsOn(rect, colour);
     };
     QStringList wrong;
     int changes = 0;
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 2; ++round)
         for (const auto& step : steps) {
             QVERIFY(xrandr(step.change));
             ++changes;
