@@ -5,40 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-constexpr uint32_t kStateAdd = 1;        // _NET_WM_STATE_ADD
-constexpr uint32_t kSourceNormal = 1;    // asked for by a normal application
-
-void SendToWindowManager(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, uint32_t d0,
-                         uint32_t d1, uint32_t d2, uint32_t d3)
-{
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = type;
-    ev.data.data32[0] = d0;
-    ev.data.data32[1] = d1;
-    ev.data.data32[2] = d2;
-    ev.data.data32[3] = d3;
-    xcb_send_event(c, 0, DefaultRootWindow(c),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-}
-
-std::vector<xcb_atom_t> WindowStates(xcb_connection_t* c, xcb_window_t window, xcb_atom_t state)
-{
-    XcbReply<xcb_get_property_reply_t> r(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr));
-    if (!r || r->format != 32 || r->type != XCB_ATOM_ATOM)
-        return {};
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
-    return {atoms, atoms + xcb_get_property_value_length(r.get()) / 4};
-}
-
-}  // namespace
-
 bool PutOnAllDesktops(uint32_t window, bool mapped)
 {
     xcb_connection_t* c = QtX11Connection();
@@ -50,13 +16,13 @@ bool PutOnAllDesktops(uint32_t window, bool mapped)
     if (desktop == XCB_ATOM_NONE || state == XCB_ATOM_NONE || sticky == XCB_ATOM_NONE)
         return false;
     if (mapped) {
-        SendToWindowManager(c, window, desktop, kAllDesktops, kSourceNormal, 0, 0);
-        SendToWindowManager(c, window, state, kStateAdd, sticky, 0, kSourceNormal);
+        SendToWindowManager(c, window, desktop, kAllDesktops, kSourceNormalApplication, 0, 0);
+        SendToWindowManager(c, window, state, kNetWmStateAdd, sticky, 0, kSourceNormalApplication);
     } else {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
         // The other states (full screen, above) are the toolkit's, which keeps ours when it
         // writes them at the mapping.
-        std::vector<xcb_atom_t> states = WindowStates(c, window, state);
+        std::vector<xcb_atom_t> states = ReadProperty32(c, window, state, XCB_ATOM_ATOM);
         if (std::find(states.begin(), states.end(), sticky) == states.end()) {
             states.push_back(sticky);
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,

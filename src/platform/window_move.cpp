@@ -40,20 +40,10 @@ bool StartWindowManagerMove(uint32_t window, const QPoint& rootPos, int button)
     if (moveResize == XCB_ATOM_NONE || !Supported(c, root, moveResize))
         return false;
     constexpr uint32_t kMove = 8;  // _NET_WM_MOVERESIZE_MOVE
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = moveResize;
-    ev.data.data32[0] = uint32_t(rootPos.x());
-    ev.data.data32[1] = uint32_t(rootPos.y());
-    ev.data.data32[2] = kMove;
-    ev.data.data32[3] = uint32_t(button);
-    ev.data.data32[4] = 1;  // asked for by a normal application
     // The window manager cannot take the pointer while the press holds it for us.
     xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
+    SendToWindowManager(c, window, moveResize, uint32_t(rootPos.x()), uint32_t(rootPos.y()), kMove,
+                        uint32_t(button), kSourceNormalApplication);
     xcb_flush(c);
     return true;
 }

@@ -54,6 +54,35 @@ xcb_atom_t InternAtom(xcb_connection_t* conn, const char* name, bool create)
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+std::vector<uint32_t> ReadProperty32(xcb_connection_t* conn, xcb_window_t window, xcb_atom_t property,
+                                     xcb_atom_t type)
+{
+    XcbReply<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(conn, xcb_get_property(conn, 0, window, property, type, 0, 4096), nullptr));
+    if (!r || r->format != 32 || r->type != type)
+        return {};
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
+    return {v, v + xcb_get_property_value_length(r.get()) / 4};
+}
+
+void SendToWindowManager(xcb_connection_t* conn, xcb_window_t window, xcb_atom_t type, uint32_t d0, uint32_t d1,
+                         uint32_t d2, uint32_t d3, uint32_t d4)
+{
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = type;
+    ev.data.data32[0] = d0;
+    ev.data.data32[1] = d1;
+    ev.data.data32[2] = d2;
+    ev.data.data32[3] = d3;
+    ev.data.data32[4] = d4;
+    xcb_send_event(conn, 0, DefaultRootWindow(conn),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+}
+
 XcbKeyboardTables::XcbKeyboardTables(xcb_connection_t* conn)
 {
     const xcb_setup_t* setup = xcb_get_setup(conn);

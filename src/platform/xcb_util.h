@@ -39,6 +39,21 @@ xcb_window_t DefaultRootWindow(xcb_connection_t* conn);
 // The atom named `name`; without `create`, XCB_ATOM_NONE when the server has none of that
 // name yet (as before any window manager made its names).
 xcb_atom_t InternAtom(xcb_connection_t* conn, const char* name, bool create = false);
+// The 32-bit values of property `property` of `window` when it has type `type`; empty when
+// it is not set or has another type or format.
+std::vector<uint32_t> ReadProperty32(xcb_connection_t* conn, xcb_window_t window, xcb_atom_t property,
+                                     xcb_atom_t type);
+// Values of the desktop conventions' requests: a state removed or added
+// (_NET_WM_STATE_REMOVE, _NET_WM_STATE_ADD), and a request that comes from a normal
+// application.
+inline constexpr uint32_t kNetWmStateRemove = 0;
+inline constexpr uint32_t kNetWmStateAdd = 1;
+inline constexpr uint32_t kSourceNormalApplication = 1;
+// Sends the client message `type` about `window` with `data` to the window manager (to the
+// root window, as the desktop conventions ask of requests about a managed window). Not
+// flushed.
+void SendToWindowManager(xcb_connection_t* conn, xcb_window_t window, xcb_atom_t type, uint32_t d0,
+                         uint32_t d1 = 0, uint32_t d2 = 0, uint32_t d3 = 0, uint32_t d4 = 0);
 
 // The server's key symbols per key code and its modifier map, as read at construction.
 class XcbKeyboardTables {

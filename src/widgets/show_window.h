@@ -2,14 +2,18 @@
 // a frameless black top-level window that covers its whole monitor in full-screen state
 // (above panels and docks) on every workspace, placed anew at every showing and whenever its
 // monitor takes another mode or position, and that never keeps the program running on its
-// own.
+// own. The window manager is told which monitor the full-screen window belongs to, and a
+// window it moved elsewhere all the same is placed again (a few times per placing, so that
+// a manager that keeps moving it cannot make a loop).
 #pragma once
 
 #include "core/screens.h"
+#include "platform/window_fullscreen.h"
 
 #include <QElapsedTimer>
 #include <QFlags>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -20,7 +24,10 @@ class TShowWindow : public QWidget {
 public:
     enum Option {
         NoOptions = 0,
-        StaysOnTop = 1,                // above ordinary windows
+        // Above ordinary windows on every monitor. The others stay above them (and above the
+        // panels) only on a monitor other than the primary, where the main window stays
+        // within reach.
+        StaysOnTop = 1,
         SwallowKeys = 2,               // every key and shortcut is discarded
         IgnoreWindowManagerClose = 4,  // only the program's own close() closes the window
         // close() hides the window but keeps its native window (and those of its native
@@ -64,9 +71,23 @@ private:
     void PlaceOn(const ScreenInfo& monitor);
     // A visible window goes to its monitor's current rectangle when that changed.
     void FollowMonitor();
+    // Tells the window manager the monitor the window belongs to and, once it is shown,
+    // whether it stays above other windows and panels.
+    void TellWindowManager(const ScreenInfo& monitor);
+    // Whether the window stays above other windows and panels on `monitor`.
+    bool KeepsAbove(const ScreenInfo& monitor) const;
+    // Once the window manager has done with the window: a window that does not stand full
+    // screen on its monitor is placed there again, within the budget of the last placing;
+    // one that does and keeps above is asked above again and raised when a panel came above
+    // it since, at most once a second.
+    void CheckPlacement();
 
     Options m_options;
     QRect m_placedOn;  // the monitor rectangle of the last placing
+    int m_replacings = 0;  // placings again since the program last placed the window
+    QTimer m_checkTimer;   // runs from the last move or resize of the window
+    QElapsedTimer m_raised;  // since the window was last raised over a panel
+    StackingWatch m_stackingWatch;
     QElapsedTimer m_desktopAsked;  // since the window manager was last asked for all workspaces
 };
 

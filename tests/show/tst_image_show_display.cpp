@@ -122,7 +122,7 @@ void TestImageShowDisplay::imageShowCoversSecondMonitorOnly()
     show.show();
     QVERIFY(QTest::qWaitForWindowExposed(&show));
     // Exactly the monitor, without a frame, also where the window manager has a panel.
-    QVERIFY(waitUntil([&] { return show.frameGeometry() == rect && show.geometry() == rect; }, 3000));
+    QVERIFY(waitUntil([&] { return testsupport::outerGeometry(&show) == rect && show.geometry() == rect; }, 3000));
     QVERIFY(show.isFullScreen());
 
     // Grabbed again until the server has drawn the picture (a loaded machine takes a while).
@@ -162,7 +162,7 @@ void TestImageShowDisplay::blackScreenCoversItsMonitor()
     black.show();
     QVERIFY(QTest::qWaitForWindowExposed(&black));
     const QRect rect = ScreenAt(2)->rect;
-    QVERIFY(waitUntil([&] { return black.frameGeometry() == rect && black.geometry() == rect; }, 3000));
+    QVERIFY(waitUntil([&] { return testsupport::outerGeometry(&black) == rect && black.geometry() == rect; }, 3000));
     QVERIFY(black.isFullScreen());
     const QList<QPoint> probes = cornersAndCentre(ScreenAt(2)->rect.size());
     QImage grab;

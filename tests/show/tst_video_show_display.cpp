@@ -109,7 +109,7 @@ void TestVideoShowDisplay::coversItsMonitorAndShowsTheClipThere()
         QVERIFY2(!testsupport::panelsOn(rect).isEmpty(), "no panel on the monitor");
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(waitUntil([&] { return w.geometry() == rect && w.frameGeometry() == rect; }, 3000));
+    QVERIFY(waitUntil([&] { return w.geometry() == rect && testsupport::outerGeometry(&w) == rect; }, 3000));
     QCOMPARE(w.PanelVideoMPV->geometry(), QRect(QPoint(0, 0), rect.size()));
     QVERIFY(w.isFullScreen());
     QVERIFY(w.PanelVideoMPV->internalWinId() != 0);

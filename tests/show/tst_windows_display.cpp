@@ -13,11 +13,13 @@
 #include "support/screen.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <clocale>
 #include <memory>
 
@@ -82,10 +84,12 @@ bool showsOn(const QRect& rect, QRgb colour)
     return share > 0.98 && shareOf(grab, kRoot) == 0;
 }
 
-QString placedAt(const QWidget& w)
+QString placedAt(QWidget& w)
 {
-    const QRect r = w.frameGeometry();
-    return QStringLiteral("the window is at %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    const auto text = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    return QStringLiteral("the window is at %1, its frame at %2").arg(text(w.geometry()), text(testsupport::outerGeometry(&w)));
 }
 
 }  // namespace
@@ -103,6 +107,9 @@ private Q_SLOTS:
     void loopsStayWhenTheWorkspaceChanges();
     void followsItsMonitor_data();
     void followsItsMonitor();
+    void loopsFollowTheirMonitorsThroughChanges();
+    void coversThePanelWhileTheMainWindowHasTheFocus_data();
+    void coversThePanelWhileTheMainWindowHasTheFocus();
 
 private:
     // Shows `kind` on `monitor`: an image or video loop (a single picture without `loop`),
@@ -145,8 +152,8 @@ void TestShowWindowsDisplay::cleanupTestCase()
 void TestShowWindowsDisplay::cleanup()
 {
     // The display as scripts/virtual-display made it, on the first workspace.
-    xrandr({"--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0", "--output", "DUMMY2", "--mode",
-            "1024x768", "--pos", "3200x0"});
+    xrandr({"--output", "DUMMY0", "--primary", "--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0",
+            "--output", "DUMMY2", "--mode", "1024x768", "--pos", "3200x0"});
     QVERIFY(waitUntil([] { return monitorRect(kMonitor) == QRect(1920, 0, 1280, 1024) &&
                                   monitorRect(kOther) == QRect(3200, 0, 1024, 768); }, 5000));
     if (testsupport::underWindowManager()) {
@@ -186,7 +193,7 @@ void TestShowWindowsDisplay::start(Shows& shows, Kind kind, const QString& monit
     }
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QRect rect = monitorRect(monitor);
-    QVERIFY2(waitUntil([&] { return w.geometry() == rect && w.frameGeometry() == rect; }, 3000),
+    QVERIFY2(waitUntil([&] { return w.geometry() == rect && testsupport::outerGeometry(&w) == rect; }, 3000),
              qPrintable(placedAt(w)));
     QVERIFY2(waitUntil([&] { return showsOn(rect, colourOf(kind)); }, 10000), "the show did not appear");
 }
@@ -224,7 +231,7 @@ void TestShowWindowsDisplay::onEveryWorkspace()
     QTest::qWait(300);
     QVERIFY(WindowDesktop(wid) == kAllDesktops);
     QVERIFY2(showsOn(monitorRect(kMonitor), colourOf(kind)), "the show left the current workspace");
-    QVERIFY2(waitUntil([&] { return w.frameGeometry() == monitorRect(kMonitor); }, 3000), "no longer full screen");
+    QVERIFY2(waitUntil([&] { return testsupport::outerGeometry(&w) == monitorRect(kMonitor); }, 3000), "no longer full screen");
     // Closed by the program and shown again (the video show keeps its native window): again
     // on every workspace.
     w.close();
@@ -233,7 +240,7 @@ void TestShowWindowsDisplay::onEveryWorkspace()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(300);  // the window manager has taken it on
     QCOMPARE(WindowDesktop(uint32_t(w.winId())), kAllDesktops);
-    QVERIFY2(waitUntil([&] { return w.frameGeometry() == monitorRect(kMonitor); }, 3000), "not full screen");
+    QVERIFY2(waitUntil([&] { return testsupport::outerGeometry(&w) == monitorRect(kMonitor); }, 3000), "not full screen");
 }
 
 void TestShowWindowsDisplay::loopsStayWhenTheWorkspaceChanges()
@@ -284,14 +291,108 @@ void TestShowWindowsDisplay::followsItsMonitor()
     TShowWindow& w = shows.of(kind);
     QVERIFY(xrandr(change));
     QVERIFY(waitUntil([&] { return monitorRect(kMonitor) == rect; }, 5000));
-    QVERIFY2(waitUntil([&] { return w.geometry() == rect && w.frameGeometry() == rect; }, 3000),
+    QVERIFY2(waitUntil([&] { return w.geometry() == rect && testsupport::outerGeometry(&w) == rect; }, 3000),
              qPrintable(placedAt(w)));
-    QVERIFY(waitUntil([&] { return w.isFullScreen() && w.frameGeometry() == rect; }, 3000));
+    QVERIFY(waitUntil([&] { return w.isFullScreen() && testsupport::outerGeometry(&w) == rect; }, 3000));
     if (kind == Kind::Image)  // the picture is read again to the new size
         QVERIFY(waitUntil([&] { return shows.image.ShownImage().size() == rect.size(); }, 3000));
     if (kind == Kind::Video)
         QVERIFY(waitUntil([&] { return shows.video.PanelVideoMPV->geometry() == QRect(QPoint(), rect.size()); }, 3000));
     QVERIFY2(waitUntil([&] { return showsOn(rect, colourOf(kind)); }, 5000), "the monitor shows the desktop");
+}
+
+void TestShowWindowsDisplay::loopsFollowTheirMonitorsThroughChanges()
+{
+    Shows shows;
+    start(shows, Kind::Image, kMonitor);
+    start(shows, Kind::Video, kOther);
+    // The screen grows, shrinks back, and one monitor moves on its own; then the image show's
+    // monitor becomes the primary, which window managers number first. Some managers move a
+    // show after the program placed it and make it full screen where it then stands.
+    const struct {
+        QStringList change;
+        QRect monitor, other;
+    } steps[] = {
+        {{"--output", "DUMMY1", "--mode", "1920x1200", "--output", "DUMMY2", "--pos", "3840x0"},
+         QRect(1920, 0, 1920, 1200), QRect(3840, 0, 1024, 768)},
+        {{"--output", "DUMMY1", "--mode", "1280x1024", "--pos", "1920x0", "--output", "DUMMY2", "--pos", "3200x0"},
+         QRect(1920, 0, 1280, 1024), QRect(3200, 0, 1024, 768)},
+        {{"--output", "DUMMY2", "--pos", "3300x0"}, QRect(1920, 0, 1280, 1024), QRect(3300, 0, 1024, 768)},
+        {{"--output", "DUMMY1", "--primary", "--mode", "1920x1200", "--output", "DUMMY2", "--pos", "3840x0"},
+         QRect(1920, 0, 1920, 1200), QRect(3840, 0, 1024, 768)},
+        {{"--output", "DUMMY0", "--primary", "--output", "DUMMY1", "--mode", "1280x1024", "--output", "DUMMY2",
+          "--pos", "3200x0"},
+         QRect(1920, 0, 1280, 1024), QRect(3200, 0, 1024, 768)},
+    };
+    const auto right = [](TShowWindow& w, const QRect& rect, QRgb colour) {
+        return w.isFullScreen() && testsupport::outerGeometry(&w) == rect && showsOn(rect, colour);
+    };
+    QStringList wrong;
+    int changes = 0;
+    for (int round = 0; round < 2; ++round)
+        for (const auto& step : steps) {
+            QVERIFY(xrandr(step.change));
+            ++changes;
+            QVERIFY(waitUntil([&] { return monitorRect(kMonitor) == step.monitor && monitorRect(kOther) == step.other; }, 5000));
+            waitUntil([&] { return right(shows.image, step.monitor, kRed) && right(shows.video, step.other, kGreen); }, 5000);
+            QTest::qWait(1000);  // and they stay there: a manager's late move has come by now
+            if (!right(shows.image, step.monitor, kRed))
+                wrong << QStringLiteral("change %1: the image show, %2").arg(changes).arg(placedAt(shows.image));
+            if (!right(shows.video, step.other, kGreen))
+                wrong << QStringLiteral("change %1: the video show, %2").arg(changes).arg(placedAt(shows.video));
+        }
+    qInfo("%d monitor changes, %d times a show was not full screen on its own monitor", changes, int(wrong.size()));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
+void TestShowWindowsDisplay::coversThePanelWhileTheMainWindowHasTheFocus_data()
+{
+    onEveryWorkspace_data();
+}
+
+void TestShowWindowsDisplay::coversThePanelWhileTheMainWindowHasTheFocus()
+{
+    QFETCH(Kind, kind);
+    if (!testsupport::underWindowManager())
+        QSKIP("panels need a window manager (VANTRELO_TEST_WM)");
+    const QRect rect = monitorRect(kMonitor);
+    // A panel that restarts for the display put back comes up again.
+    QList<QRect> panels;
+    QVERIFY2(waitUntil([&] { return !(panels = testsupport::panelsOn(rect)).isEmpty(); }, 5000),
+             "no panel on the show's monitor");
+    // The operator's window on the primary; it owns the black screen, as the main window does.
+    QWidget mainWindow;
+    mainWindow.setGeometry(ScreenAt(0)->rect.adjusted(200, 200, -200, -200));
+    Shows shows;
+    TfBlackScreen ownedBlack(&mainWindow);
+    ownedBlack.MonitorName = kMonitor;
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    TShowWindow& w = kind == Kind::Black ? ownedBlack : shows.of(kind);
+    if (kind == Kind::Black) {
+        ownedBlack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ownedBlack));
+        QVERIFY(waitUntil([&] { return testsupport::outerGeometry(&ownedBlack) == rect; }, 3000));
+    } else {
+        start(shows, kind, kMonitor);
+    }
+    // The operator works in the main window again.
+    QVERIFY(testsupport::xdotool({"windowactivate", QString::number(mainWindow.winId())}));
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == &mainWindow; }, 5000));
+    const QRgb colour = colourOf(kind);
+    const auto covered = [&] {
+        return std::all_of(panels.begin(), panels.end(), [&](const QRect& panel) { return showsOn(panel, colour); });
+    };
+    waitUntil(covered, 3000);
+    QTest::qWait(300);
+    // What of the monitor is neither the show nor its black: the panel showing through.
+    const QImage grab = grabScreen(rect);
+    const double open = 1.0 - shareOf(grab, kBlack) - (colour == kBlack ? 0.0 : shareOf(grab, colour));
+    qInfo("%.2f %% of the monitor shows something else than the show", 100.0 * open);
+    QVERIFY2(covered(), "a panel covers the show");
+    QVERIFY2(testsupport::outerGeometry(&w) == rect, qPrintable(placedAt(w)));
+    // Keeping the show above took nothing from the operator.
+    QCOMPARE(QApplication::activeWindow(), &mainWindow);
 }
 
 QTEST_MAIN(TestShowWindowsDisplay)

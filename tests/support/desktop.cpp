@@ -202,4 +202,24 @@ QList<QByteArray> windowStates(QWidget* w)
     return names;
 }
 
+QRect outerGeometry(QWidget* w)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return {};
+    xcb_window_t outer = xcb_window_t(w->winId());
+    for (;;) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, outer), nullptr));
+        if (!tree)
+            return {};
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        outer = tree->parent;
+    }
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, outer), nullptr));
+    if (!g)
+        return {};
+    return QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+}
+
 }  // namespace testsupport

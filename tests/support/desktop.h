@@ -35,5 +35,9 @@ void sendDeleteWindow(QWidget* w);
 int64_t rootCardinal(const char* property, int index = 0);
 // The atom names in the _NET_WM_STATE of the window.
 QList<QByteArray> windowStates(QWidget* w);
+// Where the window stands on the root window with the window manager's frame around it (the
+// window itself when the manager gave it none), as the X server has it now; Qt's
+// frameGeometry() keeps the frame's margins from an earlier moment.
+QRect outerGeometry(QWidget* w);
 
 }  // namespace testsupport

@@ -10,8 +10,10 @@ namespace testsupport {
 
 QImage grabScreen(const QRect& r)
 {
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+    // Qt counts a grab of the whole desktop from the top left of the screen it is asked on.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QPoint origin = screen->geometry().topLeft();
+    return screen->grabWindow(0, r.x() - origin.x(), r.y() - origin.y(), r.width(), r.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
