@@ -251,14 +251,9 @@ void TestSingleInstance::anOddFileIsNamedNeverWaitedOn()
         break;
     case Odd::FolderFull: {
         // A small file system of its own, filled up.
-        if (!root || ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16k,mode=0777") != 0)
+        if (!testsupport::mountFullFileSystem(folder, "0777"))
             QSKIP("a small file system of its own needs root");
         mounted = true;
-        QFile filler(folder + QStringLiteral("/filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
         break;
     }
     case Odd::ReadOnlyFolder:

@@ -344,14 +344,9 @@ void TestSingleInstance::anOddFileAtALockPath()
         break;
     }
     case Odd::FolderFull: {
-        if (::geteuid() != 0 || ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16k,mode=0700") != 0)
+        if (!testsupport::mountFullFileSystem(folder, "0700"))
             QSKIP("a small file system of its own needs root");
         mounted = true;
-        QFile filler(folder + QStringLiteral("/filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
         break;
     }
     case Odd::ReadOnlyFolder: break;

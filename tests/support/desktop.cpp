@@ -129,19 +129,7 @@ QRect frameOf(uint32_t window)
                                                                    int(extents[3])));
     }
     // Without that, the outermost window around it below the root.
-    xcb_window_t outer = window;
-    for (;;) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, outer), nullptr));
-        if (!tree)
-            return {};
-        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
-            break;
-        outer = tree->parent;
-    }
-    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, outer), nullptr));
-    if (!g)
-        return {};
-    return QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    return outerGeometryOf(window);
 }
 
 QRect freeAreaOf(const QRect& monitor)
@@ -204,10 +192,15 @@ QList<QByteArray> windowStates(QWidget* w)
 
 QRect outerGeometry(QWidget* w)
 {
+    return outerGeometryOf(uint32_t(w->winId()));
+}
+
+QRect outerGeometryOf(uint32_t window)
+{
     xcb_connection_t* c = connection();
     if (!c)
         return {};
-    xcb_window_t outer = xcb_window_t(w->winId());
+    xcb_window_t outer = window;
     for (;;) {
         Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, outer), nullptr));
         if (!tree)

@@ -39,5 +39,7 @@ QList<QByteArray> windowStates(QWidget* w);
 // window itself when the manager gave it none), as the X server has it now; Qt's
 // frameGeometry() keeps the frame's margins from an earlier moment.
 QRect outerGeometry(QWidget* w);
+// The same for X window `window`.
+QRect outerGeometryOf(uint32_t window);
 
 }  // namespace testsupport

@@ -1,8 +1,12 @@
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDeadlineTimer>
 #include <QProcess>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -82,6 +86,21 @@ bool xdotool(const QStringList& args, QByteArray* out)
         return false;
     if (out)
         *out = p.readAllStandardOutput();
+    return true;
+}
+
+bool mountFullFileSystem(const QString& folder, const char* mode)
+{
+    const QByteArray options = QByteArrayLiteral("size=16k,mode=") + mode;
+    if (::geteuid() != 0 ||
+        ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0)
+        return false;
+    QFile filler(folder + QStringLiteral("/filler"));
+    if (filler.open(QIODevice::WriteOnly)) {
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
     return true;
 }
 

@@ -39,4 +39,9 @@ bool xrandr(const QStringList& args);
 // EDID's own modes. A mode the output has already stays as it is.
 void addModes(const QString& output, const QStringList& modes);
 
+// Mounts a small tmpfs (16 KiB, `mode`) on `folder` and fills it up, so that no new file fits:
+// a full disk. False (nothing mounted) where this process may not mount, i.e. without root.
+// The caller unmounts it (umount(2)) when done.
+bool mountFullFileSystem(const QString& folder, const char* mode);
+
 }  // namespace testsupport
