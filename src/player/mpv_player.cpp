@@ -33,7 +33,7 @@ int nonFatalXError(Display*, XErrorEvent* ev)
 
 }  // namespace
 
-void KeepXErrorsNonFatal()
+void MPVState::KeepXErrorsNonFatal()
 {
     XSetErrorHandler(&nonFatalXError);
 }
@@ -325,7 +325,7 @@ int TMPVBasePlayer::StartHandle(const TStartOptions& options, TStartMode mode)
     mpv_handle* h = mpv_create();
     // The handle of a failed start goes; its output may have put Xlib's fatal handler back.
     if (m_hMPV.Reset(h))
-        KeepXErrorsNonFatal();
+        MPVState::KeepXErrorsNonFatal();
     if (!h) {
         // libmpv also refuses to start while LC_NUMERIC is not "C".
         Log(QStringLiteral("mpv_create=%1").arg(MPV_ERROR_NOMEM), true);
@@ -420,7 +420,7 @@ int TMPVBasePlayer::ClosePlayer()
         m_nEventThreadId = std::thread::id();
     }
     if (m_hMPV.Reset())
-        KeepXErrorsNonFatal();
+        MPVState::KeepXErrorsNonFatal();
     return 0;
 }
 
