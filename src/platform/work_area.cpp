@@ -13,15 +13,6 @@ namespace {
 
 using Edge = TStrut::Edge;
 
-std::vector<uint32_t> Cardinals(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
-{
-    XcbReply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr));
-    if (!r || r->format != 32)
-        return {};
-    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
-    return {v, v + xcb_get_property_value_length(r.get()) / 4};
-}
-
 xcb_get_property_cookie_t AskProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                                       xcb_atom_t type, uint32_t values)
 {
@@ -35,21 +26,11 @@ bool ManagerRuns(xcb_connection_t* c, xcb_window_t root)
     const xcb_atom_t check = InternAtom(c, "_NET_SUPPORTING_WM_CHECK");
     if (check == XCB_ATOM_NONE)
         return false;
-    const std::vector<uint32_t> named = Cardinals(c, AskProperty(c, root, check, XCB_ATOM_WINDOW, 1));
+    const std::vector<uint32_t> named = Property32Reply(c, AskProperty(c, root, check, XCB_ATOM_WINDOW, 1));
     if (named.empty())
         return false;
-    const std::vector<uint32_t> self = Cardinals(c, AskProperty(c, named.front(), check, XCB_ATOM_WINDOW, 1));
+    const std::vector<uint32_t> self = Property32Reply(c, AskProperty(c, named.front(), check, XCB_ATOM_WINDOW, 1));
     return !self.empty() && self.front() == named.front();
-}
-
-bool ManagerSupports(xcb_connection_t* c, xcb_window_t root, const char* name)
-{
-    const xcb_atom_t supported = InternAtom(c, "_NET_SUPPORTED");
-    const xcb_atom_t wanted = InternAtom(c, name);
-    if (supported == XCB_ATOM_NONE || wanted == XCB_ATOM_NONE || !ManagerRuns(c, root))
-        return false;
-    const std::vector<uint32_t> atoms = Cardinals(c, AskProperty(c, root, supported, XCB_ATOM_ATOM, 4096));
-    return std::find(atoms.begin(), atoms.end(), wanted) != atoms.end();
 }
 
 // Whether the strip's span along its edge [first, last] meets the range [from, to].
@@ -159,9 +140,9 @@ std::optional<TWorkAreaFacts> ReadWorkAreaFacts()
 
     TWorkAreaFacts facts;
     XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    const std::vector<uint32_t> areas = Cardinals(c, areasCookie);
-    const std::vector<uint32_t> desktop = Cardinals(c, currentCookie);
-    std::vector<uint32_t> list = Cardinals(c, clientsCookie);
+    const std::vector<uint32_t> areas = Property32Reply(c, areasCookie);
+    const std::vector<uint32_t> desktop = Property32Reply(c, currentCookie);
+    std::vector<uint32_t> list = Property32Reply(c, clientsCookie);
     XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, nullptr));
     if (!geometry || areas.size() < 4)
         return std::nullopt;
@@ -191,9 +172,9 @@ std::optional<TWorkAreaFacts> ReadWorkAreaFacts()
                          AskProperty(c, w, strut, XCB_ATOM_CARDINAL, 4)});
     for (const Asked& a : asked) {
         XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, a.attributes, nullptr));
-        std::vector<uint32_t> values = Cardinals(c, a.partial);
+        std::vector<uint32_t> values = Property32Reply(c, a.partial);
         if (values.size() < 12)
-            values = Cardinals(c, a.strut);
+            values = Property32Reply(c, a.strut);
         else
             xcb_discard_reply(c, a.strut.sequence);
         // A hidden panel reserves nothing.
@@ -214,23 +195,17 @@ std::optional<QMargins> FrameExtents(uint32_t window, int waitMs)
     if (extents == XCB_ATOM_NONE)
         return std::nullopt;
     const auto read = [&]() -> std::optional<QMargins> {
-        const std::vector<uint32_t> v = Cardinals(c, AskProperty(c, window, extents, XCB_ATOM_CARDINAL, 4));
+        const std::vector<uint32_t> v = Property32Reply(c, AskProperty(c, window, extents, XCB_ATOM_CARDINAL, 4));
         if (v.size() < 4 || *std::max_element(v.begin(), v.end()) > uint32_t(INT16_MAX))
             return std::nullopt;
         return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
     };
     if (auto known = read())
         return known;
-    const xcb_window_t root = DefaultRootWindow(c);
-    if (waitMs <= 0 || !ManagerSupports(c, root, "_NET_REQUEST_FRAME_EXTENTS"))
+    const xcb_atom_t request = InternAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    if (waitMs <= 0 || !ManagerRuns(c, DefaultRootWindow(c)) || !WindowManagerSupports(c, request))
         return std::nullopt;
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = InternAtom(c, "_NET_REQUEST_FRAME_EXTENTS", true);
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
+    SendToWindowManager(c, window, request, 0);
     xcb_flush(c);
     // The manager answers by setting the property; it usually has within a millisecond.
     QElapsedTimer waited;

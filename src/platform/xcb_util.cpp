@@ -54,15 +54,53 @@ xcb_atom_t InternAtom(xcb_connection_t* conn, const char* name, bool create)
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+namespace {
+
+std::vector<uint32_t> Values32(const xcb_get_property_reply_t* r)
+{
+    if (!r || r->format != 32)
+        return {};
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+    return {v, v + xcb_get_property_value_length(r) / 4};
+}
+
+}  // namespace
+
 std::vector<uint32_t> ReadProperty32(xcb_connection_t* conn, xcb_window_t window, xcb_atom_t property,
                                      xcb_atom_t type)
 {
     XcbReply<xcb_get_property_reply_t> r(
         xcb_get_property_reply(conn, xcb_get_property(conn, 0, window, property, type, 0, 4096), nullptr));
-    if (!r || r->format != 32 || r->type != type)
-        return {};
-    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
-    return {v, v + xcb_get_property_value_length(r.get()) / 4};
+    return r && r->type == type ? Values32(r.get()) : std::vector<uint32_t>();
+}
+
+std::vector<uint32_t> Property32Reply(xcb_connection_t* conn, xcb_get_property_cookie_t cookie)
+{
+    XcbReply<xcb_get_property_reply_t> r(xcb_get_property_reply(conn, cookie, nullptr));
+    return Values32(r.get());
+}
+
+bool WindowManagerSupports(xcb_connection_t* conn, xcb_atom_t atom)
+{
+    const xcb_atom_t supported = InternAtom(conn, "_NET_SUPPORTED");
+    if (supported == XCB_ATOM_NONE || atom == XCB_ATOM_NONE)
+        return false;
+    const xcb_window_t root = DefaultRootWindow(conn);
+    uint32_t offset = 0;
+    for (;;) {
+        XcbReply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+            conn, xcb_get_property(conn, 0, root, supported, XCB_ATOM_ATOM, offset, 1024), nullptr));
+        if (!r || r->format != 32)
+            return false;
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
+        const int n = xcb_get_property_value_length(r.get()) / 4;
+        for (int i = 0; i < n; ++i)
+            if (atoms[i] == atom)
+                return true;
+        if (r->bytes_after == 0)
+            return false;
+        offset += uint32_t(n);
+    }
 }
 
 void SendToWindowManager(xcb_connection_t* conn, xcb_window_t window, xcb_atom_t type, uint32_t d0, uint32_t d1,
