@@ -5,16 +5,53 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testsupport {
 
 namespace {
 constexpr uid_t kOrdinaryUser = 65534;  // nobody
+
+// Whether any user may reach `folder`: every folder on its way lets others pass.
+bool reachableByOthers(const QString& folder)
+{
+    for (QDir d(folder);; ) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(d.absolutePath()).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+        if (d.isRoot())
+            return true;
+        d.cdUp();
+    }
 }
+
+// The program as the ordinary user can start it. A checkout in a private folder (a clone
+// made in `mktemp -d`) keeps that user from the build folder: the launcher and the program
+// are then linked (copied where no link can be made) into a folder of the home, side by side
+// as the launcher wants them.
+QString programFor(const FreshHome& home, bool ordinary)
+{
+    const QString built = binaryDir();
+    if (!ordinary || ::geteuid() != 0 || reachableByOthers(built))
+        return built + QStringLiteral("/vantrelo");
+    const QString bin = home.dir.path() + QStringLiteral("/.program");
+    QDir().mkpath(bin);
+    ::chmod(QFile::encodeName(bin).constData(), 0755);
+    for (const char* name : {"vantrelo", "vantrelo-app"}) {
+        const QString from = built + QLatin1Char('/') + QLatin1String(name);
+        const QString to = bin + QLatin1Char('/') + QLatin1String(name);
+        if (!QFileInfo::exists(to) &&
+            ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+            QFile::copy(from, to);
+    }
+    return bin + QStringLiteral("/vantrelo");
+}
+}  // namespace
 
 bool GiveToOrdinaryUser(const QString& path)
 {
@@ -67,7 +104,7 @@ void startAsUser(QProcess& app, const FreshHome& home, const QString& display, c
             ::_exit(127);
     });
     app.setProcessChannelMode(session.readStandardError ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
-    app.start(binaryDir() + QStringLiteral("/vantrelo"), {});
+    app.start(programFor(home, session.ordinaryUser), {});
 }
 
 QString howItEnded(QProcess& app, int ms, int exitCode)
