@@ -558,12 +558,15 @@ void TestUserStartDisplay::programsItStartsGetTheSessionsEnvironment()
     QCOMPARE(opener.urls(), QList<QUrl>{QUrl(QLatin1String(kProductPage))});
     QVERIFY2(ending.isEmpty(), qPrintable(ending));
 
-    const QProcessEnvironment received = opener.lastEnvironment();
+    const QByteArrayList received = opener.lastEnvironment();
     QStringList differ;
-    for (const auto& [name, value] : given)
-        if (received.value(name, QStringLiteral("(not set)")) != value)
-            differ << QStringLiteral("%1=%2 given, %3 received").arg(name, value, received.value(name, QStringLiteral("(not set)")));
-    if (received.contains(notGiven))
+    for (const auto& [name, value] : given) {
+        const QString got = QString::fromLocal8Bit(
+            testsupport::EnvironmentValue(received, name.toLocal8Bit()).value_or(QByteArrayLiteral("(not set)")));
+        if (got != value)
+            differ << QStringLiteral("%1=%2 given, %3 received").arg(name, value, got);
+    }
+    if (testsupport::EnvironmentValue(received, notGiven.toLocal8Bit()))
         differ << notGiven + QStringLiteral(" not given, received");
     QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QStringLiteral("; "))));
 }
