@@ -77,10 +77,10 @@ void guarded(QWidget* owner, const char* what, F&& step)
     }
 }
 
-// Every menu item with keys names them as the menu table writes them ("Ctrl+Alt+Left"), after
-// a tab, in the text itself: from the shortcut alone the menu would write Qt's translation of
-// the key names ("Ctrl+Alt+Влево"). Again after each change of the items' texts.
-void writeKeysAsTheTableDoes(const QMenuBar* bar)
+// Every menu item with keys writes them in their English form ("Ctrl+Alt+Left"), after a tab,
+// in the text itself: from the shortcut alone the menu would write Qt's translation of the key
+// names ("Ctrl+Alt+Влево"). Again after each change of the items' texts.
+void writeKeysInTheirEnglishForm(const QMenuBar* bar)
 {
     for (const QMenu* menu : bar->findChildren<QMenu*>())
         for (QAction* a : menu->actions())
@@ -463,7 +463,7 @@ void TfMain::buildMenus()
     mmHelp->addSeparator();
     mmmAbout = Act_About;
     mmHelp->addAction(Act_About);
-    writeKeysAsTheTableDoes(ToolbarMainMenu);
+    writeKeysInTheirEnglishForm(ToolbarMainMenu);
 }
 
 void TfMain::FormCreate()
@@ -659,6 +659,9 @@ void TfMain::finishFirstShowing()
     for (TfMonitorProject* P : m_editors)
         connect(P, &TfMonitorProject::ProjectChanged, this, &TfMain::ScheduleSave);
     emit ProjectsLoaded();
+    if (m_closeRequested && !m_closeApproved)
+        FormCloseQuery();
+    m_closeRequested = false;
 }
 
 void TfMain::TabsProjectActiveTabChanged(int index)
@@ -1002,7 +1005,7 @@ void TfMain::ApplyLanguage()
     mmHelp->setTitle(m_language.Text(LangText::MenuHelp));
     mmmHomePage->setText(m_language.Text(LangText::ProgramWebsite));
     Act_About->setText(m_language.Text(LangText::About));
-    writeKeysAsTheTableDoes(ToolbarMainMenu);
+    writeKeysInTheirEnglishForm(ToolbarMainMenu);
     for (bool vertical : {true, false})
         if (TMyMonitorsScreen* list = LiveViewList(vertical))
             for (int i = 0; i < list->Count(); ++i)
@@ -1057,10 +1060,12 @@ void TfMain::closeEvent(QCloseEvent* event)
             QCoreApplication::exit(0);
         return;
     }
-    // The question is asked without blocking; OK closes the window again. While the first
-    // showing builds the sets a close request is refused.
+    // The question is asked without blocking; OK closes the window again. A close requested
+    // while the first showing builds the sets is asked once they are built.
     event->ignore();
-    if (!m_building && FReady)
+    if (m_building || !FReady)
+        m_closeRequested = true;
+    else
         FormCloseQuery();
 }
 

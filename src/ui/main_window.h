@@ -300,6 +300,7 @@ private:
     bool m_shown = false;
     bool m_building = false;  // the first showing is still building the sets
     bool m_closeApproved = false;
+    bool m_closeRequested = false;  // a close came while the sets were built: asked after
     // Saving: the projects are loaded, so a save writes them back whole; a change waits.
     bool m_projectsLoaded = false;
     bool m_savePending = false;

@@ -10,6 +10,7 @@
 #include "liveview/monitor_screen.h"
 #include "liveview/monitor_views.h"
 #include "support/testsupport.h"
+#include "support/x_connection.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -193,7 +194,7 @@ private Q_SLOTS:
 private:
     void setEdid(const QString& output, const QByteArray& edid);
     void setProperty(const QString& output, xcb_atom_t atom, uint8_t format, const QByteArray& data);
-    xcb_connection_t* m_conn = nullptr;
+    testsupport::OwnXConnection m_conn;
     xcb_atom_t m_edidAtom = 0;
     xcb_atom_t m_connectorAtom = 0;
     std::map<QString, xcb_randr_output_t> m_outputs;  // by name
@@ -204,16 +205,16 @@ private:
 
 void TestMonitorScreenDisplay::initTestCase()
 {
-    m_conn = xcb_connect(nullptr, nullptr);
-    QVERIFY(!xcb_connection_has_error(m_conn));
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root;
+    m_conn.reset(xcb_connect(nullptr, nullptr));
+    QVERIFY(!xcb_connection_has_error(m_conn.get()));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_conn.get())).data->root;
     auto* res = xcb_randr_get_screen_resources_current_reply(
-        m_conn, xcb_randr_get_screen_resources_current(m_conn, root), nullptr);
+        m_conn.get(), xcb_randr_get_screen_resources_current(m_conn.get(), root), nullptr);
     QVERIFY(res);
     const xcb_randr_output_t* outs = xcb_randr_get_screen_resources_current_outputs(res);
     for (int i = 0; i < xcb_randr_get_screen_resources_current_outputs_length(res); ++i) {
         auto* info = xcb_randr_get_output_info_reply(
-            m_conn, xcb_randr_get_output_info(m_conn, outs[i], res->config_timestamp), nullptr);
+            m_conn.get(), xcb_randr_get_output_info(m_conn.get(), outs[i], res->config_timestamp), nullptr);
         if (!info)
             continue;
         const QString name = QString::fromLatin1(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info)),
@@ -227,7 +228,8 @@ void TestMonitorScreenDisplay::initTestCase()
         if (!m_outputs.count(QLatin1String(n)) || ScreenIndexByName(QLatin1String(n)) < 0)
             QSKIP("needs the Xorg dummy display of scripts/virtual-display (DUMMY0..2 active)");
     for (auto [name, out] : {std::pair{"EDID", &m_edidAtom}, std::pair{"CONNECTOR_ID", &m_connectorAtom}}) {
-        auto* atom = xcb_intern_atom_reply(m_conn, xcb_intern_atom(m_conn, 0, uint16_t(strlen(name)), name), nullptr);
+        auto* atom = xcb_intern_atom_reply(m_conn.get(), xcb_intern_atom(m_conn.get(), 0, uint16_t(strlen(name)), name),
+                                           nullptr);
         QVERIFY(atom);
         *out = atom->atom;
         std::free(atom);
@@ -250,9 +252,9 @@ void TestMonitorScreenDisplay::setProperty(const QString& output, xcb_atom_t ato
                                            const QByteArray& data)
 {
     xcb_generic_error_t* err = xcb_request_check(
-        m_conn, data.isEmpty()
-                    ? xcb_randr_delete_output_property_checked(m_conn, m_outputs[output], atom)
-                    : xcb_randr_change_output_property_checked(m_conn, m_outputs[output], atom,
+        m_conn.get(), data.isEmpty()
+                    ? xcb_randr_delete_output_property_checked(m_conn.get(), m_outputs[output], atom)
+                    : xcb_randr_change_output_property_checked(m_conn.get(), m_outputs[output], atom,
                                                                XCB_ATOM_INTEGER, format, XCB_PROP_MODE_REPLACE,
                                                                uint32_t(data.size() / (format / 8)),
                                                                data.constData()));
@@ -268,8 +270,7 @@ void TestMonitorScreenDisplay::cleanupTestCase()
         setEdid(QStringLiteral("DUMMY2"), {});
         setProperty(QStringLiteral("DUMMY0"), m_connectorAtom, 32, {});
     }
-    if (m_conn)
-        xcb_disconnect(m_conn);
+    m_conn.reset();
 }
 
 void TestMonitorScreenDisplay::monitorListNamesAndTiles()
@@ -553,8 +554,8 @@ void TestMonitorScreenDisplay::withoutRenderTheCaptureIsFullSize()
     QVERIFY(grabber);
 
     // A window of a known colour on that server.
-    xcb_connection_t* c = xcb_connect(server.display().constData(), nullptr);
-    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> closer(c, xcb_disconnect);
+    const testsupport::OwnXConnection connection(xcb_connect(server.display().constData(), nullptr));
+    xcb_connection_t* c = connection.get();
     QVERIFY(!xcb_connection_has_error(c));
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_query_extension_reply_t* render = xcb_get_extension_data(c, &xcb_render_id);

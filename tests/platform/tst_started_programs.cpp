@@ -22,14 +22,21 @@ using testsupport::waitUntil;
 namespace {
 
 // What a desktop session gives the process at its start; main() starts the test again with
-// these in its environment.
-constexpr const char* kStartedWith[][2] = {
-    {"QT_QPA_PLATFORM", "wayland;xcb"},
-    {"QT_SCALE_FACTOR", "1.5"},
-    {"QT_SCREEN_SCALE_FACTORS", "DP-1=2;HDMI-1=1.25"},
-    {"QT_ENABLE_HIGHDPI_SCALING", "1"},
-    {"QT_AUTO_SCREEN_SCALE_FACTOR", "1"},
-    {"VANTRELO_TEST_ORDINARY", "a b 'c' $d"},
+// these in its environment. An environment is bytes: names and values need not be UTF-8.
+struct StartVariable {
+    const char* tag;
+    const char* name;
+    const char* value;
+};
+constexpr StartVariable kStartedWith[] = {
+    {"QT_QPA_PLATFORM", "QT_QPA_PLATFORM", "wayland;xcb"},
+    {"QT_SCALE_FACTOR", "QT_SCALE_FACTOR", "1.5"},
+    {"QT_SCREEN_SCALE_FACTORS", "QT_SCREEN_SCALE_FACTORS", "DP-1=2;HDMI-1=1.25"},
+    {"QT_ENABLE_HIGHDPI_SCALING", "QT_ENABLE_HIGHDPI_SCALING", "1"},
+    {"QT_AUTO_SCREEN_SCALE_FACTOR", "QT_AUTO_SCREEN_SCALE_FACTOR", "1"},
+    {"ordinary", "VANTRELO_TEST_ORDINARY", "a b 'c' $d"},
+    {"Latin-1 value", "VANTRELO_TEST_LATIN1", "caf\xe9 \xff\xfe"},
+    {"Latin-1 name, cut UTF-8 value", "VANTRELO_TEST_\xc9T\xc9", "\xd0\x97\xd0"},
 };
 constexpr auto kNotAtStart = "VANTRELO_TEST_NOT_AT_START";
 constexpr auto kRestarted = "VANTRELO_TEST_STARTED_WITH_THE_TABLE";
@@ -40,15 +47,18 @@ class TestStartedPrograms : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void init();
     void startedProgramsGetTheStartEnvironment_data();
     void startedProgramsGetTheStartEnvironment();
     void linksTravelAsOneArgument_data();
     void linksTravelAsOneArgument();
+    void argumentsReachTheProgramVerbatim_data();
+    void argumentsReachTheProgramVerbatim();
     void aProgramThatIsNotThereIsReported();
 
 private:
     testsupport::FakeDesktopOpener m_opener;
-    QProcessEnvironment m_received;  // what the opener got, after the process changed its own
+    QByteArrayList m_received;  // what the opener got, after the process changed its own
 };
 
 void TestStartedPrograms::initTestCase()
@@ -64,34 +74,39 @@ void TestStartedPrograms::initTestCase()
     QVERIFY(OpenWithDesktop(QUrl(QStringLiteral("https://example.org/"))));
     QVERIFY(waitUntil([&] { return !m_opener.urls().isEmpty(); }, 10000));
     m_received = m_opener.lastEnvironment();
-    m_opener.clear();
+}
+
+void TestStartedPrograms::init()
+{
+    m_opener.clear();  // what an earlier test or row asked for
 }
 
 void TestStartedPrograms::startedProgramsGetTheStartEnvironment_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("name");
     QTest::addColumn<bool>("set");
-    QTest::addColumn<QString>("value");
-    for (const auto& [name, value] : kStartedWith)
-        QTest::newRow(name) << QString::fromLatin1(name) << true << QString::fromLatin1(value);
-    QTest::newRow(kNotAtStart) << QString::fromLatin1(kNotAtStart) << false << QString();
+    QTest::addColumn<QByteArray>("value");
+    for (const StartVariable& v : kStartedWith)
+        QTest::newRow(v.tag) << QByteArray(v.name) << true << QByteArray(v.value);
+    QTest::newRow(kNotAtStart) << QByteArray(kNotAtStart) << false << QByteArray();
 }
 
 void TestStartedPrograms::startedProgramsGetTheStartEnvironment()
 {
-    QFETCH(QString, name);
+    QFETCH(QByteArray, name);
     QFETCH(bool, set);
-    QFETCH(QString, value);
+    QFETCH(QByteArray, value);
     QVERIFY(!m_received.isEmpty());
-    QCOMPARE(m_received.contains(name), set);
-    QCOMPARE(m_received.value(name), value);
+    const std::optional<QByteArray> received = testsupport::EnvironmentValue(m_received, name);
+    QCOMPARE(received.has_value(), set);
+    QCOMPARE(received.value_or(QByteArray()), value);
 }
 
 void TestStartedPrograms::linksTravelAsOneArgument_data()
 {
     QTest::addColumn<QUrl>("url");
     QTest::newRow("web link with shell characters")
-        << QUrl(QStringLiteral("https://example.org/a b/'x';$(touch SHELL-RAN)&y=\"1\""));
+        << QUrl(QStringLiteral("https://example.org/a b/'x';$(id)&y=\"1\""));
     QTest::newRow("mail with a subject")
         << QUrl(QStringLiteral("mailto:support@example.org?subject=Vantrelo [2024.11.17]"));
     QTest::newRow("folder with Cyrillic, blanks and quotes")
@@ -109,8 +124,28 @@ void TestStartedPrograms::linksTravelAsOneArgument()
     const QString got = asked.first().toString(QUrl::FullyEncoded);
     QCOMPARE(got, url.toString(QUrl::FullyEncoded));
     QVERIFY(!got.contains(QLatin1Char(' ')));
-    QVERIFY(!QFile::exists(QStringLiteral("SHELL-RAN")));
-    m_opener.clear();
+}
+
+void TestStartedPrograms::argumentsReachTheProgramVerbatim_data()
+{
+    // What a shell would run if an argument went through one; %1 is a file it would make.
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("command substitution") << QStringLiteral("/srv/show/$(touch %1)");
+    QTest::newRow("backticks") << QStringLiteral("/srv/show/`touch %1`");
+    QTest::newRow("command separator") << QStringLiteral("/srv/show;touch %1;x");
+}
+
+void TestStartedPrograms::argumentsReachTheProgramVerbatim()
+{
+    QFETCH(QString, argument);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ran = dir.filePath(QStringLiteral("SHELL-RAN"));
+    const QString given = argument.arg(ran);
+    QVERIFY(StartProgram(QStringLiteral("xdg-open"), {given}));
+    QVERIFY(waitUntil([&] { return !m_opener.arguments().isEmpty(); }, 10000));
+    QCOMPARE(m_opener.arguments(), QByteArrayList{given.toLocal8Bit()});
+    QVERIFY(!QFile::exists(ran));
 }
 
 void TestStartedPrograms::aProgramThatIsNotThereIsReported()
@@ -132,8 +167,8 @@ int main(int argc, char** argv)
     // The table's variables belong to the environment the process starts with: the test runs
     // again with them.
     if (!qEnvironmentVariableIsSet(kRestarted)) {
-        for (const auto& [name, value] : kStartedWith)
-            ::setenv(name, value, 1);
+        for (const StartVariable& v : kStartedWith)
+            ::setenv(v.name, v.value, 1);
         ::unsetenv(kNotAtStart);
         ::setenv(kRestarted, "1", 1);
         ::execv("/proc/self/exe", argv);

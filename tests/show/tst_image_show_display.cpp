@@ -143,7 +143,7 @@ void TestImageShowDisplay::imageShowCoversSecondMonitorOnly()
     checkUntouched(2);
 
     // The window manager's close request is ignored; the program's close hides it.
-    testsupport::sendDeleteWindow(&show);
+    QVERIFY(testsupport::sendDeleteWindow(&show));
     QTest::qWait(300);
     QVERIFY(show.isVisible());
     QVERIFY(near(grabMonitor(1).pixel(probes[0]), kRed));

@@ -175,7 +175,7 @@ void TestVideoShowDisplay::windowManagerCloseIsRefused()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(waitUntil([&] { return w.FPlayer->GetState() == TMPVPlayerState::mpsPlay; }, 10000));
     // Alt+F4 and the like do nothing, as on the image show.
-    testsupport::sendDeleteWindow(&w);
+    QVERIFY(testsupport::sendDeleteWindow(&w));
     QTest::qWait(500);
     QVERIFY(w.isVisible());
     QVERIFY(project.controlsVisible);

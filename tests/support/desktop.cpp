@@ -1,5 +1,7 @@
 #include "support/desktop.h"
 
+#include "support/x_connection.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QWidget>
@@ -150,20 +152,27 @@ QRect freeAreaOf(const QRect& monitor)
     return free;
 }
 
-void sendDeleteWindow(QWidget* w)
+bool sendDeleteWindow(uint32_t window)
 {
-    xcb_connection_t* c = connection();
+    const OwnXDisplay d = ConnectOwnDisplay();
+    xcb_connection_t* c = d.conn.get();
     if (!c)
-        return;
+        return false;
     xcb_client_message_event_t ev{};
     ev.response_type = XCB_CLIENT_MESSAGE;
     ev.format = 32;
-    ev.window = xcb_window_t(w->winId());
+    ev.window = window;
     ev.type = atom(c, "WM_PROTOCOLS");
     ev.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
     ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
-    xcb_flush(c);
+    const Reply<xcb_generic_error_t> error(xcb_request_check(
+        c, xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev))));
+    return !error && ev.type != XCB_ATOM_NONE && ev.data.data32[0] != XCB_ATOM_NONE;
+}
+
+bool sendDeleteWindow(QWidget* w)
+{
+    return sendDeleteWindow(uint32_t(w->winId()));
 }
 
 int64_t rootCardinal(const char* property, int index)

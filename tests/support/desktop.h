@@ -28,8 +28,10 @@ QRect frameOf(uint32_t window);
 // The part of `monitor` free for windows as a user sees it: clear of the panels that stand
 // along its edges.
 QRect freeAreaOf(const QRect& monitor);
-// Sends what a window manager sends when the user closes the window (Alt+F4).
-void sendDeleteWindow(QWidget* w);
+// Sends what a window manager sends when the user closes the window (Alt+F4), on a connection
+// of its own; true once the server has delivered it.
+bool sendDeleteWindow(uint32_t window);
+bool sendDeleteWindow(QWidget* w);
 // Value `index` of a CARDINAL property of the root window (_NET_CURRENT_DESKTOP,
 // _NET_NUMBER_OF_DESKTOPS, _NET_DESKTOP_GEOMETRY); -1 when it is not set.
 int64_t rootCardinal(const char* property, int index = 0);

@@ -44,15 +44,23 @@ FakeDesktopOpener::~FakeDesktopOpener()
         qputenv("PATH", m_path);
 }
 
-QList<QUrl> FakeDesktopOpener::urls() const
+QByteArrayList FakeDesktopOpener::arguments() const
 {
     QFile f(m_dir.filePath(QStringLiteral("asked")));
-    QList<QUrl> urls;
+    QByteArrayList asked;
     if (!f.open(QIODevice::ReadOnly))
-        return urls;
+        return asked;
     for (const QByteArray& line : f.readAll().split('\n'))
         if (!line.isEmpty() && !line.startsWith(kMark))
-            urls.append(QUrl(QString::fromLocal8Bit(line)));
+            asked.append(line);
+    return asked;
+}
+
+QList<QUrl> FakeDesktopOpener::urls() const
+{
+    QList<QUrl> urls;
+    for (const QByteArray& argument : arguments())
+        urls.append(QUrl(QString::fromLocal8Bit(argument)));
     return urls;
 }
 
@@ -70,7 +78,7 @@ QList<QUrl> FakeDesktopOpener::urlsSoFar(int ms)
     return urls();
 }
 
-QProcessEnvironment FakeDesktopOpener::lastEnvironment() const
+QByteArrayList FakeDesktopOpener::lastEnvironment() const
 {
     return ReadEnvironmentRecord(m_dir.filePath(QStringLiteral("environ")));
 }
@@ -79,6 +87,14 @@ void FakeDesktopOpener::clear()
 {
     QFile::remove(m_dir.filePath(QStringLiteral("asked")));
     QFile::remove(m_dir.filePath(QStringLiteral("environ")));
+}
+
+std::optional<QByteArray> EnvironmentValue(const QByteArrayList& env, const QByteArray& name)
+{
+    for (const QByteArray& entry : env)
+        if (entry.startsWith(name + '='))
+            return entry.mid(name.size() + 1);
+    return std::nullopt;
 }
 
 }  // namespace testsupport

@@ -1,13 +1,16 @@
 // A stand-in for the desktop's opener (xdg-open), first in PATH while it lives: it records each
-// link it is asked to open and the environment it was started with, and opens nothing.
+// link it is asked to open (its first argument, byte for byte) and the environment it was
+// started with, and opens nothing.
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <optional>
 
 namespace testsupport {
 
@@ -22,15 +25,19 @@ public:
     bool isValid() const { return m_valid; }
     // The folder that holds the stand-in, to put first in the PATH of a program started by a test.
     QString folder() const { return m_dir.path(); }
-    // The links asked for so far, in order (the stand-in runs detached: wait for them).
+    // The first arguments it was started with so far, in order, as it got them (the stand-in
+    // runs detached: wait for them).
+    QByteArrayList arguments() const;
+    // The same read as links.
     QList<QUrl> urls() const;
     // The links asked for before this call, once they have come: the stand-in is started once
     // more with a mark of the test's own, which is waited for (up to `ms`); marks are never
     // listed. Empty when the mark does not come. For "nothing was opened", where there is
     // nothing else to wait for.
     QList<QUrl> urlsSoFar(int ms = 10000);
-    // The environment the last call started with; empty before the first.
-    QProcessEnvironment lastEnvironment() const;
+    // The environment the last call started with, its "NAME=value" entries byte for byte;
+    // empty before the first.
+    QByteArrayList lastEnvironment() const;
     // Forgets the calls so far.
     void clear();
 
@@ -40,5 +47,8 @@ private:
     bool m_valid = false;
     int m_marks = 0;
 };
+
+// The value of `name` in the environment entries `env`; nothing when it is not set there.
+std::optional<QByteArray> EnvironmentValue(const QByteArrayList& env, const QByteArray& name);
 
 }  // namespace testsupport

@@ -1,5 +1,7 @@
 #include "support/first_window.h"
 
+#include "support/x_connection.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -12,11 +14,6 @@
 namespace testsupport {
 
 namespace {
-
-struct Disconnect {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
 
 std::optional<uint32_t> pixelAt(xcb_connection_t* c, xcb_window_t root, QPoint at)
 {
@@ -37,7 +34,7 @@ std::optional<uint32_t> pixelAt(xcb_connection_t* c, xcb_window_t root, QPoint a
 
 double MsToFirstWindow(const FirstWindowRun& run)
 {
-    const Connection c(xcb_connect(nullptr, nullptr));
+    const OwnXConnection c(xcb_connect(nullptr, nullptr));
     if (!c || xcb_connection_has_error(c.get()))
         return -1;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data->root;

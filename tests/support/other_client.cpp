@@ -6,7 +6,7 @@
 
 namespace testsupport {
 
-OtherClient::OtherClient() : m_display(ConnectDefaultDisplay()) {}
+OtherClient::OtherClient() : m_display(ConnectOwnDisplay()) {}
 
 OtherClient::~OtherClient()
 {
@@ -16,7 +16,6 @@ OtherClient::~OtherClient()
         xcb_ungrab_key(conn(), code, root(), modifiers);
     if (m_window != XCB_WINDOW_NONE)
         xcb_destroy_window(conn(), m_window);
-    xcb_flush(conn());
 }
 
 bool OtherClient::grab(uint16_t modifiers, xcb_keycode_t code)
@@ -33,7 +32,7 @@ void OtherClient::ungrab(uint16_t modifiers, xcb_keycode_t code)
 {
     xcb_ungrab_key(conn(), code, root(), modifiers);
     std::erase(m_grabs, std::pair{modifiers, code});
-    roundTrip();
+    XRoundTrip(conn());
 }
 
 bool OtherClient::showFocusedWindow(QPoint topLeft)
@@ -63,7 +62,7 @@ bool OtherClient::showFocusedWindow(QPoint topLeft)
 int OtherClient::pressesSeen(xcb_keycode_t code)
 {
     // A round trip first: every event sent before it is then in the queue.
-    roundTrip();
+    XRoundTrip(conn());
     int n = 0;
     while (XcbReply<xcb_generic_event_t> ev{xcb_poll_for_event(conn())}) {
         if ((ev->response_type & 0x7f) == XCB_KEY_PRESS &&
@@ -77,11 +76,6 @@ uint16_t OtherClient::pointerMask()
 {
     XcbReply<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(conn(), xcb_query_pointer(conn(), root()), nullptr));
     return r ? r->mask : 0;
-}
-
-void OtherClient::roundTrip()
-{
-    XcbReply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(conn(), xcb_get_input_focus(conn()), nullptr));
 }
 
 }  // namespace testsupport

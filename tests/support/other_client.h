@@ -2,7 +2,7 @@
 // its own, as another program would.
 #pragma once
 
-#include "platform/xcb_util.h"
+#include "support/x_connection.h"
 
 #include <QPoint>
 
@@ -36,9 +36,7 @@ public:
     uint16_t pointerMask();
 
 private:
-    void roundTrip();
-
-    XcbDisplay m_display;
+    OwnXDisplay m_display;
     xcb_window_t m_window = XCB_WINDOW_NONE;
     std::vector<std::pair<uint16_t, xcb_keycode_t>> m_grabs;
 };

@@ -7,6 +7,7 @@
 #include "core/screens.h"
 #include "platform/xcb_util.h"
 #include "support/testsupport.h"
+#include "support/x_connection.h"
 #include "ui/about.h"
 
 #include <QApplication>
@@ -43,7 +44,7 @@ struct ClipboardRead {
 ClipboardRead ReadXClipboard()
 {
     ClipboardRead out;
-    XcbDisplay d = ConnectDefaultDisplay();
+    const testsupport::OwnXDisplay d = testsupport::ConnectOwnDisplay();
     if (!d.conn)
         return out;
     xcb_connection_t* c = d.conn.get();
@@ -79,7 +80,6 @@ ClipboardRead ReadXClipboard()
                                   xcb_get_property_value_length(prop.get()));
     }
     xcb_destroy_window(c, w);
-    xcb_flush(c);
     return out;
 }
 

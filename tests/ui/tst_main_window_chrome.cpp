@@ -114,8 +114,8 @@ private Q_SLOTS:
     void placeMenuMarks_data();
     void placeMenuMarks();
     void closeButtonsNameTheToggleKey();
-    void menuKeysAreWrittenAsTheTableWritesThem_data();
-    void menuKeysAreWrittenAsTheTableWritesThem();
+    void menuKeysAreWrittenInTheirEnglishForm_data();
+    void menuKeysAreWrittenInTheirEnglishForm();
     void placeChangeNudgesThePanel();
     void hiddenPanelsTilesDoNotCapture();
     void placeKeysOncePerPressAndPassedOn();
@@ -609,7 +609,7 @@ void TestMainWindowChrome::placeMenuMarks()
     QVERIFY(!w->pmmShowMonitorViewer->isChecked());
 }
 
-void TestMainWindowChrome::menuKeysAreWrittenAsTheTableWritesThem_data()
+void TestMainWindowChrome::menuKeysAreWrittenInTheirEnglishForm_data()
 {
     QTest::addColumn<QString>("table");  // the builtin table the interface shows
     QTest::addColumn<QString>("item");
@@ -633,7 +633,7 @@ void TestMainWindowChrome::menuKeysAreWrittenAsTheTableWritesThem_data()
     }
 }
 
-void TestMainWindowChrome::menuKeysAreWrittenAsTheTableWritesThem()
+void TestMainWindowChrome::menuKeysAreWrittenInTheirEnglishForm()
 {
     QFETCH(QString, table);
     QFETCH(QString, item);

@@ -8,10 +8,12 @@
 #include "project/project_model.h"
 #include "show/image_show.h"
 #include "support/clips.h"
+#include "support/desktop.h"
 #include "support/image_fixtures.h"
 #include "support/edid_fixture.h"
 #include "support/main_window_start.h"
 #include "support/testsupport.h"
+#include "support/x_connection.h"
 #include "ui/main_window.h"
 #include "ui/monitor_project.h"
 #include "ui/image_viewer.h"
@@ -42,7 +44,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 
@@ -57,14 +58,15 @@ class OutputEdids {
 public:
     OutputEdids() : m_conn(xcb_connect(nullptr, nullptr))
     {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn.get())).data;
         auto* res = xcb_randr_get_screen_resources_current_reply(
-            m_conn, xcb_randr_get_screen_resources_current(m_conn, screen->root), nullptr);
+            m_conn.get(), xcb_randr_get_screen_resources_current(m_conn.get(), screen->root), nullptr);
         if (!res)
             return;
         const xcb_randr_output_t* outs = xcb_randr_get_screen_resources_current_outputs(res);
         for (int i = 0; i < xcb_randr_get_screen_resources_current_outputs_length(res); ++i) {
-            auto* info = xcb_randr_get_output_info_reply(m_conn, xcb_randr_get_output_info(m_conn, outs[i], 0), nullptr);
+            auto* info = xcb_randr_get_output_info_reply(
+                m_conn.get(), xcb_randr_get_output_info(m_conn.get(), outs[i], 0), nullptr);
             if (!info)
                 continue;
             m_outputs[QString::fromLatin1(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info)),
@@ -72,7 +74,7 @@ public:
             std::free(info);
         }
         std::free(res);
-        auto* atom = xcb_intern_atom_reply(m_conn, xcb_intern_atom(m_conn, 0, 4, "EDID"), nullptr);
+        auto* atom = xcb_intern_atom_reply(m_conn.get(), xcb_intern_atom(m_conn.get(), 0, 4, "EDID"), nullptr);
         m_edid = atom ? atom->atom : 0;
         std::free(atom);
     }
@@ -80,18 +82,17 @@ public:
     {
         for (const QString& name : m_set)
             Set(name, {});
-        xcb_disconnect(m_conn);
     }
     bool Set(const QString& output, const QByteArray& edid)
     {
         if (!m_outputs.count(output) || !m_edid)
             return false;
         xcb_void_cookie_t c = edid.isEmpty()
-                                  ? xcb_randr_delete_output_property_checked(m_conn, m_outputs[output], m_edid)
+                                  ? xcb_randr_delete_output_property_checked(m_conn.get(), m_outputs[output], m_edid)
                                   : xcb_randr_change_output_property_checked(
-                                        m_conn, m_outputs[output], m_edid, XCB_ATOM_INTEGER, 8,
+                                        m_conn.get(), m_outputs[output], m_edid, XCB_ATOM_INTEGER, 8,
                                         XCB_PROP_MODE_REPLACE, uint32_t(edid.size()), edid.constData());
-        xcb_generic_error_t* err = xcb_request_check(m_conn, c);
+        xcb_generic_error_t* err = xcb_request_check(m_conn.get(), c);
         const bool ok = !err || edid.isEmpty();
         std::free(err);
         if (!edid.isEmpty())
@@ -100,34 +101,12 @@ public:
     }
 
 private:
-    xcb_connection_t* m_conn;
+    testsupport::OwnXConnection m_conn;
     std::map<QString, xcb_randr_output_t> m_outputs;
     xcb_atom_t m_edid = 0;
     QStringList m_set;
 };
 
-// Asks a window of another client to close, as a window manager does (WM_DELETE_WINDOW).
-bool sendDeleteWindow(quint32 window)
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const auto atom = [c](const char* name) {
-        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : 0;
-        std::free(r);
-        return a;
-    };
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = atom("WM_PROTOCOLS");
-    ev.data.data32[0] = atom("WM_DELETE_WINDOW");
-    ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
-    const bool ok = xcb_flush(c) > 0;
-    xcb_disconnect(c);
-    return ok;
-}
 }  // namespace
 
 class TestMainWindowDisplay : public QObject {
@@ -139,6 +118,7 @@ private Q_SLOTS:
     void cancelKeepsEverythingOkSavesAndCloses();
     void closingEndsTheEventLoopWhileAVideoShows();
     void playersWithoutTheirOutputAreToldOnceAndPlayTheSound();
+    void aCloseDuringTheFirstShowingIsAskedOnceTheSetsAreBuilt();
     void realProgramClosesOnlyAfterOk();
 
 private:
@@ -397,6 +377,27 @@ void TestMainWindowDisplay::playersWithoutTheirOutputAreToldOnceAndPlayTheSound(
     QVERIFY(closeAnswering(*w, QMessageBox::Ok));
 }
 
+void TestMainWindowDisplay::aCloseDuringTheFirstShowingIsAskedOnceTheSetsAreBuilt()
+{
+    TfMain w(m_paths, m_dm.get(), m_language);
+    w.show();
+    // The first showing has only begun: two close requests, no question yet.
+    QVERIFY(!w.FReady);
+    QVERIFY(!w.close());
+    QVERIFY(!w.close());
+    QVERIFY(!w.CloseQuestion());
+    QVERIFY(testsupport::waitUntil([&] { return w.CloseQuestion() != nullptr; }, 15000));
+    QVERIFY(w.FReady);
+    QCOMPARE(w.SetCount(), ScreenCount());
+    QCOMPARE(w.findChildren<QMessageBox*>(QStringLiteral("CloseQuestion")).size(), 1);
+    QVERIFY(w.CloseQuestion()->isVisible());
+    // Answered as any other: Cancel keeps the window, the next close asks again.
+    w.CloseQuestion()->button(QMessageBox::Cancel)->click();
+    QVERIFY(testsupport::waitUntil([&] { return !w.CloseQuestion(); }, 2000));
+    QVERIFY(w.isVisible());
+    QVERIFY(closeAnswering(w, QMessageBox::Ok));
+}
+
 void TestMainWindowDisplay::realProgramClosesOnlyAfterOk()
 {
     QTemporaryDir home;
@@ -419,27 +420,29 @@ void TestMainWindowDisplay::realProgramClosesOnlyAfterOk()
     QVERIFY(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vantrelo v\\.2024\\.11\\.17$"}, &ids));
     const quint32 win = ids.trimmed().split('\n').first().toUInt();
 
-    // A close request is refused until the first showing has built the sets: ask again
-    // until the question shows.
-    const auto answer = [&](const QStringList& keys) {
+    // One close request is enough, also one that comes while the first showing still builds
+    // the sets (the window is up before that ends): the question comes once they are built.
+    // Empty when the question came and took `keys`, what went wrong otherwise.
+    const auto answer = [&](const QStringList& keys) -> QString {
+        if (!testsupport::sendDeleteWindow(win))
+            return QStringLiteral("the close request was not delivered");
         QByteArray box;
-        QElapsedTimer asked;
-        asked.start();
-        while (box.isEmpty() && asked.elapsed() < 20000) {
-            QVERIFY(sendDeleteWindow(win));
-            testsupport::waitUntil([&] {
-                return xdotool({"search", "--onlyvisible", "--name", "^Vantrelo$"}, &box) && !box.isEmpty();
-            }, 1000);
-        }
-        QVERIFY2(!box.isEmpty(), "no close question");
+        if (!testsupport::waitUntil(
+                [&] { return xdotool({"search", "--onlyvisible", "--name", "^Vantrelo$"}, &box) && !box.isEmpty(); },
+                20000))
+            return QStringLiteral("no close question");
         QTest::qWait(300);
-        QVERIFY(xdotool({"windowfocus", "--sync", QString::fromLatin1(box.trimmed().split('\n').first())}));
-        QVERIFY(xdotool(QStringList{"key"} + keys));
+        if (!xdotool({"windowfocus", "--sync", QString::fromLatin1(box.trimmed().split('\n').first())}) ||
+            !xdotool(QStringList{"key"} + keys))
+            return QStringLiteral("the close question could not be answered");
+        return {};
     };
-    answer({"Escape"});  // Cancel
+    const QString cancelled = answer({"Escape"});  // Cancel
+    QVERIFY2(cancelled.isEmpty(), qPrintable(cancelled));
     QVERIFY(!app.waitForFinished(1500));
     QCOMPARE(app.state(), QProcess::Running);
-    answer({"Tab", "Return"});  // from the default Cancel to OK
+    const QString approved = answer({"Tab", "Return"});  // from the default Cancel to OK
+    QVERIFY2(approved.isEmpty(), qPrintable(approved));
     QElapsedTimer t;
     t.start();
     QVERIFY2(app.waitForFinished(3000), "the program did not end after OK");

@@ -534,8 +534,14 @@ void TestUserStartDisplay::programsItStartsGetTheSessionsEnvironment()
     const QString notGiven = QStringLiteral("QT_DEVICE_PIXEL_RATIO");
     QVERIFY(!QProcessEnvironment::systemEnvironment().contains(notGiven));
     session.env.insert(QStringLiteral("PATH"), opener.folder() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    // A session's environment is bytes: a name and a value that are not UTF-8, passed on from
+    // this process's own environment, which keeps them as they are.
+    const QByteArray oddName = "VANTRELO_TEST_\xc9T\xc9";
+    const QByteArray oddValue = "caf\xe9 \xff";
+    qputenv(oddName.constData(), oddValue);
     QProcess app;
     startAsUser(app, home, display.Name(), home.runtime(), session);
+    qunsetenv(oddName.constData());
     QVERIFY(app.waitForStarted());
     const quint32 win = mainWindowOn(display.Name(), 20000);
     if (win == 0)
@@ -558,12 +564,17 @@ void TestUserStartDisplay::programsItStartsGetTheSessionsEnvironment()
     QCOMPARE(opener.urls(), QList<QUrl>{QUrl(QLatin1String(kProductPage))});
     QVERIFY2(ending.isEmpty(), qPrintable(ending));
 
-    const QProcessEnvironment received = opener.lastEnvironment();
+    const QByteArrayList received = opener.lastEnvironment();
     QStringList differ;
-    for (const auto& [name, value] : given)
-        if (received.value(name, QStringLiteral("(not set)")) != value)
-            differ << QStringLiteral("%1=%2 given, %3 received").arg(name, value, received.value(name, QStringLiteral("(not set)")));
-    if (received.contains(notGiven))
+    for (const auto& [name, value] : given) {
+        const QString got = QString::fromLocal8Bit(
+            testsupport::EnvironmentValue(received, name.toLocal8Bit()).value_or(QByteArrayLiteral("(not set)")));
+        if (got != value)
+            differ << QStringLiteral("%1=%2 given, %3 received").arg(name, value, got);
+    }
+    if (testsupport::EnvironmentValue(received, oddName) != oddValue)
+        differ << QStringLiteral("the name and value that are not UTF-8 did not arrive unchanged");
+    if (testsupport::EnvironmentValue(received, notGiven.toLocal8Bit()))
         differ << notGiven + QStringLiteral(" not given, received");
     QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QStringLiteral("; "))));
 }
