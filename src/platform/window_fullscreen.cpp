@@ -8,6 +8,15 @@
 
 #include <algorithm>
 
+namespace {
+
+// Layers of the older desktop hints (_WIN_LAYER): an ordinary window's, and the one above the
+// docks and panels, below the layer of a full-screen window that has the focus.
+constexpr uint32_t kWinLayerNormal = 4;
+constexpr uint32_t kWinLayerAboveDock = 10;
+
+}  // namespace
+
 int WindowManagerMonitorIndex(const QRect& monitor)
 {
     xcb_connection_t* c = QtX11Connection();
@@ -60,6 +69,13 @@ bool AskKeepAbove(uint32_t window, bool above)
         return false;
     SendToWindowManager(c, window, state, above ? kNetWmStateAdd : kNetWmStateRemove, aboveAtom, 0,
                         kSourceNormalApplication);
+    // A manager that also follows the older layer hints keeps a window that stays on top in a
+    // layer below its docks, and lifts a full-screen window above them only while it has the
+    // focus: it is asked for the layer above the docks, or an ordinary window's. Asked after
+    // the state, whose gain puts the window back in the layer of windows that stay on top.
+    const xcb_atom_t layer = InternAtom(c, "_WIN_LAYER", true);
+    if (layer != XCB_ATOM_NONE && WindowManagerSupports(c, layer, "_WIN_PROTOCOLS"))
+        SendToWindowManager(c, window, layer, above ? kWinLayerAboveDock : kWinLayerNormal, XCB_CURRENT_TIME);
     xcb_flush(c);
     return true;
 }

@@ -23,9 +23,10 @@ int WindowManagerMonitorIndex(const QRect& monitor);
 bool SetFullscreenMonitor(uint32_t window, int index, bool mapped);
 
 // Asks the window manager to keep mapped X window `window` above ordinary windows and
-// panels (_NET_WM_STATE_ABOVE), or (`above` false) to stack it as an ordinary window again.
-// Needed once mapped: some managers take no ABOVE that came together with the full-screen
-// state at the mapping. False off the xcb platform.
+// panels (_NET_WM_STATE_ABOVE, and for a manager of the older layer hints the layer above its
+// docks), or (`above` false) to stack it as an ordinary window again. Needed once mapped:
+// some managers take no ABOVE that came together with the full-screen state at the mapping.
+// False off the xcb platform.
 bool AskKeepAbove(uint32_t window, bool above);
 
 // Where X window `window` stands on the root window now, as the server has it (after any
