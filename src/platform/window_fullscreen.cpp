@@ -7,6 +7,8 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -92,6 +94,26 @@ std::optional<QRect> WindowRootGeometry(uint32_t window)
     if (!g || !t)
         return std::nullopt;
     return QRect(t->dst_x, t->dst_y, g->width, g->height);
+}
+
+bool WaitUntilWithdrawn(uint32_t window, int timeoutMs)
+{
+    xcb_connection_t* c = QtX11Connection();
+    if (!c || window == XCB_WINDOW_NONE)
+        return true;
+    const xcb_atom_t wmState = InternAtom(c, "WM_STATE", true);
+    if (wmState == XCB_ATOM_NONE)
+        return true;  // no manager ever took a window on
+    constexpr int kPollMs = 5;
+    for (int waited = 0;; waited += kPollMs) {
+        // Its first value: 0 withdrawn, 1 normal, 3 iconic; gone once the manager let go.
+        const std::vector<uint32_t> state = ReadProperty32(c, window, wmState, wmState);
+        if (state.empty() || state.front() == 0)
+            return true;
+        if (waited >= timeoutMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
 }
 
 bool IsMapNotify(const void* xcbEvent, uint32_t window)

@@ -33,6 +33,12 @@ bool AskKeepAbove(uint32_t window, bool above);
 // move of the window manager's); nothing off the xcb platform or when it cannot be read.
 std::optional<QRect> WindowRootGeometry(uint32_t window);
 
+// Waits at most `timeoutMs` until the window manager has let go of hidden X window `window`
+// (its WM_STATE is gone or withdrawn), as a window is to be mapped again only then: a manager
+// that handles the new mapping before the old withdrawal takes the window's properties away
+// and may leave it unmapped. True once it is withdrawn (or was never taken on).
+bool WaitUntilWithdrawn(uint32_t window, int timeoutMs);
+
 // Whether `xcbEvent` (an xcb_generic_event_t of the application's own connection) tells
 // that `window` was mapped.
 bool IsMapNotify(const void* xcbEvent, uint32_t window);

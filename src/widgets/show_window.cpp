@@ -18,6 +18,9 @@ constexpr int kSettleMs = 250;
 constexpr int kMaxReplacings = 3;
 // Raises over a panel at most this often: a panel that raises itself in turn makes no loop.
 constexpr int kRaiseEveryMs = 1000;
+// How long a showing waits at most for the window manager to let go of the window hidden
+// before; a manager that does not answer leaves the mapping to its own order.
+constexpr int kWithdrawWaitMs = 500;
 
 }  // namespace
 
@@ -70,6 +73,10 @@ void TShowWindow::setVisible(bool visible)
         return;  // the monitor is gone: stay hidden
     MonitorNum = monitor->index;
     m_replacings = 0;
+    // A native window kept from the last showing (the video show's) is mapped again only once
+    // the manager has withdrawn it.
+    if (testAttribute(Qt::WA_WState_Created))
+        WaitUntilWithdrawn(uint32_t(winId()), kWithdrawWaitMs);
     PlaceOn(*monitor);
     // Read by the window manager when it takes the window on: the show stays on its monitor
     // whichever workspace the operator switches to on the main monitor.
