@@ -149,13 +149,15 @@ bool PanelAbove(uint32_t window, const QRect& area)
     return false;
 }
 
-StackingWatch::StackingWatch(std::function<void()> changed) : m_changed(std::move(changed))
+StackingWatch::StackingWatch(std::function<void(Change)> changed) : m_changed(std::move(changed))
 {
     xcb_connection_t* c = QtX11Connection();
     if (!c || !QCoreApplication::instance())
         return;
     m_root = DefaultRootWindow(c);
     m_stacking = InternAtom(c, "_NET_CLIENT_LIST_STACKING", true);
+    m_clients = InternAtom(c, "_NET_CLIENT_LIST", true);
+    m_active = InternAtom(c, "_NET_ACTIVE_WINDOW", true);
     // Removed again by the base class's destructor.
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -168,7 +170,11 @@ bool StackingWatch::nativeEventFilter(const QByteArray& eventType, void* message
     if ((ev->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return false;
     const auto* pn = static_cast<const xcb_property_notify_event_t*>(message);
-    if (pn->window == m_root && pn->atom == m_stacking && m_changed)
-        m_changed();
+    if (pn->window != m_root || pn->atom == XCB_ATOM_NONE || !m_changed)
+        return false;
+    if (pn->atom == m_stacking)
+        m_changed(Change::Order);
+    else if (pn->atom == m_clients || pn->atom == m_active)
+        m_changed(Change::WindowsOrFocus);
     return false;  // others see it too
 }

@@ -47,16 +47,24 @@ bool IsMapNotify(const void* xcbEvent, uint32_t window);
 // window manager's stacking order (_NET_CLIENT_LIST_STACKING). False off the xcb platform.
 bool PanelAbove(uint32_t window, const QRect& area);
 
-// Calls `changed` whenever the window manager's stacking order changes, for as long as it
-// lives (from the root window's _NET_CLIENT_LIST_STACKING, read on the application's own X
-// connection). Does nothing off the xcb platform.
+// Calls `changed` whenever the window manager's stacking order changes, or its windows or the
+// focus, for as long as it lives (from the root window's _NET_CLIENT_LIST_STACKING,
+// _NET_CLIENT_LIST and _NET_ACTIVE_WINDOW, read on the application's own X connection). Does
+// nothing off the xcb platform.
 class StackingWatch : public QAbstractNativeEventFilter {
 public:
-    explicit StackingWatch(std::function<void()> changed);
+    enum class Change {
+        Order,           // only the order: windows raised or lowered
+        WindowsOrFocus,  // a window came or went, or another has the focus
+    };
+    explicit StackingWatch(std::function<void(Change)> changed);
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    std::function<void()> m_changed;
+    std::function<void(Change)> m_changed;
     uint32_t m_root = 0;
-    uint32_t m_stacking = 0;  // the atom, none until a window manager made it
+    // The atoms, none until a window manager made them.
+    uint32_t m_stacking = 0;
+    uint32_t m_clients = 0;
+    uint32_t m_active = 0;
 };
