@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <clocale>
 #include <memory>
 
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void coversThePanelWhileTheMainWindowHasTheFocus_data();
     void coversThePanelWhileTheMainWindowHasTheFocus();
     void raisesOverAPanelThatKeepsItselfOnTopAFewTimesOnly();
+    void onThePrimaryOnlyTheImageShowStaysAbove_data();
+    void onThePrimaryOnlyTheImageShowStaysAbove();
 
 private:
     // Shows `kind` on `monitor`: an image or video loop (a single picture without `loop`),
@@ -430,6 +433,47 @@ void TestShowWindowsDisplay::raisesOverAPanelThatKeepsItselfOnTopAFewTimesOnly()
     qInfo("the panel raised itself at %s ms", qPrintable(times.join(QStringLiteral(", "))));
     QVERIFY2(raisedAt.size() >= 2, "the show never came above the panel");
     QVERIFY2(raisedAt.size() <= 5 && raisedAt.last() < 6000, "the show keeps raising itself over the panel");
+}
+
+void TestShowWindowsDisplay::onThePrimaryOnlyTheImageShowStaysAbove_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("staysAbove");
+    QTest::newRow("image show") << Kind::Image << true;
+    QTest::newRow("video show") << Kind::Video << false;
+    QTest::newRow("black screen") << Kind::Black << false;
+}
+
+void TestShowWindowsDisplay::onThePrimaryOnlyTheImageShowStaysAbove()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, staysAbove);
+    if (!testsupport::underWindowManager())
+        QSKIP("stacking by the focus needs a window manager (VANTRELO_TEST_WM)");
+    const auto primary = ScreenAt(0);
+    QVERIFY(primary && primary->primary);
+    Shows shows;
+    start(shows, kind, primary->deviceName);
+    // The operator's window on the primary, in a colour of its own, takes the focus.
+    const QRgb yellow = qRgb(0xf0, 0xe0, 0x10);
+    QWidget mainWindow;
+    QPalette palette = mainWindow.palette();
+    palette.setColor(QPalette::Window, QColor(yellow));
+    mainWindow.setPalette(palette);
+    mainWindow.setAutoFillBackground(true);
+    mainWindow.setGeometry(primary->rect.adjusted(400, 300, -400, -300));
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    QVERIFY(testsupport::xdotool({"windowactivate", QString::number(mainWindow.winId())}));
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == &mainWindow; }, 5000));
+    const QRect middle = testsupport::contentsOf(uint32_t(mainWindow.winId())).adjusted(50, 50, -50, -50);
+    const auto mainWindowShows = [&] { return shareOf(grabScreen(middle), yellow) > 0.98; };
+    waitUntil(staysAbove ? std::function<bool()>([&] { return !mainWindowShows(); }) : mainWindowShows, 3000);
+    QTest::qWait(500);  // and it stays so
+    if (staysAbove)
+        QVERIFY2(showsOn(middle, colourOf(kind)), "the image show let the main window above it");
+    else
+        QVERIFY2(mainWindowShows(), "the show covers the main window on the primary");
 }
 
 QTEST_MAIN(TestShowWindowsDisplay)
