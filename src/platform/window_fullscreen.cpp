@@ -7,6 +7,17 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Layers of the older desktop hints (_WIN_LAYER): an ordinary window's, and the one above the
+// docks and panels, below the layer of a full-screen window that has the focus.
+constexpr uint32_t kWinLayerNormal = 4;
+constexpr uint32_t kWinLayerAboveDock = 10;
+
+}  // namespace
 
 int WindowManagerMonitorIndex(const QRect& monitor)
 {
@@ -60,6 +71,13 @@ bool AskKeepAbove(uint32_t window, bool above)
         return false;
     SendToWindowManager(c, window, state, above ? kNetWmStateAdd : kNetWmStateRemove, aboveAtom, 0,
                         kSourceNormalApplication);
+    // A manager that also follows the older layer hints keeps a window that stays on top in a
+    // layer below its docks, and lifts a full-screen window above them only while it has the
+    // focus: it is asked for the layer above the docks, or an ordinary window's. Asked after
+    // the state, whose gain puts the window back in the layer of windows that stay on top.
+    const xcb_atom_t layer = InternAtom(c, "_WIN_LAYER", true);
+    if (layer != XCB_ATOM_NONE && WindowManagerSupports(c, layer, "_WIN_PROTOCOLS"))
+        SendToWindowManager(c, window, layer, above ? kWinLayerAboveDock : kWinLayerNormal, XCB_CURRENT_TIME);
     xcb_flush(c);
     return true;
 }
@@ -76,6 +94,26 @@ std::optional<QRect> WindowRootGeometry(uint32_t window)
     if (!g || !t)
         return std::nullopt;
     return QRect(t->dst_x, t->dst_y, g->width, g->height);
+}
+
+bool WaitUntilWithdrawn(uint32_t window, int timeoutMs)
+{
+    xcb_connection_t* c = QtX11Connection();
+    if (!c || window == XCB_WINDOW_NONE)
+        return true;
+    const xcb_atom_t wmState = InternAtom(c, "WM_STATE", true);
+    if (wmState == XCB_ATOM_NONE)
+        return true;  // no manager ever took a window on
+    constexpr int kPollMs = 5;
+    for (int waited = 0;; waited += kPollMs) {
+        // Its first value: 0 withdrawn, 1 normal, 3 iconic; gone once the manager let go.
+        const std::vector<uint32_t> state = ReadProperty32(c, window, wmState, wmState);
+        if (state.empty() || state.front() == 0)
+            return true;
+        if (waited >= timeoutMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
 }
 
 bool IsMapNotify(const void* xcbEvent, uint32_t window)
@@ -111,13 +149,15 @@ bool PanelAbove(uint32_t window, const QRect& area)
     return false;
 }
 
-StackingWatch::StackingWatch(std::function<void()> changed) : m_changed(std::move(changed))
+StackingWatch::StackingWatch(std::function<void(Change)> changed) : m_changed(std::move(changed))
 {
     xcb_connection_t* c = QtX11Connection();
     if (!c || !QCoreApplication::instance())
         return;
     m_root = DefaultRootWindow(c);
     m_stacking = InternAtom(c, "_NET_CLIENT_LIST_STACKING", true);
+    m_clients = InternAtom(c, "_NET_CLIENT_LIST", true);
+    m_active = InternAtom(c, "_NET_ACTIVE_WINDOW", true);
     // Removed again by the base class's destructor.
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -130,7 +170,11 @@ bool StackingWatch::nativeEventFilter(const QByteArray& eventType, void* message
     if ((ev->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return false;
     const auto* pn = static_cast<const xcb_property_notify_event_t*>(message);
-    if (pn->window == m_root && pn->atom == m_stacking && m_changed)
-        m_changed();
+    if (pn->window != m_root || pn->atom == XCB_ATOM_NONE || !m_changed)
+        return false;
+    if (pn->atom == m_stacking)
+        m_changed(Change::Order);
+    else if (pn->atom == m_clients || pn->atom == m_active)
+        m_changed(Change::WindowsOrFocus);
     return false;  // others see it too
 }

@@ -23,14 +23,21 @@ int WindowManagerMonitorIndex(const QRect& monitor);
 bool SetFullscreenMonitor(uint32_t window, int index, bool mapped);
 
 // Asks the window manager to keep mapped X window `window` above ordinary windows and
-// panels (_NET_WM_STATE_ABOVE), or (`above` false) to stack it as an ordinary window again.
-// Needed once mapped: some managers take no ABOVE that came together with the full-screen
-// state at the mapping. False off the xcb platform.
+// panels (_NET_WM_STATE_ABOVE, and for a manager of the older layer hints the layer above its
+// docks), or (`above` false) to stack it as an ordinary window again. Needed once mapped:
+// some managers take no ABOVE that came together with the full-screen state at the mapping.
+// False off the xcb platform.
 bool AskKeepAbove(uint32_t window, bool above);
 
 // Where X window `window` stands on the root window now, as the server has it (after any
 // move of the window manager's); nothing off the xcb platform or when it cannot be read.
 std::optional<QRect> WindowRootGeometry(uint32_t window);
+
+// Waits at most `timeoutMs` until the window manager has let go of hidden X window `window`
+// (its WM_STATE is gone or withdrawn), as a window is to be mapped again only then: a manager
+// that handles the new mapping before the old withdrawal takes the window's properties away
+// and may leave it unmapped. True once it is withdrawn (or was never taken on).
+bool WaitUntilWithdrawn(uint32_t window, int timeoutMs);
 
 // Whether `xcbEvent` (an xcb_generic_event_t of the application's own connection) tells
 // that `window` was mapped.
@@ -40,16 +47,24 @@ bool IsMapNotify(const void* xcbEvent, uint32_t window);
 // window manager's stacking order (_NET_CLIENT_LIST_STACKING). False off the xcb platform.
 bool PanelAbove(uint32_t window, const QRect& area);
 
-// Calls `changed` whenever the window manager's stacking order changes, for as long as it
-// lives (from the root window's _NET_CLIENT_LIST_STACKING, read on the application's own X
-// connection). Does nothing off the xcb platform.
+// Calls `changed` whenever the window manager's stacking order changes, or its windows or the
+// focus, for as long as it lives (from the root window's _NET_CLIENT_LIST_STACKING,
+// _NET_CLIENT_LIST and _NET_ACTIVE_WINDOW, read on the application's own X connection). Does
+// nothing off the xcb platform.
 class StackingWatch : public QAbstractNativeEventFilter {
 public:
-    explicit StackingWatch(std::function<void()> changed);
+    enum class Change {
+        Order,           // only the order: windows raised or lowered
+        WindowsOrFocus,  // a window came or went, or another has the focus
+    };
+    explicit StackingWatch(std::function<void(Change)> changed);
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    std::function<void()> m_changed;
+    std::function<void(Change)> m_changed;
     uint32_t m_root = 0;
-    uint32_t m_stacking = 0;  // the atom, none until a window manager made it
+    // The atoms, none until a window manager made them.
+    uint32_t m_stacking = 0;
+    uint32_t m_clients = 0;
+    uint32_t m_active = 0;
 };

@@ -80,9 +80,9 @@ std::vector<uint32_t> Property32Reply(xcb_connection_t* conn, xcb_get_property_c
     return Values32(r.get());
 }
 
-bool WindowManagerSupports(xcb_connection_t* conn, xcb_atom_t atom)
+bool WindowManagerSupports(xcb_connection_t* conn, xcb_atom_t atom, const char* list)
 {
-    const xcb_atom_t supported = InternAtom(conn, "_NET_SUPPORTED");
+    const xcb_atom_t supported = InternAtom(conn, list);
     if (supported == XCB_ATOM_NONE || atom == XCB_ATOM_NONE)
         return false;
     const xcb_window_t root = DefaultRootWindow(conn);

@@ -46,8 +46,9 @@ std::vector<uint32_t> ReadProperty32(xcb_connection_t* conn, xcb_window_t window
 // The same for a request sent already (several asked at once, their answers read after),
 // whatever the property's type; empty when it is not set or not of format 32.
 std::vector<uint32_t> Property32Reply(xcb_connection_t* conn, xcb_get_property_cookie_t cookie);
-// Whether the window manager lists `atom` in the root window's _NET_SUPPORTED.
-bool WindowManagerSupports(xcb_connection_t* conn, xcb_atom_t atom);
+// Whether the window manager lists `atom` in the root window's `list`: _NET_SUPPORTED, or
+// _WIN_PROTOCOLS for the older desktop hints (layers) that some managers still follow.
+bool WindowManagerSupports(xcb_connection_t* conn, xcb_atom_t atom, const char* list = "_NET_SUPPORTED");
 // Values of the desktop conventions' requests: a state removed or added
 // (_NET_WM_STATE_REMOVE, _NET_WM_STATE_ADD), and a request that comes from a normal
 // application.

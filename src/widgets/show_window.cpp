@@ -16,8 +16,13 @@ constexpr int kSettleMs = 250;
 // Placings again after one of the program's own; a manager that moves the window further
 // keeps it where it put it.
 constexpr int kMaxReplacings = 3;
-// Raises over a panel at most this often: a panel that raises itself in turn makes no loop.
+// Raises over a panel at most this often, and this many times per placing and per window
+// that came or change of the focus: a panel that raises itself in turn makes no loop.
 constexpr int kRaiseEveryMs = 1000;
+constexpr int kMaxRaises = 3;
+// How long a showing waits at most for the window manager to let go of the window hidden
+// before; a manager that does not answer leaves the mapping to its own order.
+constexpr int kWithdrawWaitMs = 500;
 
 }  // namespace
 
@@ -26,7 +31,9 @@ TShowWindow::TShowWindow(QWidget* owner, Options options)
                          | (options.testFlag(StaysOnTop) ? Qt::WindowStaysOnTopHint : Qt::WindowFlags())),
       m_options(options),
       // A panel stacked anew may have come above the window.
-      m_stackingWatch([this] {
+      m_stackingWatch([this](StackingWatch::Change change) {
+          if (change == StackingWatch::Change::WindowsOrFocus)
+              m_raises = 0;
           if (isVisible() && !m_checkTimer.isActive())
               m_checkTimer.start(kSettleMs);
       })
@@ -45,6 +52,7 @@ TShowWindow::TShowWindow(QWidget* owner, Options options)
         if (!isVisible() || !monitor)
             return;
         m_replacings = 0;
+        m_raises = 0;
         TellWindowManager(*monitor);
         m_checkTimer.start(kSettleMs);
     });
@@ -70,6 +78,11 @@ void TShowWindow::setVisible(bool visible)
         return;  // the monitor is gone: stay hidden
     MonitorNum = monitor->index;
     m_replacings = 0;
+    m_raises = 0;
+    // A native window kept from the last showing (the video show's) is mapped again only once
+    // the manager has withdrawn it.
+    if (testAttribute(Qt::WA_WState_Created))
+        WaitUntilWithdrawn(uint32_t(winId()), kWithdrawWaitMs);
     PlaceOn(*monitor);
     // Read by the window manager when it takes the window on: the show stays on its monitor
     // whichever workspace the operator switches to on the main monitor.
@@ -121,6 +134,7 @@ void TShowWindow::FollowMonitor()
         return;  // a monitor that went away ends its shows through the main window
     MonitorNum = monitor->index;
     m_replacings = 0;
+    m_raises = 0;
     // A window manager may have fitted the full-screen window to the monitor already.
     if (geometry() != monitor->rect || !isFullScreen()) {
         PlaceOn(*monitor);
@@ -146,6 +160,8 @@ void TShowWindow::CheckPlacement()
     if (*real == monitor->rect && isFullScreen()) {
         if (!KeepsAbove(*monitor) || !PanelAbove(uint32_t(winId()), monitor->rect))
             return;
+        if (m_raises >= kMaxRaises)
+            return;  // the panel keeps itself above
         if (m_raised.isValid() && !m_raised.hasExpired(kRaiseEveryMs)) {
             m_checkTimer.start(int(kRaiseEveryMs - m_raised.elapsed()));
             return;
@@ -156,6 +172,7 @@ void TShowWindow::CheckPlacement()
         // lost the focus while still counting it as staying on top (so that only a stay on
         // top asked anew brings it back).
         m_raised.start();
+        ++m_raises;
         AskKeepAbove(uint32_t(winId()), false);
         AskKeepAbove(uint32_t(winId()), true);
         raise();

@@ -79,7 +79,7 @@ private:
     // Once the window manager has done with the window: a window that does not stand full
     // screen on its monitor is placed there again, within the budget of the last placing;
     // one that does and keeps above is asked above again and raised when a panel came above
-    // it since, at most once a second.
+    // it since, at most once a second and a few times per placing, new window or focus.
     void CheckPlacement();
 
     Options m_options;
@@ -87,6 +87,7 @@ private:
     int m_replacings = 0;  // placings again since the program last placed the window
     QTimer m_checkTimer;   // runs from the last move or resize of the window
     QElapsedTimer m_raised;  // since the window was last raised over a panel
+    int m_raises = 0;        // raises over a panel since the last placing, new window or focus
     StackingWatch m_stackingWatch;
     QElapsedTimer m_desktopAsked;  // since the window manager was last asked for all workspaces
 };

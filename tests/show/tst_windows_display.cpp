@@ -10,6 +10,7 @@
 #include "show/video_show.h"
 #include "support/clips.h"
 #include "support/desktop.h"
+#include "support/other_client.h"
 #include "support/screen.h"
 #include "support/testsupport.h"
 
@@ -17,9 +18,11 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <clocale>
 #include <memory>
 
@@ -110,6 +113,9 @@ private Q_SLOTS:
     void loopsFollowTheirMonitorsThroughChanges();
     void coversThePanelWhileTheMainWindowHasTheFocus_data();
     void coversThePanelWhileTheMainWindowHasTheFocus();
+    void raisesOverAPanelThatKeepsItselfOnTopAFewTimesOnly();
+    void onThePrimaryOnlyTheImageShowStaysAbove_data();
+    void onThePrimaryOnlyTheImageShowStaysAbove();
 
 private:
     // Shows `kind` on `monitor`: an image or video loop (a single picture without `loop`),
@@ -393,6 +399,81 @@ void TestShowWindowsDisplay::coversThePanelWhileTheMainWindowHasTheFocus()
     QVERIFY2(testsupport::outerGeometry(&w) == rect, qPrintable(placedAt(w)));
     // Keeping the show above took nothing from the operator.
     QCOMPARE(QApplication::activeWindow(), &mainWindow);
+}
+
+void TestShowWindowsDisplay::raisesOverAPanelThatKeepsItselfOnTopAFewTimesOnly()
+{
+    // openbox stacks panels and windows that stay above in one layer, in the order they were
+    // raised last.
+    if (qEnvironmentVariable("VANTRELO_TEST_WM") != QLatin1String("openbox"))
+        QSKIP("needs a window manager that stacks panels level with windows that stay above (openbox)");
+    Shows shows;
+    start(shows, Kind::Image, kMonitor);
+    const QRect rect = monitorRect(kMonitor);
+    testsupport::OtherClient other;
+    QVERIFY(other.ok());
+    // Another program's window on the show's monitor has the focus: the show stands among the
+    // windows that stay above, with the panels.
+    QVERIFY(testsupport::xdotool({"mousemove", QString::number(rect.center().x()), QString::number(rect.center().y())}));
+    QVERIFY(other.showFocusedWindow(rect.center()));
+    QVERIFY(other.showPanel(QRect(rect.left(), rect.bottom() - 59, rect.width(), 60)));
+    // The panel raises itself whenever the show comes above it; the show raises itself over it
+    // a few times, and then leaves it there.
+    QList<qint64> raisedAt;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 9000) {
+        if (other.raisePanelOver(uint32_t(shows.image.winId())))
+            raisedAt << clock.elapsed();
+        QTest::qWait(50);
+    }
+    QStringList times;
+    for (const qint64 t : raisedAt)
+        times << QString::number(t);
+    qInfo("the panel raised itself at %s ms", qPrintable(times.join(QStringLiteral(", "))));
+    QVERIFY2(raisedAt.size() >= 2, "the show never came above the panel");
+    QVERIFY2(raisedAt.size() <= 5 && raisedAt.last() < 6000, "the show keeps raising itself over the panel");
+}
+
+void TestShowWindowsDisplay::onThePrimaryOnlyTheImageShowStaysAbove_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("staysAbove");
+    QTest::newRow("image show") << Kind::Image << true;
+    QTest::newRow("video show") << Kind::Video << false;
+    QTest::newRow("black screen") << Kind::Black << false;
+}
+
+void TestShowWindowsDisplay::onThePrimaryOnlyTheImageShowStaysAbove()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, staysAbove);
+    if (!testsupport::underWindowManager())
+        QSKIP("stacking by the focus needs a window manager (VANTRELO_TEST_WM)");
+    const auto primary = ScreenAt(0);
+    QVERIFY(primary && primary->primary);
+    Shows shows;
+    start(shows, kind, primary->deviceName);
+    // The operator's window on the primary, in a colour of its own, takes the focus.
+    const QRgb yellow = qRgb(0xf0, 0xe0, 0x10);
+    QWidget mainWindow;
+    QPalette palette = mainWindow.palette();
+    palette.setColor(QPalette::Window, QColor(yellow));
+    mainWindow.setPalette(palette);
+    mainWindow.setAutoFillBackground(true);
+    mainWindow.setGeometry(primary->rect.adjusted(400, 300, -400, -300));
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    QVERIFY(testsupport::xdotool({"windowactivate", QString::number(mainWindow.winId())}));
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == &mainWindow; }, 5000));
+    const QRect middle = testsupport::contentsOf(uint32_t(mainWindow.winId())).adjusted(50, 50, -50, -50);
+    const auto mainWindowShows = [&] { return shareOf(grabScreen(middle), yellow) > 0.98; };
+    waitUntil(staysAbove ? std::function<bool()>([&] { return !mainWindowShows(); }) : mainWindowShows, 3000);
+    QTest::qWait(500);  // and it stays so
+    if (staysAbove)
+        QVERIFY2(showsOn(middle, colourOf(kind)), "the image show let the main window above it");
+    else
+        QVERIFY2(mainWindowShows(), "the show covers the main window on the primary");
 }
 
 QTEST_MAIN(TestShowWindowsDisplay)

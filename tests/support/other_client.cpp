@@ -6,6 +6,20 @@
 
 namespace testsupport {
 
+namespace {
+
+// Asks the window manager to leave `window` where the user put it: at `rect`.
+void placeAsTheUserAsks(xcb_connection_t* c, xcb_window_t window, const QRect& rect)
+{
+    constexpr uint32_t kUserPosition = 1, kUserSize = 2;  // WM_NORMAL_HINTS flags
+    uint32_t hints[18] = {kUserPosition | kUserSize, uint32_t(rect.x()), uint32_t(rect.y()), uint32_t(rect.width()),
+                          uint32_t(rect.height())};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        hints);
+}
+
+}  // namespace
+
 OtherClient::OtherClient() : m_display(ConnectOwnDisplay()) {}
 
 OtherClient::~OtherClient()
@@ -16,6 +30,8 @@ OtherClient::~OtherClient()
         xcb_ungrab_key(conn(), code, root(), modifiers);
     if (m_window != XCB_WINDOW_NONE)
         xcb_destroy_window(conn(), m_window);
+    if (m_panel != XCB_WINDOW_NONE)
+        xcb_destroy_window(conn(), m_panel);
 }
 
 bool OtherClient::grab(uint16_t modifiers, xcb_keycode_t code)
@@ -42,6 +58,7 @@ bool OtherClient::showFocusedWindow(QPoint topLeft)
     xcb_create_window(conn(), XCB_COPY_FROM_PARENT, m_window, root(), int16_t(topLeft.x()), int16_t(topLeft.y()), 300,
                       200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_display.screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    placeAsTheUserAsks(conn(), m_window, QRect(topLeft, QSize(300, 200)));
     xcb_map_window(conn(), m_window);
     xcb_flush(conn());
     // Without a window manager the map is immediate, but wait for it all the same.
@@ -57,6 +74,44 @@ bool OtherClient::showFocusedWindow(QPoint topLeft)
             return focus && focus->focus == m_window;
         },
         5000);
+}
+
+bool OtherClient::showPanel(const QRect& rect)
+{
+    m_panel = xcb_generate_id(conn());
+    const uint32_t background = m_display.screen->white_pixel;
+    xcb_create_window(conn(), XCB_COPY_FROM_PARENT, m_panel, root(), int16_t(rect.x()), int16_t(rect.y()),
+                      uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      m_display.screen->root_visual, XCB_CW_BACK_PIXEL, &background);
+    const xcb_atom_t dock = InternAtom(conn(), "_NET_WM_WINDOW_TYPE_DOCK", true);
+    xcb_change_property(conn(), XCB_PROP_MODE_REPLACE, m_panel, InternAtom(conn(), "_NET_WM_WINDOW_TYPE", true),
+                        XCB_ATOM_ATOM, 32, 1, &dock);
+    placeAsTheUserAsks(conn(), m_panel, rect);
+    xcb_map_window(conn(), m_panel);
+    xcb_flush(conn());
+    return waitUntil(
+        [&] {
+            XcbReply<xcb_get_window_attributes_reply_t> a(
+                xcb_get_window_attributes_reply(conn(), xcb_get_window_attributes(conn(), m_panel), nullptr));
+            return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        },
+        5000);
+}
+
+bool OtherClient::raisePanelOver(uint32_t window)
+{
+    // Bottom to top.
+    const std::vector<uint32_t> order =
+        ReadProperty32(conn(), root(), InternAtom(conn(), "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    const auto panel = std::find(order.begin(), order.end(), m_panel);
+    if (panel == order.end() || std::find(panel, order.end(), window) == order.end())
+        return false;
+    // As a pager asks it, which managers honour from any window.
+    constexpr uint32_t kSourcePager = 2;
+    SendToWindowManager(conn(), m_panel, InternAtom(conn(), "_NET_RESTACK_WINDOW", true), kSourcePager,
+                        XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE);
+    XRoundTrip(conn());
+    return true;
 }
 
 int OtherClient::pressesSeen(xcb_keycode_t code)

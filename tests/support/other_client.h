@@ -5,6 +5,7 @@
 #include "support/x_connection.h"
 
 #include <QPoint>
+#include <QRect>
 
 #include <utility>
 #include <vector>
@@ -30,6 +31,12 @@ public:
     // A 300x200 window at `topLeft` (root coordinates) that takes the keyboard focus; true once
     // the server reports it focused.
     bool showFocusedWindow(QPoint topLeft);
+    // A panel (a dock window) of `rect` (root coordinates); true once the server reports it
+    // mapped.
+    bool showPanel(const QRect& rect);
+    // Raises the panel when the window manager stacks X window `window` above it, as a panel
+    // that keeps itself on top does; true when it did.
+    bool raisePanelOver(uint32_t window);
     // Presses of `code` that the focused window received since the last call.
     int pressesSeen(xcb_keycode_t code);
     // The pointer's modifier and button mask.
@@ -38,6 +45,7 @@ public:
 private:
     OwnXDisplay m_display;
     xcb_window_t m_window = XCB_WINDOW_NONE;
+    xcb_window_t m_panel = XCB_WINDOW_NONE;
     std::vector<std::pair<uint16_t, xcb_keycode_t>> m_grabs;
 };
 
