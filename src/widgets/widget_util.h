@@ -45,6 +45,10 @@ void KeepNativeWindowOnClose(QWidget* window);
 // one it has, or, before the window is mapped, the one the manager says it will give. None
 // without a window manager.
 QMargins WindowFrame(QWidget* window);
+// Where top-level `window` stands with its frame, as the X server has it now: its contents
+// read from the server with the frame the manager names around them (Qt's idea of both may
+// be from before the manager's last move). Qt's frameGeometry() off the xcb platform.
+QRect FrameOnScreen(QWidget* window);
 // The contents rectangle of a window of contents `size` in the frame `frame`, the frame
 // centred on `centre` and lying within `work`: the contents shrunk where the frame would not
 // fit (not below `minimum`), the frame moved in where it would stand out; a frame that
