@@ -58,9 +58,9 @@ struct TServerPlace {
 
 // Sits on a window placed by PlaceFramed from its mapping until the window manager has done
 // with it, reading its place from the server (Qt's idea of it may still be the one asked
-// for, and its frame one from before the manager's): once the place has held still, a
-// window that does not stand where its frame, as the manager drew it, puts it is placed
-// again, up to kMaxReplacings times.
+// for, and its frame one from before the manager's): a window that does not stand where its
+// frame, as the manager drew it, puts it is placed again once its place has held still (the
+// first time at once when the manager names its frame), up to kMaxReplacings times.
 class TFramedCheck : public QObject {
 public:
     TFramedCheck(QWidget* window, QSize size, QPoint centre, const QRect& work)

@@ -56,7 +56,8 @@ QRect FrameOnScreen(QWidget* window);
 QRect FramedPlace(QSize size, const QMargins& frame, QPoint centre, const QRect& work, QSize minimum = {});
 // Places top-level `window` with contents of `size` (never below its minimum size) by
 // FramedPlace with its frame. Call it when the window is about to be mapped (its first
-// showEvent): once the window manager has framed it, the window is placed once more where
-// its frame does not lie within `work` (a manager that frames otherwise than it said, or
-// that placed it itself).
+// showEvent): from the mapping until the window manager has done with it, the window's place
+// and frame are read from the server, and it is placed again where it does not stand where
+// FramedPlace puts the frame the manager drew (a manager that frames otherwise than it said,
+// names its frame only after the mapping, or places the window itself).
 void PlaceFramed(QWidget* window, QSize size, QPoint centre, const QRect& work);

@@ -67,9 +67,9 @@ void strutWindowsBelow(xcb_connection_t* c, xcb_window_t w, QList<uint32_t>& out
     }
 }
 
-// Shown children of the root that no manager manages (no frame of a client) and that lie along an edge of
-// `monitor` as a bar does, at least half as long as that edge: a manager's own bar that it
-// tells of nowhere (fluxbox's toolbar), border included.
+// Shown children of the root that no manager manages (none a frame around a client) and that
+// lie along an edge of `monitor` as a bar does, at least half as long as that edge: a
+// manager's own bar that it tells of nowhere (fluxbox's toolbar), border included.
 QList<QRect> unmanagedBarsOn(xcb_connection_t* c, xcb_window_t root, const QRect& monitor)
 {
     QList<QRect> out;
