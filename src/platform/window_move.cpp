@@ -19,3 +19,17 @@ bool StartWindowManagerMove(uint32_t window, const QPoint& rootPos, int button)
     xcb_flush(c);
     return true;
 }
+
+bool RequestWindowPlace(uint32_t window, const QRect& contents)
+{
+    xcb_connection_t* c = QtX11Connection();
+    if (!c || window == XCB_WINDOW_NONE || contents.isEmpty())
+        return false;
+    const uint32_t values[] = {uint32_t(contents.x()), uint32_t(contents.y()), uint32_t(contents.width()),
+                               uint32_t(contents.height())};
+    xcb_configure_window(c, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(c);
+    return true;
+}

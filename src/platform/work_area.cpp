@@ -39,6 +39,31 @@ bool Meets(const TStrut& s, int from, int to)
     return s.first <= to && s.last >= from;
 }
 
+// The children of `root` that hold each of `windows`: a managed window's frame.
+std::set<uint32_t> FramesOf(xcb_connection_t* c, xcb_window_t root, std::vector<uint32_t> windows)
+{
+    std::set<uint32_t> frames;
+    // A level of the tree per pass, all windows of a level asked at once.
+    for (int depth = 0; depth < 8 && !windows.empty(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> asked;
+        asked.reserve(windows.size());
+        for (const uint32_t w : windows)
+            asked.push_back(xcb_query_tree(c, w));
+        std::vector<uint32_t> parents;
+        for (size_t i = 0; i < asked.size(); ++i) {
+            XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, asked[i], nullptr));
+            if (!tree || tree->parent == XCB_WINDOW_NONE)
+                continue;
+            if (tree->parent == root)
+                frames.insert(windows[i]);
+            else
+                parents.push_back(tree->parent);
+        }
+        windows = std::move(parents);
+    }
+    return frames;
+}
+
 }  // namespace
 
 std::vector<TStrut> StrutsOf(const std::vector<uint32_t>& values, const QSize& root)
@@ -115,6 +140,21 @@ QRect WorkAreaOn(const QRect& monitor, const TWorkAreaFacts& facts)
         if (facts.root.height() - 1 - net.bottom() > widest[int(Edge::Bottom)] && across(net.bottom(), monitor.top(), monitor.bottom()))
             work.setBottom(std::min(work.bottom(), net.bottom()));
     }
+    // A bar of the manager's own that it tells of nowhere, along an edge of this monitor.
+    for (const QRect& bar : facts.unmanaged) {
+        if (!monitor.contains(bar))
+            continue;
+        const bool across = bar.width() * 2 >= monitor.width() && bar.height() * 4 <= monitor.height();
+        const bool along = bar.height() * 2 >= monitor.height() && bar.width() * 4 <= monitor.width();
+        if (across && bar.top() == monitor.top())
+            work.setTop(std::max(work.top(), bar.bottom() + 1));
+        else if (across && bar.bottom() == monitor.bottom())
+            work.setBottom(std::min(work.bottom(), bar.top() - 1));
+        else if (along && bar.left() == monitor.left())
+            work.setLeft(std::max(work.left(), bar.right() + 1));
+        else if (along && bar.right() == monitor.right())
+            work.setRight(std::min(work.right(), bar.left() - 1));
+    }
     return work.isEmpty() ? monitor : work;
 }
 
@@ -155,21 +195,24 @@ std::optional<TWorkAreaFacts> ReadWorkAreaFacts()
                               int(std::min<uint32_t>(areas[at + 2], INT16_MAX)), int(std::min<uint32_t>(areas[at + 3], INT16_MAX)));
 
     // Panels are the manager's clients or, not managed at all, the root's own children.
+    const std::set<uint32_t> frames = FramesOf(c, root, list);
     if (tree) {
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         list.insert(list.end(), children, children + xcb_query_tree_children_length(tree.get()));
     }
     const std::set<uint32_t> windows(list.begin(), list.end());
     struct Asked {
+        uint32_t window;
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_property_cookie_t partial;
         xcb_get_property_cookie_t strut;
+        xcb_get_geometry_cookie_t geometry;
     };
     std::vector<Asked> asked;
     asked.reserve(windows.size());
     for (const uint32_t w : windows)
-        asked.push_back({xcb_get_window_attributes(c, w), AskProperty(c, w, partial, XCB_ATOM_CARDINAL, 12),
-                         AskProperty(c, w, strut, XCB_ATOM_CARDINAL, 4)});
+        asked.push_back({w, xcb_get_window_attributes(c, w), AskProperty(c, w, partial, XCB_ATOM_CARDINAL, 12),
+                         AskProperty(c, w, strut, XCB_ATOM_CARDINAL, 4), xcb_get_geometry(c, w)});
     for (const Asked& a : asked) {
         XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, a.attributes, nullptr));
         std::vector<uint32_t> values = Property32Reply(c, a.partial);
@@ -177,11 +220,16 @@ std::optional<TWorkAreaFacts> ReadWorkAreaFacts()
             values = Property32Reply(c, a.strut);
         else
             xcb_discard_reply(c, a.strut.sequence);
+        XcbReply<xcb_get_geometry_reply_t> at(xcb_get_geometry_reply(c, a.geometry, nullptr));
         // A hidden panel reserves nothing.
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             continue;
         for (const TStrut& s : StrutsOf(values, facts.root))
             facts.struts.push_back(s);
+        // Windows the manager does not manage but its frames; the root's own children stand
+        // where their geometry says, border included.
+        if (attributes->override_redirect && at && !frames.count(a.window))
+            facts.unmanaged.emplace_back(at->x, at->y, at->width + 2 * at->border_width, at->height + 2 * at->border_width);
     }
     return facts;
 }

@@ -30,12 +30,18 @@ struct TWorkAreaFacts {
     QSize root;                  // the root window's size
     QRect netWorkArea;           // _NET_WORKAREA of the current workspace
     std::vector<TStrut> struts;  // of every shown window that reserves a strip
+    // Shown windows the manager does not manage (override-redirect), root pixels: among them
+    // a manager's own bar that reserves no strip and keeps windows clear of it (fluxbox's
+    // toolbar).
+    std::vector<QRect> unmanaged;
 };
 
 // The part of `monitor` (root pixels) left for ordinary windows: less each strip that
 // reaches into it from the root's edge and ends inside it (a panel at that monitor's edge),
 // and less each edge of `facts.netWorkArea` that no strip explains (the manager's own
-// margins, a task bar it lists no strip for) and that lies on this monitor. The whole monitor
+// margins, a task bar it lists no strip for) and that lies on this monitor, and less each
+// unmanaged window that lies along one of its edges as a bar does (at that edge, at least
+// half as long as the edge and at most a quarter of the monitor deep). The whole monitor
 // when nothing of it would be left.
 QRect WorkAreaOn(const QRect& monitor, const TWorkAreaFacts& facts);
 

@@ -260,8 +260,8 @@ void TfAbout::showEvent(QShowEvent* event)
 
 QPoint TfAbout::ownerCentre() const
 {
-    if (const QWidget* owner = parentWidget())
-        return owner->frameGeometry().center();
+    if (QWidget* owner = parentWidget())
+        return FrameOnScreen(owner->window()).center();
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().center() : QPoint();
 }

@@ -1,21 +1,27 @@
 #include "widgets/widget_util.h"
 
 #include "core/common.h"
+#include "platform/window_fullscreen.h"
+#include "platform/window_move.h"
 #include "platform/work_area.h"
 
+#include <QBasicTimer>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
+#include <QTimerEvent>
 #include <QPalette>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 constexpr char kCloseToHide[] = "vantreloCloseToHide";
@@ -32,31 +38,112 @@ QMargins KnownFrame(const QWidget* window)
             frame.bottom() - contents.bottom()};
 }
 
-// Sits on a window placed by PlaceFramed until the window manager has framed it, then
-// places it once more where its frame does not lie within the work area.
+// How often a window placed by PlaceFramed is looked at on the server once it is mapped.
+constexpr int kCheckEveryMs = 50;
+// Unchanged for this long, the window manager has done with the window: some move it once
+// more a few tens of milliseconds after the mapping, or frame it only then.
+constexpr int kSettledMs = 200;
+// Placings again after the first; a manager that keeps moving the window has it where it
+// puts it.
+constexpr int kMaxReplacings = 3;
+// The look ends this long after the mapping whatever the manager does.
+constexpr int kCheckForMs = 5000;
+
+// Where a window stands on the server now: its contents and the frame the manager drew.
+struct TServerPlace {
+    QRect contents;
+    QMargins frame;
+    bool operator==(const TServerPlace&) const = default;
+};
+
+// Sits on a window placed by PlaceFramed from its mapping until the window manager has done
+// with it, reading its place from the server (Qt's idea of it may still be the one asked
+// for, and its frame one from before the manager's): a window that does not stand where its
+// frame, as the manager drew it, puts it is placed again once its place has held still (the
+// first time at once when the manager names its frame), up to kMaxReplacings times.
 class TFramedCheck : public QObject {
 public:
-    TFramedCheck(QWidget* window, QPoint centre, const QRect& work)
-        : QObject(window), m_window(window), m_centre(centre), m_work(work)
+    TFramedCheck(QWidget* window, QSize size, QPoint centre, const QRect& work)
+        : QObject(window), m_window(window), m_size(size), m_centre(centre), m_work(work)
     {
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (watched != m_window->windowHandle() || e->type() != QEvent::Expose || !m_window->windowHandle()->isExposed())
-            return false;
-        if (!m_work.contains(m_window->frameGeometry()) && !m_window->isMaximized() && !m_window->isFullScreen())
-            m_window->setGeometry(FramedPlace(m_window->size(), KnownFrame(m_window), m_centre, m_work, m_window->minimumSize()));
-        deleteLater();
-        watched->removeEventFilter(this);
+        if (watched == m_window->windowHandle() && e->type() == QEvent::Expose && m_window->windowHandle()->isExposed() &&
+            !m_timer.isActive()) {
+            m_since.start();
+            m_timer.start(kCheckEveryMs, this);
+            check();
+        }
         return false;
     }
 
+    void timerEvent(QTimerEvent* e) override
+    {
+        if (e->timerId() == m_timer.timerId())
+            check();
+    }
+
 private:
+    void check()
+    {
+        if (!m_window->isVisible() || m_window->isMaximized() || m_window->isFullScreen() ||
+            m_since.hasExpired(kCheckForMs))
+            return finish();
+        const auto window = uint32_t(m_window->winId());
+        const std::optional<QRect> contents = WindowRootGeometry(window);
+        if (!contents)
+            return finish();
+        const std::optional<QMargins> drawn = FrameExtents(window);
+        const TServerPlace now{*contents, drawn.value_or(KnownFrame(m_window))};
+        const bool moved = !m_last || !(*m_last == now);
+        if (moved) {
+            m_last = now;
+            m_still.start();
+        }
+        const bool settled = !moved && m_still.hasExpired(kSettledMs);
+        // A frame the manager names is the one it drew: the first placing again need not wait
+        // until it has settled (a move of its own after that is caught once it has).
+        if (!settled && !(drawn && m_replacings == 0))
+            return;
+        const QRect wanted = FramedPlace(m_size, now.frame, m_centre, m_work, m_window->minimumSize());
+        // Qt's idea of the place counts too: one a manager told wrong puts popups, and what
+        // maps to the screen, off the window.
+        if (now.contents == wanted && (m_window->geometry() == wanted || !settled)) {
+            if (settled)
+                finish();
+            return;
+        }
+        if (m_replacings >= kMaxReplacings)
+            return finish();
+        ++m_replacings;
+        m_last.reset();
+        // Qt asks nothing for a place it takes the window to have already.
+        if (m_window->geometry() == wanted)
+            RequestWindowPlace(window, wanted);
+        else
+            m_window->setGeometry(wanted);
+    }
+
+    void finish()
+    {
+        m_timer.stop();
+        if (QWindow* handle = m_window->windowHandle())
+            handle->removeEventFilter(this);
+        deleteLater();
+    }
+
     QWidget* m_window;
+    QSize m_size;
     QPoint m_centre;
     QRect m_work;
+    QBasicTimer m_timer;
+    QElapsedTimer m_since;  // from the mapping
+    QElapsedTimer m_still;  // since the place last changed
+    std::optional<TServerPlace> m_last;
+    int m_replacings = 0;
 };
 
 // Sits on a widget's native window and turns its close into the widget's close event and,
@@ -213,6 +300,17 @@ QMargins WindowFrame(QWidget* window)
     return FrameExtents(uint32_t(window->winId()), kFrameAnswerMs).value_or(QMargins());
 }
 
+QRect FrameOnScreen(QWidget* window)
+{
+    if (!window || !window->isWindow() || !window->testAttribute(Qt::WA_WState_Created))
+        return window ? window->frameGeometry() : QRect();
+    const auto id = uint32_t(window->winId());
+    const std::optional<QRect> contents = WindowRootGeometry(id);
+    if (!contents)
+        return window->frameGeometry();
+    return contents->marginsAdded(FrameExtents(id).value_or(KnownFrame(window)));
+}
+
 QRect FramedPlace(QSize size, const QMargins& frame, QPoint centre, const QRect& work, QSize minimum)
 {
     const QSize contents = size.boundedTo(work.size().shrunkBy(frame)).expandedTo(minimum).expandedTo(QSize(1, 1));
@@ -236,5 +334,5 @@ void PlaceFramed(QWidget* window, QSize size, QPoint centre, const QRect& work)
         if (auto* earlier = dynamic_cast<TFramedCheck*>(child))
             delete earlier;  // a placing whose showing never came
     if (QWindow* handle = window->windowHandle(); handle && !window->testAttribute(Qt::WA_Mapped))
-        handle->installEventFilter(new TFramedCheck(window, centre, work));
+        handle->installEventFilter(new TFramedCheck(window, size, centre, work));
 }

@@ -45,6 +45,10 @@ void KeepNativeWindowOnClose(QWidget* window);
 // one it has, or, before the window is mapped, the one the manager says it will give. None
 // without a window manager.
 QMargins WindowFrame(QWidget* window);
+// Where top-level `window` stands with its frame, as the X server has it now: its contents
+// read from the server with the frame the manager names around them (Qt's idea of both may
+// be from before the manager's last move). Qt's frameGeometry() off the xcb platform.
+QRect FrameOnScreen(QWidget* window);
 // The contents rectangle of a window of contents `size` in the frame `frame`, the frame
 // centred on `centre` and lying within `work`: the contents shrunk where the frame would not
 // fit (not below `minimum`), the frame moved in where it would stand out; a frame that
@@ -52,7 +56,8 @@ QMargins WindowFrame(QWidget* window);
 QRect FramedPlace(QSize size, const QMargins& frame, QPoint centre, const QRect& work, QSize minimum = {});
 // Places top-level `window` with contents of `size` (never below its minimum size) by
 // FramedPlace with its frame. Call it when the window is about to be mapped (its first
-// showEvent): once the window manager has framed it, the window is placed once more where
-// its frame does not lie within `work` (a manager that frames otherwise than it said, or
-// that placed it itself).
+// showEvent): from the mapping until the window manager has done with it, the window's place
+// and frame are read from the server, and it is placed again where it does not stand where
+// FramedPlace puts the frame the manager drew (a manager that frames otherwise than it said,
+// names its frame only after the mapping, or places the window itself).
 void PlaceFramed(QWidget* window, QSize size, QPoint centre, const QRect& work);

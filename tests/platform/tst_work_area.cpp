@@ -43,6 +43,8 @@ private Q_SLOTS:
     void strutsOfAProperty();
     void workAreaOnAMonitor_data();
     void workAreaOnAMonitor();
+    void unmanagedWindowsAlongAnEdge_data();
+    void unmanagedWindowsAlongAnEdge();
     void offTheXcbPlatformNothingIsRead();
 };
 
@@ -128,6 +130,41 @@ void TestWorkArea::workAreaOnAMonitor()
     for (const Values& v : panels)
         for (const TStrut& s : StrutsOf(v, kRoot))
             facts.struts.push_back(s);
+    QCOMPARE(WorkAreaOn(monitor, facts), expected);
+}
+
+void TestWorkArea::unmanagedWindowsAlongAnEdge_data()
+{
+    QTest::addColumn<QRect>("window");  // unmanaged, shown
+    QTest::addColumn<QRect>("monitor");
+    QTest::addColumn<QRect>("expected");
+    // fluxbox's toolbar, 1 pixel of border around it, at the bottom of the second monitor.
+    const QRect toolbar(1920, 1004, 1280, 20);
+    QTest::newRow("a toolbar at the bottom of the second monitor")
+        << toolbar << kSecond << QRect(1920, 0, 1280, 1004);
+    QTest::newRow("that toolbar leaves the primary whole") << toolbar << kPrimary << kPrimary;
+    QTest::newRow("a bar at the top, half as wide as the monitor")
+        << QRect(3200, 0, 512, 24) << kThird << QRect(3200, 24, 1024, 744);
+    QTest::newRow("a bar at the left") << QRect(0, 100, 48, 800) << kPrimary << QRect(48, 0, 1872, 1080);
+    QTest::newRow("a bar at the right") << QRect(3160, 0, 40, 1024) << kSecond << QRect(1920, 0, 1240, 1024);
+    QTest::newRow("a menu along the bottom, shorter than half the edge")
+        << QRect(100, 1000, 900, 80) << kPrimary << kPrimary;
+    QTest::newRow("a wide window off the edges") << QRect(0, 500, 1920, 40) << kPrimary << kPrimary;
+    QTest::newRow("a window deeper than a quarter of the monitor")
+        << QRect(0, 700, 1920, 380) << kPrimary << kPrimary;
+    QTest::newRow("the whole monitor (a full-screen window of another program)")
+        << kPrimary << kPrimary << kPrimary;
+}
+
+void TestWorkArea::unmanagedWindowsAlongAnEdge()
+{
+    QFETCH(QRect, window);
+    QFETCH(QRect, monitor);
+    QFETCH(QRect, expected);
+    TWorkAreaFacts facts;
+    facts.root = kRoot;
+    facts.netWorkArea = QRect(QPoint(0, 0), kRoot);
+    facts.unmanaged = {window};
     QCOMPARE(WorkAreaOn(monitor, facts), expected);
 }
 

@@ -69,6 +69,45 @@ void strutWindowsBelow(xcb_connection_t* c, xcb_window_t w, QList<uint32_t>& out
     }
 }
 
+// Shown children of the root that no manager manages (none a frame around a client) and that
+// lie along an edge of `monitor` as a bar does, at least half as long as that edge: a
+// manager's own bar that it tells of nowhere (fluxbox's toolbar), border included.
+QList<QRect> unmanagedBarsOn(xcb_connection_t* c, xcb_window_t root, const QRect& monitor)
+{
+    QList<QRect> out;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree)
+        return out;
+    // The managers' frames around their clients are no bars.
+    QList<uint32_t> frames;
+    for (uint32_t w : windowsOf(c, root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+        for (int depth = 0; depth < 8; ++depth) {
+            Reply<xcb_query_tree_reply_t> up(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+            if (!up || up->parent == XCB_WINDOW_NONE)
+                break;
+            if (up->parent == root) {
+                frames << w;
+                break;
+            }
+            w = up->parent;
+        }
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
+        if (!a || !g || !a->override_redirect || a->map_state != XCB_MAP_STATE_VIEWABLE || frames.contains(children[i]))
+            continue;
+        const QRect r(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+        const bool across = r.width() * 2 >= monitor.width() && (r.top() == monitor.top() || r.bottom() == monitor.bottom());
+        const bool along = r.height() * 2 >= monitor.height() && (r.left() == monitor.left() || r.right() == monitor.right());
+        if (monitor.contains(r) && r != monitor && (across || along))
+            out << r;
+    }
+    return out;
+}
+
 }  // namespace
 
 bool underWindowManager()
@@ -100,6 +139,9 @@ QList<QRect> panelsOn(const QRect& monitor)
         if (monitor.contains(r) && !out.contains(r))
             out << r;
     }
+    for (const QRect& r : unmanagedBarsOn(c, root, monitor))
+        if (!out.contains(r))
+            out << r;
     return out;
 }
 

@@ -16,7 +16,8 @@ namespace testsupport {
 // every monitor.
 bool underWindowManager();
 // Root-window rectangles of the panels that lie on `monitor`: the dock windows the window
-// manager lists, and any shown window that reserves a strip (a manager's own task bar).
+// manager lists, any shown window that reserves a strip (a manager's own task bar), and any
+// shown unmanaged bar along one of its edges (fluxbox's toolbar).
 QList<QRect> panelsOn(const QRect& monitor);
 // The X window's own rectangle in root pixels, without the window manager's frame; empty
 // when the window is gone.

@@ -43,7 +43,8 @@ QString describe(const QRect& r)
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-// The window's frame once the manager has placed it: unchanged for half a second.
+// The window's frame once the manager and the program have placed it: unchanged for a second
+// (the program places it again once the manager has done, which a busy start may put off).
 QRect settledFrameOf(uint32_t window)
 {
     QRect last;
@@ -55,7 +56,7 @@ QRect settledFrameOf(uint32_t window)
             last = now;
             same.restart();
         }
-        return !now.isEmpty() && same.elapsed() >= 500;
+        return !now.isEmpty() && same.elapsed() >= 1000;
     }, 10000);
     return last;
 }
