@@ -1,8 +1,8 @@
 #include "project/project_model.h"
 
+#include "core/file_probe.h"
 #include "project/file_texts.h"
 
-#include <QFileInfo>
 #include <QFont>
 #include <QLocale>
 
@@ -18,6 +18,8 @@ TProjectModel::TProjectModel(QObject* parent) : QAbstractTableModel(parent)
     m_headers[ColDate] = QStringLiteral("Дата");
     m_missingText = QStringLiteral("Файл отсутствует");
 }
+
+TProjectModel::~TProjectModel() = default;
 
 int TProjectModel::rowCount(const QModelIndex& parent) const
 {
@@ -305,7 +307,9 @@ bool TProjectModel::exists(const QString& fileName) const
 {
     if (m_exists)
         return m_exists(fileName);
-    return QFileInfo(fileName).isFile();
+    if (!m_probe)
+        m_probe = std::make_unique<TFileProbe>();
+    return m_probe->IsFile(fileName).value_or(false);
 }
 
 int TProjectModel::FirstOfType(int fileType) const

@@ -12,7 +12,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class TFileProbe;
 
 class TProjectModel : public QAbstractTableModel {
     Q_OBJECT
@@ -29,6 +32,7 @@ public:
     static constexpr int kVideo = 1;
 
     explicit TProjectModel(QObject* parent = nullptr);
+    ~TProjectModel() override;
 
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -77,7 +81,10 @@ public:
     void SetShownFiles(const QString& imageFile, const QString& videoFile);
 
     // Choosing the files of a show. Each returns a row, or -1 when no entry qualifies.
-    // An entry qualifies only while its file exists (`FileExists`).
+    // An entry qualifies only while its file exists. The model never looks at a file on
+    // the calling thread: it asks a worker of its own, and while that hangs (a share that
+    // stopped answering) it takes what the worker answered last for the file (an entry
+    // never answered for does not qualify).
     // First entry of the kind whose file exists.
     int FirstOfType(int fileType) const;
     // The entry after the one now shown, `shownName`: the search starts below the row that
@@ -91,8 +98,8 @@ public:
     // Remembers the row handed out to a show of this kind (for NextOfType).
     void NoteHandedOut(int fileType, int row);
 
-    // How the choosers test a file; tests replace it. Default: an existing file (links
-    // followed).
+    // How the choosers test a file; tests replace it. Default: a regular file (links
+    // followed), asked of the model's worker.
     void SetFileExists(std::function<bool(const QString&)> exists);
 
     // Text of the mark column (the file and date columns: project/file_texts.h).
@@ -122,4 +129,5 @@ private:
     QString m_headers[ColumnCount];
     QString m_missingText;
     std::function<bool(const QString&)> m_exists;
+    mutable std::unique_ptr<TFileProbe> m_probe;  // made at the first question
 };
