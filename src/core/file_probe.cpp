@@ -25,8 +25,10 @@ struct TFileProbe::State {
     }
 };
 
-TFileProbe::TFileProbe(int waitMs)
-    : m_waitMs(waitMs), m_state(std::make_shared<State>()), m_worker(nullptr, 1, QStringLiteral("FileProbe"))
+TFileProbe::TFileProbe(int waitMs, Check check)
+    : m_waitMs(waitMs),
+      m_check(check ? std::move(check) : Check([](const QString& path) { return QFileInfo(path).isFile(); })),
+      m_state(std::make_shared<State>()), m_worker(nullptr, 1, QStringLiteral("FileProbe"))
 {
 }
 
@@ -44,12 +46,12 @@ std::optional<bool> TFileProbe::IsFile(const QString& path)
     std::unique_lock lock(s.mutex);
     if (!s.asked.contains(path)) {
         s.asked.insert(path);
-        m_worker.Run([state = m_state, path]() -> std::function<void()> {
+        m_worker.Run([state = m_state, check = m_check, path]() -> std::function<void()> {
             {
                 std::lock_guard lock(state->mutex);
                 state->busySince = Clock::now();
             }
-            const bool isFile = QFileInfo(path).isFile();
+            const bool isFile = check(path);
             {
                 std::lock_guard lock(state->mutex);
                 state->known.insert(path, isFile);

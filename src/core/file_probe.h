@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,8 +16,10 @@ class TFileProbe {
 public:
     static constexpr int kWaitMs = 500;
 
-    // The caller waits `waitMs` at most for an answer.
-    explicit TFileProbe(int waitMs = kWaitMs);
+    using Check = std::function<bool(const QString& path)>;
+    // The caller waits `waitMs` at most for an answer. `check` answers on the worker
+    // (default: a regular file, links followed); tests give one that hangs.
+    explicit TFileProbe(int waitMs = kWaitMs, Check check = {});
     ~TFileProbe();
     TFileProbe(const TFileProbe&) = delete;
     TFileProbe& operator=(const TFileProbe&) = delete;
@@ -33,6 +36,7 @@ public:
 
 private:
     int m_waitMs;
+    Check m_check;
     std::shared_ptr<State> m_state;
     TFileWorkers m_worker;  // last: lets go of its thread before the state it shares goes
 };
