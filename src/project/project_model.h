@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TFileProbe;
+class TFileWorkers;
 
 class TProjectModel : public QAbstractTableModel {
     Q_OBJECT
@@ -53,6 +55,11 @@ public:
     int RowOfId(uint64_t id) const;
 
     void Clear();
+    // Entries with FactsUnread (read from the settings) get their file's facts from a worker
+    // of the model's own (ReadFileFacts); until then the file cell shows the name alone. The
+    // row is then changed with the roles FactsRoles(), or removed when a folder or a device
+    // stands at the name.
+    static QList<int> FactsRoles() { return {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole}; }
     // Adds at the end; returns the new row.
     int Append(const TFilesData& data, bool checked = true);
     // Inserts before `row` (at the end when `row` is out of range), keeping their order.
@@ -121,6 +128,8 @@ private:
     };
     bool exists(const QString& fileName) const;
     void changedColumn(int column);
+    void readFactsOf(const Row& row);
+    void takeFacts(uint64_t id, const std::optional<TFilesData>& facts);
 
     std::vector<Row> m_rows;
     uint64_t m_nextId = 1;
@@ -130,4 +139,5 @@ private:
     QString m_missingText;
     std::function<bool(const QString&)> m_exists;
     mutable std::unique_ptr<TFileProbe> m_probe;  // made at the first question
+    std::unique_ptr<TFileWorkers> m_factsReader;   // made at the first entry to read
 };

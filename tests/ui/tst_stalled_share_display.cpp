@@ -99,14 +99,19 @@ class TestStalledShareDisplay : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void init();
     void cleanup();
     void stalledShareHoldsBackOnlyItsMonitor();
+    void startWhileTheShareHangs();
 
 private:
     void unmount();
+    // Settings with the share's two pictures for DUMMY1 and the local two for DUMMY2.
+    void writeSettings();
 
     QTemporaryDir m_dir;
     QString m_source, m_share;
+    QString m_sharedGreen, m_sharedYellow, m_red, m_blue;
     QProcess m_server;  // bindfs in the foreground: its process is this test's own
     TWorkSpacePaths m_paths;
     TLanguage m_language;
@@ -143,33 +148,39 @@ void TestStalledShareDisplay::cleanup()
     m_w.reset();
 }
 
-void TestStalledShareDisplay::stalledShareHoldsBackOnlyItsMonitor()
+void TestStalledShareDisplay::init()
 {
     // The share: bindfs with its default options (attributes cached for a second).
-    const QString green = testsupport::solidPicture(m_source, QStringLiteral("g.png"), kGreen);
-    const QString yellow = testsupport::solidPicture(m_source, QStringLiteral("y.png"), kYellow);
-    const QString red = testsupport::solidPicture(m_dir.path(), QStringLiteral("r.png"), kRed);
-    const QString blue = testsupport::solidPicture(m_dir.path(), QStringLiteral("b.png"), kBlue);
-    QVERIFY(!green.isEmpty() && !yellow.isEmpty() && !red.isEmpty() && !blue.isEmpty());
+    QVERIFY(!testsupport::solidPicture(m_source, QStringLiteral("g.png"), kGreen).isEmpty());
+    QVERIFY(!testsupport::solidPicture(m_source, QStringLiteral("y.png"), kYellow).isEmpty());
+    m_red = testsupport::solidPicture(m_dir.path(), QStringLiteral("r.png"), kRed);
+    m_blue = testsupport::solidPicture(m_dir.path(), QStringLiteral("b.png"), kBlue);
+    QVERIFY(!m_red.isEmpty() && !m_blue.isEmpty());
     m_server.start(QStringLiteral("bindfs"), {QStringLiteral("-f"), m_source, m_share});
     QVERIFY2(m_server.waitForStarted(5000), "bindfs does not start (scripts/setup installs it)");
     QVERIFY2(waitUntil([&] { return mounted(m_share); }, 5000), "bindfs mounts nothing (no /dev/fuse?)");
-    const QString sharedGreen = m_share + QStringLiteral("/g.png");
-    const QString sharedYellow = m_share + QStringLiteral("/y.png");
-    QVERIFY(QFileInfo(sharedGreen).isFile());
+    m_sharedGreen = m_share + QStringLiteral("/g.png");
+    m_sharedYellow = m_share + QStringLiteral("/y.png");
+    QVERIFY(QFileInfo(m_sharedGreen).isFile());
+    writeSettings();
+}
 
+void TestStalledShareDisplay::writeSettings()
+{
     m_paths.Program_WorkSpaceSettingsFN = m_dir.filePath(QStringLiteral("Settings/settings.json"));
     QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("Settings"))));
     const nlohmann::ordered_json seed = nlohmann::ordered_json::parse(QStringLiteral(R"({
         "MainWindow": {"Left": 100, "Top": 80, "Width": 1100, "Height": 700, "ShowMonitorsPlace": 2},
         "Project_DUMMY1": {"Files": [{"FileType": 0, "FileName": "%1"}, {"FileType": 0, "FileName": "%2"}]},
         "Project_DUMMY2": {"Files": [{"FileType": 0, "FileName": "%3"}, {"FileType": 0, "FileName": "%4"}]}
-    })").arg(sharedGreen, sharedYellow, red, blue).toStdString());
+    })").arg(m_sharedGreen, m_sharedYellow, m_red, m_blue).toStdString());
     QFile f(m_paths.Program_WorkSpaceSettingsFN);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(QByteArray::fromStdString(seed.dump()));
-    f.close();
+}
 
+void TestStalledShareDisplay::stalledShareHoldsBackOnlyItsMonitor()
+{
     m_w = std::make_unique<TfMain>(m_paths, m_dm.get(), m_language);
     m_w->show();
     QVERIFY(waitUntil([this] { return m_w->FReady && m_w->SetCount() == 3; }, 10000));
@@ -232,5 +243,46 @@ void TestStalledShareDisplay::stalledShareHoldsBackOnlyItsMonitor()
     QVERIFY2(closeMs < 5000 && !watchdog.Fired(), qPrintable(QString::number(closeMs)));
 }
 
+void TestStalledShareDisplay::startWhileTheShareHangs()
+{
+    const qint64 server = m_server.processId();
+    QCOMPARE(::kill(pid_t(server), SIGSTOP), 0);
+    QTest::qWait(1500);  // the attributes the client cached run out
+    const Watchdog watchdog(server, 30000);
+    testsupport::Heartbeat heartbeat;
+    QElapsedTimer starting;
+    starting.start();
+    m_w = std::make_unique<TfMain>(m_paths, m_dm.get(), m_language);
+    m_w->show();
+    QVERIFY(waitUntil([this] { return m_w->FReady && m_w->SetCount() == 3; }, 10000));
+    QVERIFY2(!watchdog.Fired(), qPrintable(QString::number(starting.elapsed())));
+    // The local files are read; the share's wait, listed by name.
+    TfMonitorProject* local = m_w->SetOf(QStringLiteral("DUMMY2")).DataObject;
+    TfMonitorProject* stalled = m_w->SetOf(QStringLiteral("DUMMY1")).DataObject;
+    QVERIFY(waitUntil([&] { return !local->FileAt(0).FactsUnread && !local->FileAt(1).FactsUnread; }, 10000));
+    QCOMPARE(stalled->FileCount(), 2);
+    QVERIFY(stalled->FileAt(0).FactsUnread);
+    m_w->SetActiveTab(1);
+    QVERIFY(waitUntil([&] { return stalled->isVisible(); }, 5000));
+    stalled->vst_files->viewport()->repaint();
+    // The local monitor's loop starts and changes.
+    local->btnShow_ImagesLoop->click();
+    TImageShowRequest fast;
+    fast.file = local->FImageShow->FFileName;
+    fast.pauseSec = 1;
+    local->FImageShow->Start(fast);
+    QVERIFY(waitUntil([] { return near(centreOf("DUMMY2"), kRed); }, 10000));
+    QVERIFY(waitUntil([] { return near(centreOf("DUMMY2"), kBlue); }, 10000));
+    QVERIFY2(heartbeat.MaxGapSoFarMs() < 2000, qPrintable(QString::number(heartbeat.MaxGapSoFarMs())));
+    QElapsedTimer closing;
+    closing.start();
+    m_w.reset();
+    QVERIFY2(closing.elapsed() < 5000 && !watchdog.Fired(), qPrintable(QString::number(closing.elapsed())));
+
+    // The share answers again: its entries are read as before.
+    unmount();
+}
+
 QTEST_MAIN(TestStalledShareDisplay)
 #include "tst_stalled_share_display.moc"
+
