@@ -309,8 +309,8 @@ void TfMonitorProject::ShowFileViewer(int row)
             FVideoViewer->ShowFile(d.FileName);
     } else if (FImageViewer) {
         // An entry whose file was missing at the load (or is still being read) knows no
-        // size; the preview's line measures it.
-        FImageViewer->ShowFile(d.FileName, d.FileMissing || d.FactsUnread ? FileSizeByName(d.FileName) : d.FileSize);
+        // size; the preview measures it as it reads the picture.
+        FImageViewer->ShowFile(d.FileName, d.FileMissing || d.FactsUnread ? -1 : d.FileSize);
     }
 }
 
