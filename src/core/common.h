@@ -42,6 +42,9 @@ struct TFilesData {
     // No file was there when the entry was read (a settings load): size, picture size and
     // date are unknown until it is read again, and the list says so instead.
     bool FileMissing = false;
+    // Read from the settings: whether the file is there, its size, date and picture size are
+    // still to be read (on a worker, never on the main thread); the list shows the name alone.
+    bool FactsUnread = false;
 };
 
 // Sorted, case-insensitive list of monitor device names; adding a name that is already

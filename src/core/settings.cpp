@@ -841,26 +841,17 @@ void TSettings::loadProjects(const std::vector<ISettingsProjectEditor*>& editors
                 const QString name = JsonStr(el, "FileName");
                 if (name.isEmpty())
                     continue;
-                const QFileInfo fi(name);
-                if (fi.exists() && !fi.isFile())
-                    continue;  // a folder or a device: skipped without a message
-                // A file that is missing now (a stick or share not mounted yet) keeps its
-                // entry: it is shown as stored, skipped by the shows and written back.
+                // The file itself is not looked at here: a share that does not answer must not
+                // hold up the start. The editor has it read on a worker; a file that is missing
+                // (a stick or share not mounted yet) keeps its entry, shown as missing, skipped
+                // by the shows and written back; a folder or a device there is dropped then.
                 TFilesData d;
                 d.FileName = name;
-                d.FileMissing = !fi.exists();
-                d.FileSize = fi.exists() ? FileSizeByName(name) : -1;
-                d.FileDate = fi.exists() ? fi.lastModified() : QDateTime();
+                d.FactsUnread = true;
+                d.FileSize = -1;
                 d.FileType = JsonInt(el, "FileType");
                 d.FileSelectedForShow = JsonBool(el, "FileSelectedForShow");
                 d.PauseTime = JsonInt(el, "PauseTime");
-                if (d.FileType == 0 && fi.exists()) {
-                    const QSize size = ReadImageSize(name);
-                    if (size.isValid()) {
-                        d.Width = size.width();
-                        d.Height = size.height();
-                    }
-                }
                 ed->AppendFile(d, JsonBool(el, "Checked"));
             }
         }

@@ -39,6 +39,24 @@ QString DialogNameFilter(const QString& title, const QString& masks)
     return title + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
+namespace {
+
+// The facts of a regular file `d` names.
+void readFacts(TFilesData& d, const QFileInfo& info)
+{
+    d.FileSize = FileSizeByName(d.FileName);
+    d.FileDate = info.lastModified();
+    if (d.FileType == 0) {
+        const QSize size = ReadImageSize(d.FileName);
+        if (size.isValid()) {
+            d.Width = size.width();
+            d.Height = size.height();
+        }
+    }
+}
+
+}  // namespace
+
 std::optional<TFilesData> MakeFileEntry(const QString& fileName, int fileType)
 {
     const QFileInfo info(fileName);
@@ -46,16 +64,25 @@ std::optional<TFilesData> MakeFileEntry(const QString& fileName, int fileType)
         return std::nullopt;
     TFilesData d;
     d.FileName = fileName;
-    d.FileSize = FileSizeByName(fileName);
-    d.FileDate = info.lastModified();
     d.FileType = fileType == 1 ? 1 : 0;
     d.PauseTime = d.FileType == 0 ? 15 : 0;
-    if (d.FileType == 0) {
-        const QSize size = ReadImageSize(fileName);
-        if (size.isValid()) {
-            d.Width = size.width();
-            d.Height = size.height();
-        }
-    }
+    readFacts(d, info);
     return d;
+}
+
+std::optional<TFilesData> ReadFileFacts(TFilesData entry)
+{
+    const QFileInfo info(entry.FileName);
+    entry.FactsUnread = false;
+    entry.FileMissing = !info.exists();
+    if (entry.FileMissing) {
+        entry.FileSize = -1;
+        entry.FileDate = QDateTime();
+        entry.Width = entry.Height = 0;
+        return entry;
+    }
+    if (!info.isFile())
+        return std::nullopt;
+    readFacts(entry, info);
+    return entry;
 }

@@ -28,3 +28,9 @@ QString DialogNameFilter(const QString& title, const QString& masks);
 // when unreadable; the picture is never decoded). Nothing when `fileName` is not, or no
 // longer, a regular file (a folder, a device, a file that was deleted).
 std::optional<TFilesData> MakeFileEntry(const QString& fileName, int fileType);
+
+// `entry` with what its file says now, FactsUnread cleared: a missing file gives FileMissing
+// (size -1, no date, no picture size); nothing when something else than a regular file
+// stands at the name (a folder, a device). Looks at the file: never on the main thread
+// for an entry read from the settings.
+std::optional<TFilesData> ReadFileFacts(TFilesData entry);

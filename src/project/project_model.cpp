@@ -1,8 +1,10 @@
 #include "project/project_model.h"
 
+#include "core/file_probe.h"
+#include "core/file_workers.h"
+#include "project/file_entry.h"
 #include "project/file_texts.h"
 
-#include <QFileInfo>
 #include <QFont>
 #include <QLocale>
 
@@ -18,6 +20,8 @@ TProjectModel::TProjectModel(QObject* parent) : QAbstractTableModel(parent)
     m_headers[ColDate] = QStringLiteral("Дата");
     m_missingText = QStringLiteral("Файл отсутствует");
 }
+
+TProjectModel::~TProjectModel() = default;
 
 int TProjectModel::rowCount(const QModelIndex& parent) const
 {
@@ -38,6 +42,8 @@ QVariant TProjectModel::data(const QModelIndex& index, int role) const
     const int col = index.column();
     // The sizes of a file that was missing are unknown: the cell says so instead.
     const auto fileText = [&] {
+        if (d.FactsUnread)
+            return d.FileName;
         return d.FileMissing ? d.FileName + QLatin1Char('\n') + m_missingText : FileCellText(d, QLocale());
     };
     switch (role) {
@@ -153,6 +159,7 @@ int TProjectModel::Append(const TFilesData& data, bool checked)
     beginInsertRows({}, row, row);
     m_rows.push_back(Row{m_nextId++, data, checked});
     endInsertRows();
+    readFactsOf(m_rows.back());
     return row;
 }
 
@@ -172,6 +179,8 @@ int TProjectModel::Insert(int row, const std::vector<TFilesData>& entries)
     endInsertRows();
     // Row numbers below the new rows changed.
     changedColumn(ColNumber);
+    for (size_t i = size_t(row); i < size_t(row) + entries.size(); ++i)
+        readFactsOf(m_rows[i]);
     return row;
 }
 
@@ -305,7 +314,9 @@ bool TProjectModel::exists(const QString& fileName) const
 {
     if (m_exists)
         return m_exists(fileName);
-    return QFileInfo(fileName).isFile();
+    if (!m_probe)
+        m_probe = std::make_unique<TFileProbe>();
+    return m_probe->IsFile(fileName).value_or(false);
 }
 
 int TProjectModel::FirstOfType(int fileType) const
@@ -354,6 +365,40 @@ void TProjectModel::NoteHandedOut(int fileType, int row)
 {
     const int kind = fileType == kVideo ? kVideo : kImage;
     m_handedOut[kind] = (row >= 0 && row < Count()) ? m_rows[size_t(row)].id : 0;
+}
+
+void TProjectModel::readFactsOf(const Row& row)
+{
+    if (!row.data.FactsUnread)
+        return;
+    if (!m_factsReader)
+        m_factsReader = std::make_unique<TFileWorkers>(this, 1, QStringLiteral("ProjectFacts"));
+    TFilesData entry = row.data;
+    entry.Thumbnail.reset();  // the worker's copy holds no picture of the list's
+    m_factsReader->Run([this, id = row.id, entry]() -> std::function<void()> {
+        std::optional<TFilesData> facts = ReadFileFacts(entry);
+        return [this, id, facts] { takeFacts(id, facts); };
+    });
+}
+
+void TProjectModel::takeFacts(uint64_t id, const std::optional<TFilesData>& facts)
+{
+    const int row = RowOfId(id);
+    if (row < 0)
+        return;
+    if (!facts) {
+        RemoveIds({id});
+        return;
+    }
+    // Only the facts: marks and thumbnails may have changed meanwhile.
+    TFilesData& d = m_rows[size_t(row)].data;
+    d.FactsUnread = false;
+    d.FileMissing = facts->FileMissing;
+    d.FileSize = facts->FileSize;
+    d.FileDate = facts->FileDate;
+    d.Width = facts->Width;
+    d.Height = facts->Height;
+    Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1), FactsRoles());
 }
 
 void TProjectModel::changedColumn(int column)

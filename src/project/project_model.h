@@ -12,7 +12,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
+
+class TFileProbe;
+class TFileWorkers;
 
 class TProjectModel : public QAbstractTableModel {
     Q_OBJECT
@@ -29,6 +34,7 @@ public:
     static constexpr int kVideo = 1;
 
     explicit TProjectModel(QObject* parent = nullptr);
+    ~TProjectModel() override;
 
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -49,6 +55,11 @@ public:
     int RowOfId(uint64_t id) const;
 
     void Clear();
+    // Entries with FactsUnread (read from the settings) get their file's facts from a worker
+    // of the model's own (ReadFileFacts); until then the file cell shows the name alone. The
+    // row is then changed with the roles FactsRoles(), or removed when a folder or a device
+    // stands at the name.
+    static QList<int> FactsRoles() { return {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole}; }
     // Adds at the end; returns the new row.
     int Append(const TFilesData& data, bool checked = true);
     // Inserts before `row` (at the end when `row` is out of range), keeping their order.
@@ -77,7 +88,10 @@ public:
     void SetShownFiles(const QString& imageFile, const QString& videoFile);
 
     // Choosing the files of a show. Each returns a row, or -1 when no entry qualifies.
-    // An entry qualifies only while its file exists (`FileExists`).
+    // An entry qualifies only while its file exists. The model never looks at a file on
+    // the calling thread: it asks a worker of its own, and while that hangs (a share that
+    // stopped answering) it takes what the worker answered last for the file (an entry
+    // never answered for does not qualify).
     // First entry of the kind whose file exists.
     int FirstOfType(int fileType) const;
     // The entry after the one now shown, `shownName`: the search starts below the row that
@@ -91,8 +105,8 @@ public:
     // Remembers the row handed out to a show of this kind (for NextOfType).
     void NoteHandedOut(int fileType, int row);
 
-    // How the choosers test a file; tests replace it. Default: an existing file (links
-    // followed).
+    // How the choosers test a file; tests replace it. Default: a regular file (links
+    // followed), asked of the model's worker.
     void SetFileExists(std::function<bool(const QString&)> exists);
 
     // Text of the mark column (the file and date columns: project/file_texts.h).
@@ -114,6 +128,8 @@ private:
     };
     bool exists(const QString& fileName) const;
     void changedColumn(int column);
+    void readFactsOf(const Row& row);
+    void takeFacts(uint64_t id, const std::optional<TFilesData>& facts);
 
     std::vector<Row> m_rows;
     uint64_t m_nextId = 1;
@@ -122,4 +138,6 @@ private:
     QString m_headers[ColumnCount];
     QString m_missingText;
     std::function<bool(const QString&)> m_exists;
+    mutable std::unique_ptr<TFileProbe> m_probe;  // made at the first question
+    std::unique_ptr<TFileWorkers> m_factsReader;   // made at the first entry to read
 };

@@ -129,13 +129,13 @@ QImage MakeVideoThumbnail(const QString& fileName, QSize box)
     return fittedInto(frame.convertToFormat(QImage::Format_RGB32), box);
 }
 
-// One row's job. It reads only its own copies and posts its result to the loader, which
-// outlives it (the loader's destructor waits for running jobs).
+// One row's job. It reads only its own copies and posts its result to the loader while the
+// loader lives.
 class TThumbnailLoader::Job final : public QRunnable {
 public:
-    Job(TThumbnailLoader* loader, uint64_t rowId, uint64_t ticket, QString fileName, int fileType, QSize box,
+    Job(TThumbnailLoader* loader, std::shared_ptr<TReceiverPost> post, uint64_t rowId, uint64_t ticket, QString fileName, int fileType, QSize box,
         std::shared_ptr<std::atomic<bool>> started)
-        : m_loader(loader), m_rowId(rowId), m_ticket(ticket), m_fileName(std::move(fileName)),
+        : m_loader(loader), m_post(std::move(post)), m_rowId(rowId), m_ticket(ticket), m_fileName(std::move(fileName)),
           m_fileType(fileType), m_box(box), m_started(std::move(started))
     {
     }
@@ -151,12 +151,13 @@ public:
             WarnCaught(lcThumbnails(), "making a thumbnail");
             image = {};  // out of memory or a decoder's exception: no thumbnail
         }
-        QCoreApplication::postEvent(m_loader,
-                                    new JobDoneEvent(m_rowId, m_ticket, m_fileName, m_fileType, std::move(image)));
+        auto done = std::make_shared<JobDoneEvent>(m_rowId, m_ticket, m_fileName, m_fileType, std::move(image));
+        (*m_post)([loader = m_loader, done] { QCoreApplication::sendEvent(loader, done.get()); });
     }
 
 private:
     TThumbnailLoader* const m_loader;
+    const std::shared_ptr<TReceiverPost> m_post;
     const uint64_t m_rowId;
     const uint64_t m_ticket;
     const QString m_fileName;
@@ -171,16 +172,14 @@ int TThumbnailLoader::DefaultWorkerCount()
 }
 
 TThumbnailLoader::TThumbnailLoader(QObject* receiver, int workers, QObject* parent)
-    : QObject(parent), m_receiver(receiver)
+    : QObject(parent), m_receiver(receiver),
+      m_pool(this, workers >= 1 ? workers : DefaultWorkerCount(), QStringLiteral("thumbnails"))
 {
-    m_pool.setObjectName(QStringLiteral("thumbnails"));
-    m_pool.setMaxThreadCount(workers >= 1 ? workers : DefaultWorkerCount());
 }
 
 TThumbnailLoader::~TThumbnailLoader()
 {
     CancelAll();
-    m_pool.waitForDone();
     // Results posted meanwhile are dropped with this object's pending events.
 }
 
@@ -190,9 +189,9 @@ void TThumbnailLoader::Request(uint64_t rowId, const QString& fileName, int file
     if (it != m_jobs.end()) {
         Pending& p = it->second;
         // Only a job still on the queue can move up; tryTake fails once a worker has it.
-        if (priority > p.priority && p.queued && !p.started->load() && m_pool.tryTake(p.queued)) {
+        if (priority > p.priority && p.queued && !p.started->load() && m_pool.TryTake(p.queued)) {
             p.priority = priority;
-            m_pool.start(p.queued, priority);
+            m_pool.Start(p.queued, priority);
         }
         return;
     }
@@ -203,9 +202,9 @@ void TThumbnailLoader::Request(uint64_t rowId, const QString& fileName, int file
         return;
     }
     auto started = std::make_shared<std::atomic<bool>>(false);
-    auto job = std::make_unique<Job>(this, rowId, ticket, fileName, fileType, box, started);
+    auto job = std::make_unique<Job>(this, m_pool.Post(), rowId, ticket, fileName, fileType, box, started);
     m_jobs.emplace(rowId, Pending{ticket, priority, job.get(), std::move(started)});
-    m_pool.start(job.release(), priority);  // the pool deletes it after its run
+    m_pool.Start(job.release(), priority);  // the pool deletes it after its run
 }
 
 void TThumbnailLoader::Cancel(uint64_t rowId)
@@ -216,7 +215,7 @@ void TThumbnailLoader::Cancel(uint64_t rowId)
     const Pending& p = it->second;
     // `queued` is only looked at while the job has not started, so it still exists; no
     // other job can have been queued at its address meanwhile (only this thread queues).
-    if (p.queued && !p.started->load() && m_pool.tryTake(p.queued)) {
+    if (p.queued && !p.started->load() && m_pool.TryTake(p.queued)) {
         const std::unique_ptr<QRunnable> taken(p.queued);  // taken back from the pool: ours to free
     }
     m_jobs.erase(it);
@@ -224,7 +223,7 @@ void TThumbnailLoader::Cancel(uint64_t rowId)
 
 void TThumbnailLoader::CancelAll()
 {
-    m_pool.clear();  // frees every job not started yet
+    m_pool.Clear();  // frees every job not started yet
     m_jobs.clear();
 }
 

@@ -6,10 +6,11 @@
 // receiver checks that the row still exists before it stores the picture.
 //
 // Threads: the loader and its receiver live on the main thread, and every member function is
-// called there. The pool threads only make QImages. A job posts its result to the loader;
-// the loader, in the main thread's event loop, drops it when the row was cancelled meanwhile
-// or the receiver is gone (it may be deleted at any time) and otherwise sends it on to the
-// receiver. The receiver's handler may call Request and Cancel; it must not delete the
+// called there. The pool threads only make QImages. A job posts its result to the loader
+// while it lives; the loader, in the main thread's event loop, drops it when the row was
+// cancelled meanwhile or the receiver is gone (it may be deleted at any time) and otherwise
+// sends it on to the receiver. A job that hangs on a file server that does not answer holds
+// back only the loader's other jobs, and the loader's end does not wait for it. The receiver's handler may call Request and Cancel; it must not delete the
 // loader directly (deleteLater() is fine).
 //
 // A failed video is remembered by file name for the loader's life and never decoded again
@@ -17,6 +18,7 @@
 // per row anyway.
 #pragma once
 
+#include "core/file_workers.h"
 #include "imaging/image_io.h"
 
 #include <QEvent>
@@ -26,7 +28,6 @@
 #include <QSet>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
 
 #include <atomic>
 #include <cstdint>
@@ -84,8 +85,8 @@ public:
     // Results go to `receiver` (which may be deleted before the loader: its results are
     // then dropped). `workers` < 1 takes DefaultWorkerCount().
     explicit TThumbnailLoader(QObject* receiver, int workers = 0, QObject* parent = nullptr);
-    // Takes back every queued job and waits for the running ones; no event is delivered
-    // afterwards.
+    // Takes back every queued job; running ones are not waited for, and no event is
+    // delivered afterwards.
     ~TThumbnailLoader() override;
 
     // Asks for the thumbnail of row `rowId` (file type 0 picture, 1 video), fitted into
@@ -108,7 +109,7 @@ public:
     // True when `fileName` is a video whose thumbnail failed in this loader.
     bool IsFailedVideo(const QString& fileName) const { return m_failedVideos.contains(fileName); }
     // Number of worker threads.
-    int WorkerCount() const { return m_pool.maxThreadCount(); }
+    int WorkerCount() const { return m_pool.ThreadCount(); }
 
 protected:
     bool event(QEvent* e) override;
@@ -126,5 +127,5 @@ private:
     std::unordered_map<uint64_t, Pending> m_jobs;
     QSet<QString> m_failedVideos;
     uint64_t m_nextTicket = 1;
-    QThreadPool m_pool;  // last: its threads end before the members above go
+    TFileWorkers m_pool;  // last: no result reaches the loader once the members above go
 };

@@ -115,19 +115,15 @@ TfImageShow::TfImageShow() : TShowWindow(nullptr, StaysOnTop | SwallowKeys | Ign
     TimerLoop->setInterval(200);
     connect(TimerLoop, &QTimer::timeout, this, &TfImageShow::TimerLoopTimer);
 
-    m_reader.setMaxThreadCount(1);
-    m_reader.setObjectName(QStringLiteral("ImageShowReader"));
-    m_reader.setExpiryTimeout(-1);  // one thread, kept: the loop reads there every pause
+    m_reader.KeepThreads();  // the loop reads there every pause
 }
 
 TfImageShow::~TfImageShow()
 {
     FStop = true;
     FTask.stopAndWait();
-    // A picture still being read posts to this window: it ends first.
-    ++m_loadSerial;
-    m_reader.clear();
-    m_reader.waitForDone();
+    // A picture still being read is dropped; its reader is not waited for.
+    ++*m_loadSerial;
 }
 
 const QImage& TfImageShow::ShownImage() const
@@ -160,25 +156,24 @@ void TfImageShow::ReadCurrentImage(bool keepPause)
 {
     // A request still being read is a new picture, whose pause has not begun.
     keepPause = keepPause && !m_loadPending.load();
-    const int serial = ++m_loadSerial;
+    const int serial = ++*m_loadSerial;
     m_loadPending = true;
     Decoded job;
     job.file = FFileName;
     job.area = TargetSize();
     job.angle = FRotateAngle;
     job.keepPause = keepPause;
-    m_reader.start([this, serial, job]() mutable {
-        if (serial != m_loadSerial.load())
-            return;  // replaced before it began
+    m_reader.Run([this, serial, job, current = m_loadSerial]() mutable -> std::function<void()> {
+        if (serial != current->load())
+            return {};  // replaced before it began
         ReadPicture(job);
-        QMetaObject::invokeMethod(
-            this, [this, serial, job] { LoadFinished(serial, job); }, Qt::QueuedConnection);
+        return [this, serial, job] { LoadFinished(serial, job); };
     });
 }
 
 void TfImageShow::LoadFinished(int serial, const Decoded& job)
 {
-    if (serial != m_loadSerial)
+    if (serial != m_loadSerial->load())
         return;  // replaced by a later request or by a picture of the loop
     m_loadPending = false;
     if (job.exists)
@@ -297,15 +292,14 @@ void TfImageShow::ReadAndShow(const std::shared_ptr<LoopRun>& run, const Decoded
     // Read on the reader thread, whose result goes straight to the main thread: the
     // reader's thread is not one of the global pool's, where Qt's own scaling and
     // conversions run in one thread only.
-    m_reader.start([this, run, job = request]() mutable {
+    m_reader.Run([this, run, job = request]() mutable -> std::function<void()> {
         {
             std::lock_guard lock(run->mutex);
             if (run->ended)
-                return;
+                return {};
         }
         ReadPicture(job);
-        QMetaObject::invokeMethod(
-            this, [this, run, job] { ShowLoopPicture(run, job); }, Qt::QueuedConnection);
+        return [this, run, job] { ShowLoopPicture(run, job); };
     });
 }
 
@@ -322,7 +316,7 @@ void TfImageShow::ShowLoopPicture(const std::shared_ptr<LoopRun>& run, const Dec
             FFileName = job.file;
             if (job.exists) {
                 if (job.area == TargetSize() && job.angle == FRotateAngle) {
-                    ++m_loadSerial;  // replaces a request still being read
+                    ++*m_loadSerial;  // replaces a request still being read
                     m_loadPending = false;
                     ShowPicture(job.picture);
                 } else {  // turned or moved meanwhile: read again as it stands now

@@ -2,11 +2,11 @@
 // images of the monitor's project.
 #pragma once
 
+#include "core/file_workers.h"
 #include "core/task_loop.h"
 #include "widgets/show_window.h"
 
 #include <QImage>
-#include <QThreadPool>
 #include <QWidget>
 
 #include <atomic>
@@ -114,8 +114,11 @@ private:
     // steady_clock reading (ns) of the last load; read by the loop.
     std::atomic<int64_t> FShowStartCounter{0};
     // LoadCurrentImage's requests: the newest one's number, and whether it is still read.
-    std::atomic<int> m_loadSerial{0};
+    // Shared with the reader, which may outlive the window.
+    std::shared_ptr<std::atomic<int>> m_loadSerial = std::make_shared<std::atomic<int>>(0);
     std::atomic<bool> m_loadPending{false};
-    QThreadPool m_reader;  // reads every picture of the window, one at a time
+    // Reads every picture of the window, one at a time; a read that hangs on a file server
+    // holds back this window alone, and its end does not wait for it.
+    TFileWorkers m_reader{this, 1, QStringLiteral("ImageShowReader")};
     TaskLoop FTask;  // last: ends before anything the loop uses goes away
 };

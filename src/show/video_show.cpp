@@ -5,7 +5,6 @@
 #include "core/events.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -110,7 +109,7 @@ void TfVideoShow::Start(const TVideoShowRequest& request)
 
 void TfVideoShow::StartPlay()
 {
-    if (!FShown || FFileName.isEmpty() || !QFileInfo(FFileName).isFile())
+    if (!FShown || FFileName.isEmpty() || !m_files.IsFile(FFileName).value_or(false))
         return;
     // The end test pauses until the new file plays (or has had its time to start).
     TimerShowStatus->stop();

@@ -1,6 +1,7 @@
 // The full-screen video window of one monitor, hosting one embedded player.
 #pragma once
 
+#include "core/file_probe.h"
 #include "core/monitor_project.h"
 #include "player/mpv_player.h"
 #include "player/player_start.h"
@@ -101,6 +102,7 @@ private:
     void StartFailed();
     void GoOn();
 
+    TFileProbe m_files;  // whether a file to start is there, never asked on this thread
     TVideoProgress m_progress;
     std::atomic<QObject*> m_progressReceiver{nullptr};
     std::shared_ptr<std::atomic<bool>> m_progressPending = std::make_shared<std::atomic<bool>>(false);

@@ -69,7 +69,7 @@ void TFileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->drawText(r.adjusted(mx, my, -mx, -my), align | Qt::TextWordWrap, opt.text);
         if (col == TProjectModel::ColNumber && m_icons) {
             const QString file = index.data(TProjectModel::FileNameRole).toString();
-            const QIcon icon = m_icons->Icon(m_icons->ImageIndexOf(file));
+            const QIcon icon = m_icons->Icon(m_icons->FileIndexByName(file));
             const int side = ScaleByDPI(16, m_dpi);
             icon.paint(painter, QRect(r.right() - side - 1, r.bottom() - side - 1, side, side));
         }

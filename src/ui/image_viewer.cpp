@@ -146,12 +146,14 @@ struct TfImageViewer::Decoded {
     QSize box;          // fit into it; invalid: the whole picture
     bool exists = false;
     QSize size;         // upright size of the file's picture
+    int64_t bytes = -1;  // the file's size
     QImage image;
     Failure failure = Failure::None;  // why there is no image
 };
 
 TfImageViewer::TfImageViewer(QWidget* owner, const TLanguage& language, int dpi)
-    : QWidget(owner, PreviewWindowFlags()), m_language(language), m_dpi(dpi)
+    : QWidget(owner, PreviewWindowFlags()), m_language(language), m_dpi(dpi),
+      m_pool(this, kDecodeThreads, QStringLiteral("ImageViewerPool"))
 {
     setObjectName(QStringLiteral("fImageViewer"));
     setWindowTitle(QStringLiteral("Просмотр картинки"));
@@ -194,17 +196,9 @@ TfImageViewer::TfImageViewer(QWidget* owner, const TLanguage& language, int dpi)
     connect(btnCopy, &QPushButton::clicked, this, &TfImageViewer::btnCopyClick);
     connect(btnExplorer, &QPushButton::clicked, this, &TfImageViewer::btnExplorerClick);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-
-    m_pool.setMaxThreadCount(kDecodeThreads);
-    m_pool.setObjectName(QStringLiteral("ImageViewerPool"));
 }
 
-TfImageViewer::~TfImageViewer()
-{
-    // Pending answers are dropped with the window; a running read ends first.
-    m_pool.clear();
-    m_pool.waitForDone();
-}
+TfImageViewer::~TfImageViewer() = default;  // pending answers are dropped with the window
 
 QString TfImageViewer::InfoText(int64_t width, int64_t height, int64_t bytes, const QLocale& locale)
 {
@@ -256,7 +250,7 @@ void TfImageViewer::FormShow()
     m_refit->stop();
     FilterTimer->stop();
     L_FileName->setText(FFileName);
-    if (FFileName.isEmpty() || !QFileInfo(FFileName).isFile()) {
+    if (FFileName.isEmpty() || !m_files.IsFile(FFileName).value_or(false)) {
         // Nothing of an earlier picture stays under the new name.
         ++m_request;
         m_loading = false;
@@ -291,9 +285,9 @@ void TfImageViewer::Decode(QSize box, bool forClipboard)
     d->forClipboard = forClipboard;
     d->file = FFileName;
     d->box = box;
-    m_pool.start([this, d] {
+    m_pool.Run([this, d]() -> std::function<void()> {
         ReadPicture(*d);
-        QMetaObject::invokeMethod(this, [this, d] { ShowDecoded(*d); }, Qt::QueuedConnection);
+        return [this, d] { ShowDecoded(*d); };
     });
 }
 
@@ -304,6 +298,7 @@ void TfImageViewer::ReadPicture(Decoded& d)
         d.failure = Failure::Missing;
         return;
     }
+    d.bytes = FileSizeByName(d.file);
     QString error;
     d.size = ReadImageSize(d.file);
     if (d.size.isValid() || !d.box.isValid()) {
@@ -348,6 +343,8 @@ void TfImageViewer::ShowDecoded(const Decoded& d)
     const bool refit = !m_loading;
     m_loading = false;
     m_pictureSize = d.size;
+    if (FFileSize < 0)
+        FFileSize = d.bytes;  // not known to the list: measured with the read
     if (d.image.isNull()) {
         if (refit && !ImageEnView->Image().isNull())
             return;  // the picture on the screen stays
@@ -390,7 +387,7 @@ void TfImageViewer::btnCopyClick()
 
 void TfImageViewer::btnExplorerClick()
 {
-    if (!FFileName.isEmpty() && QFileInfo(FFileName).isFile())
+    if (!FFileName.isEmpty() && m_files.IsFile(FFileName).value_or(false))
         ShowFileInFileManager(FFileName, TellWhenNothingShows(this, FFileName, m_language));
 }
 

@@ -3,12 +3,13 @@
 // and close.
 #pragma once
 
+#include "core/file_probe.h"
+#include "core/file_workers.h"
 #include "core/screens.h"
 
 #include <QImage>
 #include <QLocale>
 #include <QString>
-#include <QThreadPool>
 #include <QWidget>
 
 #include <cstdint>
@@ -54,7 +55,8 @@ public:
     TfImageViewer(QWidget* owner, const TLanguage& language, int dpi = ProgramDpi());
     ~TfImageViewer() override;
 
-    // Previews `fileName`, whose size in bytes the project list gives as `fileSize`: shows
+    // Previews `fileName`, whose size in bytes the project list gives as `fileSize` (-1:
+    // unknown, measured as the picture is read): shows
     // the window centred over its owner (or loads the file into it when it is open) and
     // returns at once. The picture is read off the main thread at the size of the view.
     void ShowFile(const QString& fileName, int64_t fileSize);
@@ -125,5 +127,8 @@ private:
     QSize m_pictureSize;
     Failure m_failure = Failure::None;  // why the view holds no picture; its text follows the language
     QTimer* m_refit = nullptr;  // a larger view asks for a sharper picture, once it settles
-    QThreadPool m_pool;         // last: its jobs end before the window's parts go
+    TFileProbe m_files;  // whether the file is there, asked of a worker
+    // Reads the pictures; last: no answer reaches the window once its parts go, and a read
+    // that hangs on a file server is not waited for.
+    TFileWorkers m_pool;
 };

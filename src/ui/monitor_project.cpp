@@ -132,8 +132,8 @@ TfMonitorProject::~TfMonitorProject() = default;
 void TfMonitorProject::connectChangeSignals()
 {
     const auto changed = [this] { emit ProjectChanged(); };
-    // The list: entries added, removed, moved or marked. Thumbnails and the bold current
-    // file are not saved.
+    // The list: entries added, removed, moved or marked. Thumbnails, the bold current file
+    // and the files' facts read after the load are not saved.
     connect(m_model, &QAbstractItemModel::rowsInserted, this, changed);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, changed);
     connect(m_model, &QAbstractItemModel::rowsMoved, this, changed);
@@ -141,7 +141,8 @@ void TfMonitorProject::connectChangeSignals()
     connect(m_model, &QAbstractItemModel::layoutChanged, this, changed);
     connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                if (roles != QList<int>{TProjectModel::ThumbnailRole} && roles != QList<int>{Qt::FontRole})
+                if (roles != QList<int>{TProjectModel::ThumbnailRole} && roles != QList<int>{Qt::FontRole} &&
+                    roles != TProjectModel::FactsRoles())
                     emit ProjectChanged();
             });
     // The options: each control writes into the model, whose changes are the project's.

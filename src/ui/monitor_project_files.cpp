@@ -308,9 +308,9 @@ void TfMonitorProject::ShowFileViewer(int row)
         if (FVideoViewer)
             FVideoViewer->ShowFile(d.FileName);
     } else if (FImageViewer) {
-        // An entry whose file was missing at the load knows no size; a file that is back
-        // since then is measured for the preview's line.
-        FImageViewer->ShowFile(d.FileName, d.FileMissing ? FileSizeByName(d.FileName) : d.FileSize);
+        // An entry whose file was missing at the load (or is still being read) knows no
+        // size; the preview measures it as it reads the picture.
+        FImageViewer->ShowFile(d.FileName, d.FileMissing || d.FactsUnread ? -1 : d.FileSize);
     }
 }
 

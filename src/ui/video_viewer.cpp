@@ -245,7 +245,7 @@ void TfVideoViewer::CreatePlayer()
 
 void TfVideoViewer::StartPlay()
 {
-    if (!FShown || FFileName.isEmpty() || !QFileInfo(FFileName).isFile())
+    if (!FShown || FFileName.isEmpty() || !m_files.IsFile(FFileName).value_or(false))
         return;
     FRotate = 0;
     m_start->Request();
@@ -494,7 +494,7 @@ void TfVideoViewer::TrackBar_VolumeChange(int value)
 
 void TfVideoViewer::btnExplorerClick()
 {
-    if (!FFileName.isEmpty() && QFileInfo(FFileName).isFile())
+    if (!FFileName.isEmpty() && m_files.IsFile(FFileName).value_or(false))
         ShowFileInFileManager(FFileName, TellWhenNothingShows(this, FFileName, m_language));
 }
 

@@ -7,6 +7,7 @@
 #include "player/player_start.h"
 #include "player/video_progress.h"
 
+#include "core/file_probe.h"
 #include "core/screens.h"
 
 #include <QString>
@@ -145,5 +146,6 @@ private:
     int64_t m_infoReadAtMs = 0;  // event thread only
     bool m_mute = false;       // what the mute button last asked the player for
     int m_playPauseImage = 0;
+    TFileProbe m_files;  // whether the file to play is there, asked of a worker
     int m_muteImage = 0;
 };

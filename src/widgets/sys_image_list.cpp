@@ -190,6 +190,24 @@ int TSysImageList::ImageIndexOf(const QString& path, bool openIcon)
     return index;
 }
 
+int TSysImageList::FileIndexByName(const QString& fileName)
+{
+    ensurePlainIcon();
+    if (fileName.isEmpty())
+        return 0;
+    // Kept as for a missing file: a regular file's icon is the one its extension gives too.
+    auto& known = m_byPath[0];
+    {
+        QMutexLocker locker(&m_lock);
+        if (const auto it = known.find(fileName); it != known.end() && it->second.kind == 0)
+            return it->second.index;
+    }
+    const int index = lookUp(fileName, 0, false);
+    QMutexLocker locker(&m_lock);
+    known.insert_or_assign(fileName, Known{0, index});
+    return index;
+}
+
 int TSysImageList::lookUp(const QString& path, mode_t kind, bool openIcon)
 {
     if (const QString special = SpecialFolderIconName(path); !special.isEmpty()) {
@@ -211,7 +229,7 @@ int TSysImageList::lookUp(const QString& path, mode_t kind, bool openIcon)
     }
     QMimeType mime;
     if (mimeName.isEmpty())
-        mime = db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);  // the name only
+        mime = db.mimeTypesForFileName(path).value(0);  // the name only, the file never looked at
     else
         mime = db.mimeTypeForName(mimeName);
     if (!mime.isValid() || mime.isDefault())

@@ -25,6 +25,10 @@ public:
     // at (one stat) on every call, so the icon follows the file; the file's content is never
     // read and no file is made. Main thread only.
     int ImageIndexOf(const QString& path, bool openIcon = false);
+    // The icon of a file (there or not) by its name's extension alone, as ImageIndexOf gives
+    // it for a regular or missing file; the path is never looked at, so a file server that
+    // does not answer holds nothing up. Main thread only.
+    int FileIndexByName(const QString& fileName);
     QIcon Icon(int index) const;
     // Theme name of the icon at `index` (empty for the style's own fallback icon).
     QString IconName(int index) const;

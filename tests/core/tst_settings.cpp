@@ -270,16 +270,14 @@ void TestSettings::roundTripKeepsEverything()
     QCOMPARE(a.PauseTime, 7);
     QVERIFY(a.FileSelectedForShow);
     QVERIFY(!loaded.FileChecked(0));
-    QCOMPARE(QSize(a.Width, a.Height), QSize(20, 30));
-    QCOMPARE(a.FileSize, QFileInfo(img2).size());
-    QCOMPARE(a.FileDate, QFileInfo(img2).lastModified());
     QVERIFY(!a.Thumbnail && !a.ThumbnailRequested);
     const TFilesData& v = loaded.FileAt(1);
     QCOMPARE(v.FileType, 1);
-    QCOMPARE(QSize(v.Width, v.Height), QSize(0, 0));  // videos are not measured
     QVERIFY(loaded.FileChecked(1));
     QCOMPARE(loaded.FileAt(2).FileName, img1);
-    QCOMPARE(QSize(loaded.FileAt(2).Width, loaded.FileAt(2).Height), QSize(64, 48));
+    // The files themselves are not looked at: the editor's model reads their facts.
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(loaded.FileAt(i).FactsUnread && !loaded.FileAt(i).FileMissing);
 
     // Saving what was loaded gives the same bytes.
     mw2.maximized = true;
@@ -538,34 +536,24 @@ void TestSettings::fileEntriesThatCannotBeLoaded()
     TSettings s;
     FakeEditor a("DP-1"), b("DP-2"), c("HDMI-1");
     s.LoadSettings(write("settings.json", text.toUtf8()), TSettingsPart::Projects, nullptr, {&a, &b, &c});
-    // A missing file keeps its entry (a share not mounted yet); folders and devices are dropped.
-    QCOMPARE(a.FileCount(), 3);
-    QCOMPARE(a.FileAt(0).FileName, path("gone.png"));
-    QCOMPARE(a.FileAt(0).FileSize, -1);
-    QVERIFY(!a.FileAt(0).FileDate.isValid());
-    QVERIFY(a.FileAt(0).FileMissing);
-    QVERIFY(!a.FileAt(1).FileMissing);
-    QVERIFY(!a.FileAt(2).FileMissing);
-    QCOMPARE(a.FileAt(1).FileName, img);
-    QCOMPARE(a.FileAt(1).FileType, 0);     // a string where a number belongs counts as missing
-    QCOMPARE(a.FileAt(1).PauseTime, 0);
-    QVERIFY(!a.FileChecked(1));
-    QCOMPARE(QSize(a.FileAt(1).Width, a.FileAt(1).Height), QSize(8, 6));
-    QCOMPARE(a.FileAt(2).FileType, 1);
-    QVERIFY(a.FileAt(2).FileSelectedForShow);
+    // Every entry with a name is passed on as stored, its file not looked at (the editor's
+    // model keeps a missing one and drops a folder or a device once it has read them).
+    const QStringList names{path("gone.png"), path("folder.png"), "/dev/null", img, img};
+    QCOMPARE(a.FileCount(), int(names.size()));
+    for (int i = 0; i < a.FileCount(); ++i) {
+        QCOMPARE(a.FileAt(i).FileName, names[i]);
+        QVERIFY(a.FileAt(i).FactsUnread);
+        QCOMPARE(a.FileAt(i).FileSize, -1);
+    }
+    QCOMPARE(a.FileAt(3).FileType, 0);     // a string where a number belongs counts as missing
+    QCOMPARE(a.FileAt(3).PauseTime, 0);
+    QVERIFY(!a.FileChecked(3));
+    QCOMPARE(a.FileAt(4).FileType, 1);
+    QVERIFY(a.FileAt(4).FileSelectedForShow);
     QCOMPARE(a.focused, 1);
     QCOMPARE(b.FileCount(), 0);
     QCOMPARE(c.FileCount(), 0);
     QCOMPARE(b.focused + c.focused, 0);
-
-    // The file is back (the share is mounted now): the next load reads its data.
-    QCOMPARE(makeImage("gone.png", QSize(10, 4)), path("gone.png"));
-    s.LoadSettings(path("settings.json"), TSettingsPart::Projects, nullptr, {&a});
-    QCOMPARE(a.FileCount(), 3);
-    QVERIFY(!a.FileAt(0).FileMissing);
-    QVERIFY(a.FileAt(0).FileSize > 0);
-    QVERIFY(a.FileAt(0).FileDate.isValid());
-    QCOMPARE(QSize(a.FileAt(0).Width, a.FileAt(0).Height), QSize(10, 4));
 }
 
 void TestSettings::projectsOfAbsentMonitorsAreCarriedOver()

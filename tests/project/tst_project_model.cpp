@@ -1,7 +1,12 @@
 #include "project/project_model.h"
+#include "support/testsupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -44,6 +49,8 @@ QString walk(TProjectModel& m, int type, int steps)
 class TestProjectModel : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void factsOfLoadedEntriesAreReadAfterwards_data();
+    void factsOfLoadedEntriesAreReadAfterwards();
     void choosersWalkTheList_data();
     void choosersWalkTheList();
     void nextFollowsTheNameWhenTheRowChanged();
@@ -351,6 +358,61 @@ void TestProjectModel::missingFileSaysSoInGrey()
         QCOMPARE(changed.at(0).at(0).value<QModelIndex>(), m.index(1, TProjectModel::ColFile));
         QCOMPARE(changed.at(0).at(1).value<QModelIndex>(), m.index(1, TProjectModel::ColFile));
     }
+}
+
+void TestProjectModel::factsOfLoadedEntriesAreReadAfterwards_data()
+{
+    QTest::addColumn<QString>("name");  // in the test's folder, or an absolute path
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("missing");
+    QTest::addColumn<QSize>("size");  // the picture's, as its header says
+    QTest::newRow("picture") << "p.png" << 0 << true << false << QSize(8, 6);
+    QTest::newRow("video") << "v.mp4" << 1 << true << false << QSize();
+    QTest::newRow("missing") << "gone.png" << 0 << true << true << QSize();
+    QTest::newRow("folder") << "folder.png" << 0 << false << false << QSize();
+    QTest::newRow("device") << "/dev/null" << 1 << false << false << QSize();
+}
+
+void TestProjectModel::factsOfLoadedEntriesAreReadAfterwards()
+{
+    QFETCH(QString, name);
+    QFETCH(int, type);
+    QFETCH(bool, kept);
+    QFETCH(bool, missing);
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    QVERIFY(QImage(8, 6, QImage::Format_RGB32).save(dir.filePath("p.png")));
+    QFile video(dir.filePath("v.mp4"));
+    QVERIFY(video.open(QIODevice::WriteOnly) && video.write("not really a video") > 0);
+    video.close();
+    QVERIFY(QDir(dir.path()).mkdir("folder.png"));
+    const QString path = name.startsWith('/') ? name : dir.filePath(name);
+
+    TProjectModel m;
+    m.Append(entry(dir.filePath("p.png")));  // an entry added with its facts: not read again
+    TFilesData loaded = entry(path, type);
+    loaded.FactsUnread = true;
+    loaded.FileSize = -1;
+    QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+    m.Append(loaded);
+    // Nothing is read on the calling thread: the cell shows the name alone until the answer.
+    QCOMPARE(m.data(m.index(1, TProjectModel::ColFile)).toString(), path);
+    QVERIFY(m.At(1).FactsUnread);
+    QVERIFY(testsupport::waitUntil([&] { return m.Count() == 1 || !m.At(1).FactsUnread; }, 10000));
+    QCOMPARE(m.Count(), kept ? 2 : 1);
+    QVERIFY(!m.At(0).FactsUnread);
+    if (!kept)
+        return;
+    const TFilesData& d = m.At(1);
+    QCOMPARE(d.FileMissing, missing);
+    QCOMPARE(d.FileSize, missing ? -1 : QFileInfo(path).size());
+    QCOMPARE(d.FileDate.isValid(), !missing);
+    QCOMPARE(QSize(d.Width, d.Height), size.isValid() ? size : QSize(0, 0));
+    QCOMPARE(m.data(m.index(1, TProjectModel::ColFile)).toString().endsWith(m.MissingFileText()), missing);
+    // The change names the facts' roles alone: the editor does not take it for an edit.
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(2).value<QList<int>>(), TProjectModel::FactsRoles());
 }
 
 QTEST_MAIN(TestProjectModel)

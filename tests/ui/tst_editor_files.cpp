@@ -1033,8 +1033,11 @@ void TestEditorFiles::previewOfAFileBackSinceTheLoadGivesItsSize()
     back.FileMissing = true;
     m_p->AppendFile(back, true);
     picture(QStringLiteral("back.png"));
+    QSignalSpy shown(&viewer, &TfImageViewer::PictureShown);
     m_p->ShowFileViewer(0);
     QCOMPARE(viewer.FileName(), back.FileName);
+    // Measured on the preview's reader, with the picture.
+    QVERIFY(shown.wait(10000) || shown.count() > 0);
     QCOMPARE(viewer.FileSize(), QFileInfo(back.FileName).size());
     viewer.close();
 }

@@ -223,7 +223,8 @@ void TestMainWindowDisplay::setsFollowTheMonitorsAndRestoreTheProjects()
     // The project of DUMMY1: files (the missing one kept), options and device.
     QCOMPARE(hall->FileCount(), 3);
     QCOMPARE(hall->FileAt(1).FileName, QStringLiteral("/not/mounted/yet.png"));
-    // It says that it is missing, greyed, in the table's language.
+    // It says that it is missing, greyed, in the table's language, once a worker has read it.
+    QVERIFY(testsupport::waitUntil([&] { return !hall->FileAt(1).FactsUnread; }, 10000));
     QCOMPARE(hall->Model()->data(hall->Model()->index(1, TProjectModel::ColFile)).toString(),
              QStringLiteral("/not/mounted/yet.png\nФайл отсутствует"));
     QCOMPARE(hall->Model()->data(hall->Model()->index(1, TProjectModel::ColFile), Qt::ForegroundRole).value<QColor>(),

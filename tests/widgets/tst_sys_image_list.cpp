@@ -121,6 +121,8 @@ void TestSysImageList::missingFilesByExtension()
     QVERIFY(!TSysImageList::IsMissingFileWithExt(".png"));  // the first character is no dot
     TSysImageList list;
     const int index = list.ImageIndexOf(path);
+    // The list's icon, by the name alone, is the same.
+    QCOMPARE(list.FileIndexByName(path), index);
     if (!hasExt || name.endsWith('.')) {
         QCOMPARE(index, 0);
         return;
@@ -132,6 +134,7 @@ void TestSysImageList::missingFilesByExtension()
     const QString real = m_dir.path() + "/real.png";
     QVERIFY(QImage(2, 2, QImage::Format_RGB32).save(real));
     QCOMPARE(list.ImageIndexOf(real), index);
+    QCOMPARE(list.FileIndexByName(real), index);
 }
 
 void TestSysImageList::noTemporaryFiles()
