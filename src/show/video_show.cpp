@@ -33,6 +33,7 @@ TfVideoShow::TfVideoShow(QString playerConfigDir)
     m_start = new TPlayerStart(
         this, [this] { return FPlayer.get(); }, [this] { TimerStartPlayTimer(); },
         [this](TPlayerStart::TOutcome outcome) { StartFinished(outcome); });
+    connect(m_start, &TPlayerStart::PlayerWithoutVideo, this, &TfVideoShow::PlayerWithoutVideo);
     TimerStartPlay = m_start->DelayTimer();
     TimerWaitPlay = m_start->WaitTimer();
     TimerShowStatus = new QTimer(this);
@@ -79,8 +80,7 @@ void TfVideoShow::CreatePlayer()
     FPlayer = CreateEmbeddedPlayer(*PanelVideoMPV, m_playerConfigDir, [this](TMPVBasePlayer* sender, double cur, double total) {
         PlayerProgress(sender, cur, total);
     });
-    if (FPlayer->StartedWithoutVideo())
-        emit PlayerWithoutVideo(FPlayer->VideoOutputError());
+    m_start->TellWithoutVideo();
 }
 
 void TfVideoShow::SetPlayback(const TVideoPlayback& playback)

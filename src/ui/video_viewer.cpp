@@ -164,6 +164,7 @@ TfVideoViewer::TfVideoViewer(QWidget* owner, const TLanguage& language, TDM* dm,
     m_start = new TPlayerStart(
         this, [this] { return FPlayer.get(); }, [this] { TimerStartPlayTimer(); },
         [this](TPlayerStart::TOutcome outcome) { StartFinished(outcome); });
+    connect(m_start, &TPlayerStart::PlayerWithoutVideo, this, &TfVideoViewer::PlayerWithoutVideo);
     TimerStartPlay = m_start->DelayTimer();
     TimerWaitPlay = m_start->WaitTimer();
 
@@ -239,8 +240,7 @@ void TfVideoViewer::CreatePlayer()
         PlayerProgress(sender, cur, total);
     });
     KeepNativeWindowOnClose(this);  // a close only hides: the player keeps its window
-    if (FPlayer->StartedWithoutVideo())
-        emit PlayerWithoutVideo(FPlayer->VideoOutputError());
+    m_start->TellWithoutVideo();
 }
 
 void TfVideoViewer::StartPlay()
