@@ -12,6 +12,7 @@
 #include <exception>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include <X11/Xlib.h>
 
@@ -305,10 +306,12 @@ int TMPVBasePlayer::InitPlayer(const QString& winHandle, const QString& screensh
     {
         // A new handle numbers its playlist entries from 1 again.
         std::lock_guard lock(m_cLock);
-        m_nWantedEntry = m_nStartedEntry = m_nLoadedEntry = m_nFailedEntry = m_nOutputFailedEntry = 0;
+        m_nWantedEntry = m_nStartedEntry = m_nLoadedEntry = m_nFailedEntry = 0;
         m_sVideoOutputError.clear();
         m_sWantedPath.clear();
+        m_bOutputFailedSinceOpen = false;
     }
+    m_nEndToJudge = 0;
     m_bWithoutVideo = false;
     m_bWithoutVideoTold = false;
     m_cOutputLog.Clear();
@@ -434,14 +437,14 @@ void TMPVBasePlayer::NoteOutputLog(const mpv_event_log_message& msg)
         return;
     // An output that mpv.conf put off until a window or a file needed it has failed now.
     // As at a start without an output: no output is tried again, and the sound plays. The
-    // file starting now is opened again should it end for want of its output; that also
-    // holds for one that was asked for before the player had taken "vo" "null".
+    // file last asked for is opened again should it end with an error; that also holds for
+    // one that was asked for before the player had taken "vo" "null".
     const QString reason = m_cOutputLog.Reason();
     m_cOutputLog.Clear();
     const bool first = !m_bWithoutVideo;
     {
         std::lock_guard lock(m_cLock);
-        m_nOutputFailedEntry = m_nStartedEntry;
+        m_bOutputFailedSinceOpen = true;
         if (first)
             m_sVideoOutputError = reason;
     }
@@ -664,11 +667,36 @@ void TMPVBasePlayer::HandleEvents(const std::atomic<bool>* terminated)
     if (!h)
         return;
     while (!terminated->load()) {
-        mpv_event* ev = mpv_wait_event(h, m_fEventWait);
-        if (!ev || ev->event_id == MPV_EVENT_NONE)
+        // An end with an error is judged once nothing more is queued: libmpv hands out the
+        // events it has before the log lines, so what was said before that end comes after it.
+        mpv_event* ev = mpv_wait_event(h, m_nEndToJudge != 0 ? 0 : m_fEventWait);
+        if (!ev || ev->event_id == MPV_EVENT_NONE) {
+            if (m_nEndToJudge != 0)
+                JudgeFailedEnd();
             continue;
+        }
         DispatchEvent(ev);
     }
+}
+
+void TMPVBasePlayer::JudgeFailedEnd()
+{
+    const int64_t entry = std::exchange(m_nEndToJudge, 0);
+    QString again;
+    Transition([&](TMPVPlayerState s) {
+        const bool current = m_nWantedEntry == 0 || m_nWantedEntry == entry;
+        // The file the owner asked for ended because its video output failed: without an
+        // output now, the player opens it again for its sound. The state stays until then,
+        // so the owner sees neither an end nor a failure.
+        if (current && m_bOutputFailedSinceOpen && !m_sWantedPath.isEmpty()) {
+            again = m_sWantedPath;
+            return s;
+        }
+        m_nFailedEntry = entry;
+        return MPVState::OnEndFile(s, current, true);
+    });
+    if (!again.isEmpty())
+        OpenFile(again);
 }
 
 void TMPVBasePlayer::DispatchEvent(mpv_event* ev)
@@ -709,7 +737,6 @@ void TMPVBasePlayer::DispatchEvent(mpv_event* ev)
             std::lock_guard lock(m_cLock);
             m_nStartedEntry = sf->playlist_entry_id;
         }
-        m_cOutputLog.Clear();  // an output's error of an earlier file says nothing of this one
         CheckError(DoEventStartFile(ev->data), QStringLiteral("DoEventStartFile"));
         break;
     }
@@ -717,24 +744,17 @@ void TMPVBasePlayer::DispatchEvent(mpv_event* ev)
         const auto* ef = static_cast<mpv_event_end_file*>(ev->data);
         const bool failed = ef && ef->reason == MPV_END_FILE_REASON_ERROR;
         const int64_t entry = ef ? ef->playlist_entry_id : 0;
-        QString again;
-        Transition([&](TMPVPlayerState s) {
-            if (failed)
-                m_nFailedEntry = entry;
-            const bool current = m_nWantedEntry == 0 || m_nWantedEntry == entry;
-            // The file the owner asked for ended because its video output failed: without
-            // an output now, the player opens it again for its sound. The state stays until
-            // then, so the owner sees no end.
-            if (failed && current && entry != 0 && entry == m_nOutputFailedEntry && !m_sWantedPath.isEmpty()) {
-                m_nOutputFailedEntry = 0;
-                again = m_sWantedPath;
-                return s;
-            }
-            return MPVState::OnEndFile(s, current, failed);
-        });
+        if (failed && entry != 0) {
+            if (m_nEndToJudge != 0)
+                JudgeFailedEnd();
+            m_nEndToJudge = entry;
+        } else {
+            Transition([&](TMPVPlayerState s) {
+                const bool current = m_nWantedEntry == 0 || m_nWantedEntry == entry;
+                return MPVState::OnEndFile(s, current, failed);
+            });
+        }
         CheckError(DoEventEndFile(ev->data), QStringLiteral("DoEventEndFile"));
-        if (!again.isEmpty())
-            OpenFile(again);
         break;
     }
     case MPV_EVENT_FILE_LOADED:
@@ -1114,6 +1134,7 @@ int TMPVBasePlayer::OpenFile(const QString& fullName)
     Transition([&](TMPVPlayerState) {
         m_nWantedEntry = -1;  // known once the command returns
         m_sWantedPath = fullName;
+        m_bOutputFailedSinceOpen = false;
         return TMPVPlayerState::mpsLoading;
     });
     int64_t entry = 0;

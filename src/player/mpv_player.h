@@ -329,6 +329,9 @@ private:
     // Event thread: a log line that says no video output could open makes the player go on
     // without one (StartedWithoutVideo()).
     void NoteOutputLog(const mpv_event_log_message& msg);
+    // Event thread: m_nEndToJudge opened again when a video output failed since the file was
+    // asked for, otherwise the failure it is.
+    void JudgeFailedEnd();
     void EventThreadMain();
     void DispatchEvent(mpv_event* ev);
     // Applies `rule` to the state and stores the result under one hold of the lock.
@@ -364,7 +367,10 @@ private:
     std::atomic<bool> m_bWithoutVideo{false};
     mutable std::atomic<bool> m_bWithoutVideoTold{false};
     QString m_sVideoOutputError;  // under the lock
-    TMPVOutputFailure m_cOutputLog;  // event thread: the log since the last file started
+    TMPVOutputFailure m_cOutputLog;  // event thread
+    // Event thread: the playlist entry that ended with an error and is judged once the log
+    // lines queued behind its end have been read (JudgeFailedEnd); 0 when none.
+    int64_t m_nEndToJudge = 0;
     std::atomic<int64_t> m_nX{0};
     std::atomic<int64_t> m_nY{0};
     QString m_sAudioDev;
@@ -382,8 +388,8 @@ private:
     int64_t m_nStartedEntry = 0;
     int64_t m_nLoadedEntry = 0;
     int64_t m_nFailedEntry = 0;
-    // Under the lock: the path the last OpenFile asked for, and the entry that was starting
-    // when the video output failed (0: none), which is opened again should it fail for that.
+    // Under the lock: the path the last OpenFile asked for, and whether a video output failed
+    // since then; that file is opened again once should it end with an error.
     QString m_sWantedPath;
-    int64_t m_nOutputFailedEntry = 0;
+    bool m_bOutputFailedSinceOpen = false;
 };

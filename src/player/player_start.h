@@ -49,7 +49,7 @@ public:
     bool Busy() const;
     // PlayerWithoutVideo, once per player, when the player has no video output (since its
     // start, or since an output put off by its configuration failed). Every finished start
-    // asks too, before its finished handler.
+    // asks too, before its finished handler; the windows also ask while a file plays.
     void TellWithoutVideo();
 
     // Where a wait stands `elapsedMs` after the file was opened, with the player in `state`:

@@ -217,6 +217,7 @@ void TfVideoShow::TimerShowStatusTimer()
 {
     if (!FPlayer)
         return;
+    m_start->TellWithoutVideo();  // an output put off by the configuration fails as a file loads
     const TMPVPlayerState state = FPlayer->GetState();
     if (!m_bStartFailed && state == TMPVPlayerState::mpsErr)
         StartFailed();  // failed after the wait for playback had given up

@@ -345,6 +345,7 @@ void TfVideoViewer::WMVideoProgress()
     // A report that arrives after the window was closed changes nothing.
     if (!isVisible() || !FPlayer)
         return;
+    m_start->TellWithoutVideo();  // an output put off by the configuration fails as a file loads
     L_MPV_Time1->setText(SecondsToTimeStr(m_progress.CurSec(), false));
     L_MPV_Time2->setText(SecondsToTimeStr(m_progress.TotalSec(), false));
     {
