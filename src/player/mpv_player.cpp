@@ -12,6 +12,7 @@
 #include <exception>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include <X11/Xlib.h>
 
@@ -226,6 +227,29 @@ TMPVOutputLog MPVOutputLogKind(const QString& prefix, const QString& level, cons
     return TMPVOutputLog::Unrelated;
 }
 
+bool TMPVOutputFailure::Take(const QString& prefix, const QString& level, const QString& text)
+{
+    const TMPVOutputLog kind = MPVOutputLogKind(prefix, level, text);
+    QString& line = kind == TMPVOutputLog::OutputFailed ? m_playerLine : m_outputLine;
+    if (kind != TMPVOutputLog::Unrelated && line.isEmpty())
+        line = prefix + QStringLiteral(": ") + text;
+    return kind == TMPVOutputLog::OutputFailed;
+}
+
+QString TMPVOutputFailure::Reason() const
+{
+    // The player's line decides; the output's own line says why.
+    if (m_playerLine.isEmpty())
+        return {};
+    return m_outputLine.isEmpty() ? m_playerLine : m_outputLine;
+}
+
+void TMPVOutputFailure::Clear()
+{
+    m_outputLine.clear();
+    m_playerLine.clear();
+}
+
 std::vector<QByteArray> MPVCommandArgs(const QStringList& cmds)
 {
     std::vector<QByteArray> args;
@@ -261,6 +285,16 @@ QString TMPVBasePlayer::DefaultConfigDir()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/mpv");
 }
 
+QString TMPVBasePlayer::ConfigDirOf(const QString& configDir)
+{
+    return configDir.isEmpty() ? DefaultConfigDir() : configDir;
+}
+
+QString TMPVBasePlayer::ConfigFileOf(const QString& configDir)
+{
+    return ConfigDirOf(configDir) + QStringLiteral("/mpv.conf");
+}
+
 int TMPVBasePlayer::InitPlayer(const QString& winHandle, const QString& screenshotDir, const QString& configDir,
                                const QString& logFile, double eventWait)
 {
@@ -274,8 +308,13 @@ int TMPVBasePlayer::InitPlayer(const QString& winHandle, const QString& screensh
         std::lock_guard lock(m_cLock);
         m_nWantedEntry = m_nStartedEntry = m_nLoadedEntry = m_nFailedEntry = 0;
         m_sVideoOutputError.clear();
+        m_sWantedPath.clear();
+        m_bOutputFailedSinceOpen = false;
     }
+    m_nEndToJudge = 0;
     m_bWithoutVideo = false;
+    m_bWithoutVideoTold = false;
+    m_cOutputLog.Clear();
     const TStartOptions options{winHandle, screenshotDir, configDir, logFile};
     int r = StartHandle(options, TStartMode::WithOutput);
     // No video output can open here (an output the display lacks, often named by the work
@@ -344,7 +383,7 @@ int TMPVBasePlayer::StartHandle(const TStartOptions& options, TStartMode mode)
     // free it twice. Players made one after another on one thread never overlap there.
     const bool withOutput = mode == TStartMode::WithOutput;
     SetPropertyString(MPVProp::ForceWindow, withOutput ? QStringLiteral("immediate") : QStringLiteral("no"));
-    SetPropertyString(MPVProp::ConfigDir, options.configDir.isEmpty() ? DefaultConfigDir() : options.configDir);
+    SetPropertyString(MPVProp::ConfigDir, ConfigDirOf(options.configDir));
     SetPropertyString(MPVProp::Config, mode == TStartMode::WithoutOutputOrConfig ? QStringLiteral("no")
                                                                                  : QStringLiteral("yes"));
     SetPropertyBool(MPVProp::KeepOpen, true);
@@ -381,29 +420,51 @@ QString TMPVBasePlayer::TakeStartFailure()
     if (!h)
         return {};
     // No event thread runs yet: the start's log lines wait in the handle's queue.
-    QString outputLine;
-    QString playerLine;
+    TMPVOutputFailure failure;
     for (mpv_event* ev = mpv_wait_event(h, 0); ev && ev->event_id != MPV_EVENT_NONE; ev = mpv_wait_event(h, 0)) {
         if (ev->event_id != MPV_EVENT_LOG_MESSAGE || !ev->data)
             continue;
         auto* msg = static_cast<mpv_event_log_message*>(ev->data);
         CheckError(DoEventLogMsg(msg), QStringLiteral("DoEventLogMsg"));
-        const QString prefix = FromUtf8(msg->prefix);
-        const QString text = FromUtf8(msg->text).trimmed();
-        const TMPVOutputLog kind = MPVOutputLogKind(prefix, FromUtf8(msg->level), text);
-        QString& line = kind == TMPVOutputLog::OutputFailed ? playerLine : outputLine;
-        if (kind != TMPVOutputLog::Unrelated && line.isEmpty())
-            line = prefix + QStringLiteral(": ") + text;
+        failure.Take(FromUtf8(msg->prefix), FromUtf8(msg->level), FromUtf8(msg->text).trimmed());
     }
-    // The player's line decides; the output's own line says why.
-    if (playerLine.isEmpty())
-        return {};
-    return outputLine.isEmpty() ? playerLine : outputLine;
+    return failure.Reason();
+}
+
+void TMPVBasePlayer::NoteOutputLog(const mpv_event_log_message& msg)
+{
+    if (!m_cOutputLog.Take(FromUtf8(msg.prefix), FromUtf8(msg.level), FromUtf8(msg.text).trimmed()))
+        return;
+    // An output that mpv.conf put off until a window or a file needed it has failed now.
+    // As at a start without an output: no output is tried again, and the sound plays. The
+    // file last asked for is opened again should it end with an error; that also holds for
+    // one that was asked for before the player had taken "vo" "null".
+    const QString reason = m_cOutputLog.Reason();
+    m_cOutputLog.Clear();
+    const bool first = !m_bWithoutVideo;
+    {
+        std::lock_guard lock(m_cLock);
+        m_bOutputFailedSinceOpen = true;
+        if (first)
+            m_sVideoOutputError = reason;
+    }
+    if (!first)
+        return;
+    Log(QStringLiteral("no video output: %1; the player goes on without one").arg(reason), true);
+    SetPropertyString(MPVProp::Vo, QStringLiteral("null"));
+    m_bWithoutVideo = true;
 }
 
 QString TMPVBasePlayer::VideoOutputError() const
 {
     return Locked(m_sVideoOutputError);
+}
+
+std::optional<QString> TMPVBasePlayer::TakeWithoutVideoNotice() const
+{
+    if (!m_bWithoutVideo || m_bWithoutVideoTold.exchange(true))
+        return std::nullopt;
+    return VideoOutputError();
 }
 
 int TMPVBasePlayer::ClosePlayer()
@@ -606,11 +667,36 @@ void TMPVBasePlayer::HandleEvents(const std::atomic<bool>* terminated)
     if (!h)
         return;
     while (!terminated->load()) {
-        mpv_event* ev = mpv_wait_event(h, m_fEventWait);
-        if (!ev || ev->event_id == MPV_EVENT_NONE)
+        // An end with an error is judged once nothing more is queued: libmpv hands out the
+        // events it has before the log lines, so what was said before that end comes after it.
+        mpv_event* ev = mpv_wait_event(h, m_nEndToJudge != 0 ? 0 : m_fEventWait);
+        if (!ev || ev->event_id == MPV_EVENT_NONE) {
+            if (m_nEndToJudge != 0)
+                JudgeFailedEnd();
             continue;
+        }
         DispatchEvent(ev);
     }
+}
+
+void TMPVBasePlayer::JudgeFailedEnd()
+{
+    const int64_t entry = std::exchange(m_nEndToJudge, 0);
+    QString again;
+    Transition([&](TMPVPlayerState s) {
+        const bool current = m_nWantedEntry == 0 || m_nWantedEntry == entry;
+        // The file the owner asked for ended because its video output failed: without an
+        // output now, the player opens it again for its sound. The state stays until then,
+        // so the owner sees neither an end nor a failure.
+        if (current && m_bOutputFailedSinceOpen && !m_sWantedPath.isEmpty()) {
+            again = m_sWantedPath;
+            return s;
+        }
+        m_nFailedEntry = entry;
+        return MPVState::OnEndFile(s, current, true);
+    });
+    if (!again.isEmpty())
+        OpenFile(again);
 }
 
 void TMPVBasePlayer::DispatchEvent(mpv_event* ev)
@@ -628,9 +714,13 @@ void TMPVBasePlayer::DispatchEvent(mpv_event* ev)
         SetState(TMPVPlayerState::mpsEnd);
         CheckError(DoEventShutdown(), QStringLiteral("DoEventShutdown"));
         break;
-    case MPV_EVENT_LOG_MESSAGE:
-        CheckError(DoEventLogMsg(static_cast<mpv_event_log_message*>(ev->data)), QStringLiteral("DoEventLogMsg"));
+    case MPV_EVENT_LOG_MESSAGE: {
+        auto* msg = static_cast<mpv_event_log_message*>(ev->data);
+        CheckError(DoEventLogMsg(msg), QStringLiteral("DoEventLogMsg"));
+        if (msg)
+            NoteOutputLog(*msg);
         break;
+    }
     case MPV_EVENT_GET_PROPERTY_REPLY:
         CheckError(DoEventGetPropertyReply(ev->error, ev->reply_userdata, ev->data),
                    QStringLiteral("DoEventGetPropertyReply"));
@@ -654,12 +744,16 @@ void TMPVBasePlayer::DispatchEvent(mpv_event* ev)
         const auto* ef = static_cast<mpv_event_end_file*>(ev->data);
         const bool failed = ef && ef->reason == MPV_END_FILE_REASON_ERROR;
         const int64_t entry = ef ? ef->playlist_entry_id : 0;
-        Transition([&](TMPVPlayerState s) {
-            if (failed)
-                m_nFailedEntry = entry;
-            const bool current = m_nWantedEntry == 0 || m_nWantedEntry == entry;
-            return MPVState::OnEndFile(s, current, failed);
-        });
+        if (failed && entry != 0) {
+            if (m_nEndToJudge != 0)
+                JudgeFailedEnd();
+            m_nEndToJudge = entry;
+        } else {
+            Transition([&](TMPVPlayerState s) {
+                const bool current = m_nWantedEntry == 0 || m_nWantedEntry == entry;
+                return MPVState::OnEndFile(s, current, failed);
+            });
+        }
         CheckError(DoEventEndFile(ev->data), QStringLiteral("DoEventEndFile"));
         break;
     }
@@ -1037,8 +1131,10 @@ int TMPVBasePlayer::ObservePropertyString(const QString& name, MPVUInt64 id)
 
 int TMPVBasePlayer::OpenFile(const QString& fullName)
 {
-    Transition([this](TMPVPlayerState) {
+    Transition([&](TMPVPlayerState) {
         m_nWantedEntry = -1;  // known once the command returns
+        m_sWantedPath = fullName;
+        m_bOutputFailedSinceOpen = false;
         return TMPVPlayerState::mpsLoading;
     });
     int64_t entry = 0;

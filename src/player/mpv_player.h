@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -127,6 +128,21 @@ enum class TMPVOutputLog {
 };
 TMPVOutputLog MPVOutputLogKind(const QString& prefix, const QString& level, const QString& text);
 
+// Reads log lines until the player says that no video output could open, and keeps why.
+class TMPVOutputFailure {
+public:
+    // Takes one line; true when it is the player's word that no output could open.
+    bool Take(const QString& prefix, const QString& level, const QString& text);
+    // The output's own first error where there is one ("vo/xv: No Xvideo support found."),
+    // else the player's line; empty until the player has said so.
+    QString Reason() const;
+    void Clear();
+
+private:
+    QString m_outputLine;
+    QString m_playerLine;
+};
+
 // A number as libmpv reads it, whatever the C locale: decimal point, at most 15 significant
 // digits, no trailing zeros, exponent form only below 0.00001 and from 1E15 on.
 QString MPVFloatToStr(double v);
@@ -175,6 +191,10 @@ public:
     // naming an output the display lacks), the player starts again with the same options and
     // no video output: it returns 0, plays the sound of what it opens and draws nothing, and
     // StartedWithoutVideo() says so. Any other failure returns libmpv's error code.
+    // An mpv.conf may also put the output off ("force-window" "yes" or "no"): the start then
+    // succeeds and the output fails later, on its own or when a file needs it. The player
+    // goes on the same way: it has no video output from then on, StartedWithoutVideo()
+    // becomes true, and a file that ended for want of its output is opened again.
     virtual int InitPlayer(const QString& winHandle, const QString& screenshotDir, const QString& configDir,
                            const QString& logFile, double eventWait);
     // Ends the event thread at once and destroys the handle; safe to call again. Refused
@@ -184,10 +204,14 @@ public:
     void NotifyFree();
     TMPVPlayerState GetState() const;
     bool HasHandle() const { return m_hMPV.Get() != nullptr; }
-    // The last InitPlayer found no video output that could open and started without one.
+    // No video output could open, at the last InitPlayer or since: the player plays the sound
+    // only.
     bool StartedWithoutVideo() const { return m_bWithoutVideo; }
     // What libmpv said of the output then ("vo/xv: No Xvideo support found."); empty otherwise.
     QString VideoOutputError() const;
+    // Once the player is without video output, the first call returns VideoOutputError();
+    // every other call returns nothing. For the owner that tells the operator once.
+    std::optional<QString> TakeWithoutVideoNotice() const;
     bool EventThreadRunning() const { return m_cEventThrd.joinable(); }
 
     TMPVFileOpen OnFileOpen() const;
@@ -253,6 +277,10 @@ public:
     static QString EventName(int id);
     // The player's configuration folder beside the program (it need not exist).
     static QString DefaultConfigDir();
+    // The folder a player given `configDir` reads (empty: DefaultConfigDir()), and the
+    // configuration file it reads there, mpv.conf (neither need exist).
+    static QString ConfigDirOf(const QString& configDir);
+    static QString ConfigFileOf(const QString& configDir);
 
 protected:
     virtual void HandleEvents(const std::atomic<bool>* terminated);
@@ -298,6 +326,12 @@ private:
     // video output that could not open (the output's own line where there is one), empty when
     // the start failed for another reason.
     QString TakeStartFailure();
+    // Event thread: a log line that says no video output could open makes the player go on
+    // without one (StartedWithoutVideo()).
+    void NoteOutputLog(const mpv_event_log_message& msg);
+    // Event thread: m_nEndToJudge opened again when a video output failed since the file was
+    // asked for, otherwise the failure it is.
+    void JudgeFailedEnd();
     void EventThreadMain();
     void DispatchEvent(mpv_event* ev);
     // Applies `rule` to the state and stores the result under one hold of the lock.
@@ -331,7 +365,12 @@ private:
     std::atomic<double> m_fVol{0};
     std::atomic<bool> m_bMute{false};
     std::atomic<bool> m_bWithoutVideo{false};
+    mutable std::atomic<bool> m_bWithoutVideoTold{false};
     QString m_sVideoOutputError;  // under the lock
+    TMPVOutputFailure m_cOutputLog;  // event thread
+    // Event thread: the playlist entry that ended with an error and is judged once the log
+    // lines queued behind its end have been read (JudgeFailedEnd); 0 when none.
+    int64_t m_nEndToJudge = 0;
     std::atomic<int64_t> m_nX{0};
     std::atomic<int64_t> m_nY{0};
     QString m_sAudioDev;
@@ -349,4 +388,8 @@ private:
     int64_t m_nStartedEntry = 0;
     int64_t m_nLoadedEntry = 0;
     int64_t m_nFailedEntry = 0;
+    // Under the lock: the path the last OpenFile asked for, and whether a video output failed
+    // since then; that file is opened again once should it end with an error.
+    QString m_sWantedPath;
+    bool m_bOutputFailedSinceOpen = false;
 };

@@ -74,9 +74,19 @@ void TPlayerStart::Poll()
         Finish(*outcome);
 }
 
+void TPlayerStart::TellWithoutVideo()
+{
+    const TMPVBasePlayer* player = m_player ? m_player() : nullptr;
+    if (!player)
+        return;
+    if (const std::optional<QString> reason = player->TakeWithoutVideoNotice())
+        emit PlayerWithoutVideo(*reason);
+}
+
 void TPlayerStart::Finish(TOutcome outcome)
 {
     m_wait->stop();
+    TellWithoutVideo();
     if (m_finished)
         m_finished(outcome);
 }

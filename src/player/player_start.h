@@ -47,6 +47,10 @@ public:
     void WaitForPlay(int openResult);
     // A start is waiting for its open step or for the player.
     bool Busy() const;
+    // PlayerWithoutVideo, once per player, when the player has no video output (since its
+    // start, or since an output put off by its configuration failed). Every finished start
+    // asks too, before its finished handler; the windows also ask while a file plays.
+    void TellWithoutVideo();
 
     // Where a wait stands `elapsedMs` after the file was opened, with the player in `state`:
     // begun once the file has left loading, failed on a load error, timed out after 5 s;
@@ -58,6 +62,10 @@ public:
 
     QTimer* DelayTimer() const { return m_delay; }  // "TimerStartPlay"
     QTimer* WaitTimer() const { return m_wait; }    // "TimerWaitPlay"
+
+Q_SIGNALS:
+    // `reason` is what the player said of its video output.
+    void PlayerWithoutVideo(const QString& reason);
 
 private:
     void Poll();

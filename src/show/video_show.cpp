@@ -32,6 +32,7 @@ TfVideoShow::TfVideoShow(QString playerConfigDir)
     m_start = new TPlayerStart(
         this, [this] { return FPlayer.get(); }, [this] { TimerStartPlayTimer(); },
         [this](TPlayerStart::TOutcome outcome) { StartFinished(outcome); });
+    connect(m_start, &TPlayerStart::PlayerWithoutVideo, this, &TfVideoShow::PlayerWithoutVideo);
     TimerStartPlay = m_start->DelayTimer();
     TimerWaitPlay = m_start->WaitTimer();
     TimerShowStatus = new QTimer(this);
@@ -78,8 +79,7 @@ void TfVideoShow::CreatePlayer()
     FPlayer = CreateEmbeddedPlayer(*PanelVideoMPV, m_playerConfigDir, [this](TMPVBasePlayer* sender, double cur, double total) {
         PlayerProgress(sender, cur, total);
     });
-    if (FPlayer->StartedWithoutVideo())
-        emit PlayerWithoutVideo(FPlayer->VideoOutputError());
+    m_start->TellWithoutVideo();
 }
 
 void TfVideoShow::SetPlayback(const TVideoPlayback& playback)
@@ -216,6 +216,7 @@ void TfVideoShow::TimerShowStatusTimer()
 {
     if (!FPlayer)
         return;
+    m_start->TellWithoutVideo();  // an output put off by the configuration fails as a file loads
     const TMPVPlayerState state = FPlayer->GetState();
     if (!m_bStartFailed && state == TMPVPlayerState::mpsErr)
         StartFailed();  // failed after the wait for playback had given up

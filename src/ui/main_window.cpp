@@ -1251,9 +1251,7 @@ void TfMain::tellVideoCannotShow(const QString& reason)
     QString text = m_language.TextOr(LangText::VideoCannotShow,
                                      QStringLiteral("Videos cannot be shown on this display: the player's video output "
                                                     "could not be opened. Videos play with their sound only."));
-    const QString configDir =
-        m_paths.PlayerConfigDir().isEmpty() ? TMPVBasePlayer::DefaultConfigDir() : m_paths.PlayerConfigDir();
-    const QString configFile = QDir(configDir).filePath(QStringLiteral("mpv.conf"));
+    const QString configFile = TMPVBasePlayer::ConfigFileOf(m_paths.PlayerConfigDir());
     if (QFileInfo::exists(configFile))
         text += QStringLiteral("\n\n")
             + m_language

@@ -164,6 +164,7 @@ TfVideoViewer::TfVideoViewer(QWidget* owner, const TLanguage& language, TDM* dm,
     m_start = new TPlayerStart(
         this, [this] { return FPlayer.get(); }, [this] { TimerStartPlayTimer(); },
         [this](TPlayerStart::TOutcome outcome) { StartFinished(outcome); });
+    connect(m_start, &TPlayerStart::PlayerWithoutVideo, this, &TfVideoViewer::PlayerWithoutVideo);
     TimerStartPlay = m_start->DelayTimer();
     TimerWaitPlay = m_start->WaitTimer();
 
@@ -239,8 +240,7 @@ void TfVideoViewer::CreatePlayer()
         PlayerProgress(sender, cur, total);
     });
     KeepNativeWindowOnClose(this);  // a close only hides: the player keeps its window
-    if (FPlayer->StartedWithoutVideo())
-        emit PlayerWithoutVideo(FPlayer->VideoOutputError());
+    m_start->TellWithoutVideo();
 }
 
 void TfVideoViewer::StartPlay()
@@ -345,6 +345,7 @@ void TfVideoViewer::WMVideoProgress()
     // A report that arrives after the window was closed changes nothing.
     if (!isVisible() || !FPlayer)
         return;
+    m_start->TellWithoutVideo();  // an output put off by the configuration fails as a file loads
     L_MPV_Time1->setText(SecondsToTimeStr(m_progress.CurSec(), false));
     L_MPV_Time2->setText(SecondsToTimeStr(m_progress.TotalSec(), false));
     {

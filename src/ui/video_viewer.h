@@ -92,8 +92,9 @@ public:
     static int SecondAt(int x, int width, int totalSec);
 
 Q_SIGNALS:
-    // CreatePlayer made a player that found no video output it could open: it plays the sound
-    // only. `reason` is what the player said of the output.
+    // The player found no video output it could open, when CreatePlayer made it or, with an
+    // output its configuration put off, when a start needed it: it plays the sound only.
+    // Once per player; `reason` is what the player said of the output.
     void PlayerWithoutVideo(const QString& reason);
 
 protected:

@@ -195,15 +195,25 @@ void TestMpvPlayerDisplay::playersMadeTogetherOpenTheInputMethodOneAtATime()
 void TestMpvPlayerDisplay::anOutputTheDisplayLacksLeavesTheSound_data()
 {
     QTest::addColumn<QByteArray>("output");
-    QTest::addColumn<QString>("reason");  // what the player's word on the output names
+    QTest::addColumn<QByteArray>("forceWindow");  // mpv.conf's "force-window", when it has one
+    QTest::addColumn<QString>("reason");          // what the player's word on the output names
     // Both virtual displays offer the XVideo extension without any adaptor.
-    QTest::newRow("XVideo without adaptors") << QByteArray("xv") << "Xvideo";
-    QTest::newRow("an output libmpv lacks") << QByteArray("doesnotexist") << "doesnotexist";
+    QTest::newRow("XVideo without adaptors") << QByteArray("xv") << QByteArray() << "Xvideo";
+    QTest::newRow("an output libmpv lacks") << QByteArray("doesnotexist") << QByteArray() << "doesnotexist";
+    // The start succeeds with the output put off: it fails once the player brings its window up
+    // (soon after the start, or for the file) ...
+    QTest::newRow("XVideo without adaptors, window put off") << QByteArray("xv") << QByteArray("yes") << "Xvideo";
+    QTest::newRow("an output libmpv lacks, window put off")
+        << QByteArray("doesnotexist") << QByteArray("yes") << "doesnotexist";
+    // ... or when the file needs it, which ends that file.
+    QTest::newRow("XVideo without adaptors, no window until a file")
+        << QByteArray("xv") << QByteArray("no") << "Xvideo";
 }
 
 void TestMpvPlayerDisplay::anOutputTheDisplayLacksLeavesTheSound()
 {
     QFETCH(QByteArray, output);
+    QFETCH(QByteArray, forceWindow);
     QFETCH(QString, reason);
     if (output == "xv") {
         QProcess xvinfo;
@@ -216,7 +226,10 @@ void TestMpvPlayerDisplay::anOutputTheDisplayLacksLeavesTheSound()
     QVERIFY(dir.isValid());
     // The work space's player configuration, as an operator may have written it.
     const QString configDir = dir.path() + "/mpv";
-    QVERIFY(testsupport::writePlayerConfig(configDir, "vo=" + output + "\n"));
+    QByteArray config = "vo=" + output + "\n";
+    if (!forceWindow.isEmpty())
+        config += "force-window=" + forceWindow + "\n";
+    QVERIFY(testsupport::writePlayerConfig(configDir, config));
     const QString clip = testsupport::makeClip(dir.path(), "green.mp4", "green", 6, QSize(160, 120), 25, true);
     QVERIFY(!clip.isEmpty());
 
@@ -228,15 +241,20 @@ void TestMpvPlayerDisplay::anOutputTheDisplayLacksLeavesTheSound()
     std::unique_ptr<TMPVBasePlayer> player =
         CreateEmbeddedPlayer(*window.panel, configDir, [&](TMPVBasePlayer*, double, double) { ++reports; });
     QVERIFY(player->EventThreadRunning());
-    QVERIFY(player->StartedWithoutVideo());
-    QVERIFY2(player->VideoOutputError().contains(reason), qPrintable(player->VideoOutputError()));
+    if (forceWindow.isEmpty())
+        QVERIFY(player->StartedWithoutVideo());
 
     QCOMPARE(player->OpenFile(clip), 0);
     QVERIFY(testsupport::waitForPlayerState(*player, TMPVPlayerState::mpsPlay, 10000));
     const double first = player->CurrentSeconds();
     QVERIFY2(waitUntil([&] { return player->CurrentSeconds() >= first + 1.5; }, 10000),
-             qPrintable(QStringLiteral("the position stayed at %1").arg(player->CurrentSeconds())));
+             qPrintable(QStringLiteral("the position stayed at %1 in state %2")
+                            .arg(player->CurrentSeconds())
+                            .arg(int(player->GetState()))));
+    QCOMPARE(player->GetState(), TMPVPlayerState::mpsPlay);
     QVERIFY(reports > 0);
+    QVERIFY(player->StartedWithoutVideo());
+    QVERIFY2(player->VideoOutputError().contains(reason), qPrintable(player->VideoOutputError()));
     QCOMPARE(player->CurrentAudioTrack(), QStringLiteral("1"));
     QString format;
     QCOMPARE(player->GetPropertyString("audio-params/format", format), 0);

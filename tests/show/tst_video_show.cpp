@@ -69,6 +69,8 @@ private Q_SLOTS:
     void formDefaultsAndLayout();
     void playerWithoutItsOutputIsReported_data();
     void playerWithoutItsOutputIsReported();
+    void anOutputThatFailsLaterIsReportedOnceAndTheVideoPlays_data();
+    void anOutputThatFailsLaterIsReportedOnceAndTheVideoPlays();
     void missingMonitorKeepsWindowHidden();
     void singleVideoRepeats_data();
     void singleVideoRepeats();
@@ -221,6 +223,35 @@ void TestVideoShow::playerWithoutItsOutputIsReported()
     w.CreatePlayer();
     w.CreatePlayer();  // made once: told once
     testsupport::checkPlayerOutputReports(w.FPlayer.get(), told);
+}
+
+void TestVideoShow::anOutputThatFailsLaterIsReportedOnceAndTheVideoPlays_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    // mpv.conf puts the output off: the player starts, and the output fails when the file
+    // needs it (or, with the window forced, once the player brings it up).
+    QTest::newRow("no window until a file") << QByteArray("vo=doesnotexist\nforce-window=no\n");
+    QTest::newRow("window forced") << QByteArray("vo=doesnotexist\nforce-window=yes\n");
+}
+
+void TestVideoShow::anOutputThatFailsLaterIsReportedOnceAndTheVideoPlays()
+{
+    QFETCH(QByteArray, config);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid() && testsupport::writePlayerConfig(dir.path() + "/mpv", config));
+    FakeProject project;
+    TfVideoShow w(dir.path() + "/mpv");
+    QStringList told;
+    connect(&w, &TfVideoShow::PlayerWithoutVideo, this, [&](const QString& reason) { told << reason; });
+    StartRecorder rec(w);
+    showOn(w, project, m_c3, false);
+    // The single video plays to its end and starts again, twice.
+    QVERIFY(waitUntil([&] { return rec.DecidedAt().size() >= 2; }, 20000));
+    for (const QPointF& at : rec.DecidedAt())
+        QVERIFY2(at.x() >= 1.5, qPrintable(QStringLiteral("restarted at %1 of %2 s").arg(at.x()).arg(at.y())));
+    QVERIFY(w.FPlayer->StartedWithoutVideo());
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains("doesnotexist"), qPrintable(told.first()));
 }
 
 void TestVideoShow::missingMonitorKeepsWindowHidden()

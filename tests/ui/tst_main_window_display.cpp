@@ -117,6 +117,7 @@ private Q_SLOTS:
     void setsFollowTheMonitorsAndRestoreTheProjects();
     void cancelKeepsEverythingOkSavesAndCloses();
     void closingEndsTheEventLoopWhileAVideoShows();
+    void playersWithoutTheirOutputAreToldOnceAndPlayTheSound_data();
     void playersWithoutTheirOutputAreToldOnceAndPlayTheSound();
     void aCloseDuringTheFirstShowingIsAskedOnceTheSetsAreBuilt();
     void realProgramClosesOnlyAfterOk();
@@ -331,13 +332,24 @@ void TestMainWindowDisplay::closingEndsTheEventLoopWhileAVideoShows()
     QVERIFY(video->PanelVideoMPV->internalWinId() != 0);
 }
 
-void TestMainWindowDisplay::playersWithoutTheirOutputAreToldOnceAndPlayTheSound()
+void TestMainWindowDisplay::playersWithoutTheirOutputAreToldOnceAndPlayTheSound_data()
 {
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<bool>("atStart");  // the players' starts find the output missing
     // The work space's player configuration names XVideo, which the virtual display offers
     // without any adaptor: no player's video output can open.
+    QTest::newRow("output at the start") << QByteArray("vo=xv\n") << true;
+    // The configuration puts the output off: it fails once a video needs it.
+    QTest::newRow("output put off") << QByteArray("vo=xv\nforce-window=yes\n") << false;
+}
+
+void TestMainWindowDisplay::playersWithoutTheirOutputAreToldOnceAndPlayTheSound()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(bool, atStart);
     TWorkSpacePaths paths = m_paths;
     paths.Program_WorkSpace = m_dir.path() + QStringLiteral("/WorkSpace/");
-    QVERIFY(testsupport::writePlayerConfig(paths.PlayerConfigDir(), "vo=xv\n"));
+    QVERIFY(testsupport::writePlayerConfig(paths.PlayerConfigDir(), config));
     const QString clip = testsupport::makeClip(m_dir.path(), QStringLiteral("tone.mp4"), QStringLiteral("green"), 8,
                                                QSize(160, 120), 25, true);
     QVERIFY(!clip.isEmpty());
@@ -349,22 +361,30 @@ void TestMainWindowDisplay::playersWithoutTheirOutputAreToldOnceAndPlayTheSound(
     std::unique_ptr<TfMain> w = testsupport::StartMainWindow(paths, m_dm.get(), m_language);
     QVERIFY(w);
     const auto notices = [&w] { return w->findChildren<QMessageBox*>(QStringLiteral("VideoCannotShowNotice")); };
-    // The preview's player and one per monitor, none with its output: one notice.
-    QVERIFY(w->fVideoViewer()->FPlayer && w->fVideoViewer()->FPlayer->StartedWithoutVideo());
-    for (int k = 0; k < w->SetCount(); ++k)
-        QVERIFY(w->Set(k).DataObject2->FPlayer && w->Set(k).DataObject2->FPlayer->StartedWithoutVideo());
-    QCOMPARE(notices().size(), 1);
-    QMessageBox* box = notices().first();
-    QVERIFY(box->isVisible());
-    const QString lead = m_language.Text(LangText::VideoCannotShow);
-    QVERIFY(!lead.isEmpty());
-    QVERIFY2(box->text().startsWith(lead), qPrintable(box->text()));
-    QVERIFY2(box->text().contains(QDir::toNativeSeparators(paths.PlayerConfigDir() + QStringLiteral("/mpv.conf"))),
-             qPrintable(box->text()));
-    QVERIFY2(box->text().contains(QStringLiteral("Xvideo")), qPrintable(box->text()));
-    box->close();  // and gone with its close
+    // One notice, naming the configuration file and what the player said.
+    const auto checkNotice = [&] {
+        QCOMPARE(notices().size(), 1);
+        QMessageBox* box = notices().first();
+        QVERIFY(box->isVisible());
+        const QString lead = m_language.Text(LangText::VideoCannotShow);
+        QVERIFY(!lead.isEmpty());
+        QVERIFY2(box->text().startsWith(lead), qPrintable(box->text()));
+        QVERIFY2(box->text().contains(QDir::toNativeSeparators(paths.PlayerConfigDir() + QStringLiteral("/mpv.conf"))),
+                 qPrintable(box->text()));
+        QVERIFY2(box->text().contains(QStringLiteral("Xvideo")), qPrintable(box->text()));
+        box->close();  // and gone with its close
+    };
+    if (atStart) {
+        // The preview's player and one per monitor, none with its output: one notice.
+        QVERIFY(w->fVideoViewer()->FPlayer && w->fVideoViewer()->FPlayer->StartedWithoutVideo());
+        for (int k = 0; k < w->SetCount(); ++k)
+            QVERIFY(w->Set(k).DataObject2->FPlayer && w->Set(k).DataObject2->FPlayer->StartedWithoutVideo());
+        checkNotice();
+        if (QTest::currentTestFailed())
+            return;
+    }
 
-    // A show's video plays its sound, and tells nothing again.
+    // A show's video plays its sound; after the start it tells nothing again.
     TfVideoShow* video = w->Set(2).DataObject2;
     video->FFileName = clip;
     video->FLoop = false;
@@ -373,6 +393,17 @@ void TestMainWindowDisplay::playersWithoutTheirOutputAreToldOnceAndPlayTheSound(
     QVERIFY2(testsupport::waitUntil([&] { return video->FCurSec() >= 2; }, 15000),
              qPrintable(QStringLiteral("the show's position stayed at %1 s").arg(video->FCurSec())));
     QCOMPARE(video->FPlayer->CurrentAudioTrack(), QStringLiteral("1"));
+    QVERIFY(video->FPlayer->StartedWithoutVideo());
+    if (!atStart) {
+        checkNotice();
+        if (QTest::currentTestFailed())
+            return;
+        // The preview's player finds its output missing too, and tells nothing again.
+        w->fVideoViewer()->ShowFile(clip);
+        QVERIFY(testsupport::waitUntil([&] { return w->fVideoViewer()->FCurSec() >= 1; }, 15000));
+        QVERIFY(w->fVideoViewer()->FPlayer->StartedWithoutVideo());
+        w->fVideoViewer()->close();
+    }
     QVERIFY(notices().isEmpty());
     video->close();
     QVERIFY(closeAnswering(*w, QMessageBox::Ok));
