@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -102,6 +103,45 @@ bool mountFullFileSystem(const QString& folder, const char* mode)
         }
     }
     return true;
+}
+
+BindfsMount::BindfsMount(const QString& source, const QString& target) : m_source(source), m_target(target) {}
+
+BindfsMount::~BindfsMount()
+{
+    Unmount();
+}
+
+QString BindfsMount::Lacking()
+{
+    if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        return QStringLiteral("no usable /dev/fuse here");
+    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
+        return QStringLiteral("bindfs is not installed (scripts/setup installs it)");
+    return {};
+}
+
+bool BindfsMount::Mount()
+{
+    if (m_mounted)
+        return true;
+    QProcess bindfs;
+    bindfs.setProcessChannelMode(QProcess::ForwardedChannels);
+    bindfs.start(QStringLiteral("bindfs"), {m_source, m_target});  // returns once the mount is up
+    m_mounted = bindfs.waitForFinished(10000) && bindfs.exitStatus() == QProcess::NormalExit && bindfs.exitCode() == 0;
+    return m_mounted;
+}
+
+bool BindfsMount::Unmount()
+{
+    if (!m_mounted)
+        return true;
+    QProcess fusermount;
+    fusermount.setProcessChannelMode(QProcess::ForwardedChannels);
+    fusermount.start(QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-z"), m_target});
+    m_mounted = !(fusermount.waitForFinished(10000) && fusermount.exitStatus() == QProcess::NormalExit &&
+                  fusermount.exitCode() == 0);
+    return !m_mounted;
 }
 
 }  // namespace testsupport
