@@ -83,6 +83,7 @@ private Q_SLOTS:
     void secondStartEndsAndFirstKeepsRunning();
     void crashedFirstDoesNotBlock();
     void aRemovedSettingsFolderGetsItsLockBack();
+    void aCopyWhoseLockWasTakenOverWritesNothingMore_data();
     void aCopyWhoseLockWasTakenOverWritesNothingMore();
     void anOddFileAtALockPath_data();
     void anOddFileAtALockPath();
@@ -226,8 +227,19 @@ void TestSingleInstance::aRemovedSettingsFolderGetsItsLockBack()
     QCOMPARE(first.exitCode(), 0);
 }
 
+void TestSingleInstance::aCopyWhoseLockWasTakenOverWritesNothingMore_data()
+{
+    QTest::addColumn<bool>("bEndsFirst");     // B saves and closes before A continues
+    QTest::addColumn<bool>("closedAtOnce");   // A's operator closes it as it continues
+    QTest::newRow("B runs when A continues") << false << false;
+    QTest::newRow("B has saved and closed when A continues") << true << false;
+    QTest::newRow("B has saved and closed, A closed at once") << true << true;
+}
+
 void TestSingleInstance::aCopyWhoseLockWasTakenOverWritesNothingMore()
 {
+    QFETCH(bool, bEndsFirst);
+    QFETCH(bool, closedAtOnce);
     TLanguage language;
     language.LoadBuiltin();
     FreshHome home;
@@ -241,9 +253,12 @@ void TestSingleInstance::aCopyWhoseLockWasTakenOverWritesNothingMore()
     const quint32 winA = windowOf(a.processId(), QStringLiteral("^Vantrelo v\\."), 20000);
     QVERIFY2(winA != 0, "A's main window did not appear");
     QVERIFY2(saveSize(settings, winA, 1001, 701), "A's change was not saved");
-    // One more change, and the laptop sleeps before it is written.
-    QVERIFY(xdotoolOn(display(), {"windowsize", QString::number(winA), "1003", "703"}));
-    QTest::qWait(200);
+    // One more change, and the laptop sleeps before it is written (or, for the close, with
+    // nothing waiting: the close's own save is the one that finds the takeover).
+    if (!closedAtOnce) {
+        QVERIFY(xdotoolOn(display(), {"windowsize", QString::number(winA), "1003", "703"}));
+        QTest::qWait(200);
+    }
     ::kill(pid_t(a.processId()), SIGSTOP);
     // Meanwhile the file server forgot the sleeper's flock, and its lock, not renewed for
     // three minutes, is stale for copy B.
@@ -267,32 +282,62 @@ void TestSingleInstance::aCopyWhoseLockWasTakenOverWritesNothingMore()
     const quint32 winB = windowOf(b.processId(), QStringLiteral("^Vantrelo v\\."), 20000);
     QVERIFY2(winB != 0, "B's main window did not appear");
     QVERIFY2(saveSize(settings, winB, 1111, 711), "B's change was not saved");
-    const QByteArray bs = readAll(settings);
     QVERIFY(readAll(lock).startsWith(QByteArray::number(b.processId()) + '\n'));
-    // A wakes up: it says who holds the projects now, and writes nothing more.
+    if (bEndsFirst) {
+        ::kill(pid_t(b.processId()), SIGTERM);
+        const QString endedB = howItEnded(b, 10000, 0);
+        QVERIFY2(endedB.isEmpty(), qPrintable(endedB));
+        QVERIFY(!QFile::exists(lock));
+    }
+    const QByteArray bs = readAll(settings);
+    // A wakes up: it says who holds the projects now (the computer, where a lock names
+    // one), and writes nothing more.
     ::kill(pid_t(a.processId()), SIGCONT);
-    const QString notice = language.Text(LangText::SettingsTakenOver).arg(QSysInfo::machineHostName());
+    const QString notice = bEndsFirst ? language.Text(LangText::SettingsWrittenByAnother)
+                                      : language.Text(LangText::SettingsTakenOver).arg(QSysInfo::machineHostName());
     QVERIFY(!notice.isEmpty());
     QString errA;
-    const bool told = testsupport::waitUntil([&] {
+    const auto toldA = [&] {
         errA += QString::fromLocal8Bit(a.readAllStandardError());
         return errA.contains(notice);
-    }, 3 * 10000);
-    QVERIFY2(told, qPrintable(errA));
-    QVERIFY2(windowOf(a.processId(), QStringLiteral("^Vantrelo$"), 10000) != 0, "A shows no notice");
-    // A change in A now is not written either.
-    QVERIFY(xdotoolOn(display(), {"windowsize", QString::number(winA), "1005", "705"}));
-    QTest::qWait(2 * 10000 / 4 + 3000);
-    QVERIFY(readAll(settings) == bs);
-    ::kill(pid_t(a.processId()), SIGTERM);
-    const QString endedA = howItEnded(a, 5000, 0);
+    };
+    if (closedAtOnce) {
+        // The operator closes A and confirms: the close's save finds the file another
+        // copy's, and the notice shows before the program ends.
+        QVERIFY(testsupport::askToClose(display(), winA));
+        const quint32 question = windowOf(a.processId(), QStringLiteral("^Vantrelo$"), 20000);
+        QVERIFY2(question != 0, "no close question");
+        QVERIFY(xdotoolOn(display(), {"windowfocus", "--sync", QString::number(question)}));
+        QVERIFY(xdotoolOn(display(), {"key", "Tab", "Return"}));  // from the default Cancel to OK
+    }
+    QVERIFY2(testsupport::waitUntil(toldA, 3 * 10000), qPrintable(errA));
+    const quint32 box = windowOf(a.processId(), QStringLiteral("^Vantrelo$"), 10000);
+    QVERIFY2(box != 0, "A shows no notice");
+    QCOMPARE(a.state(), QProcess::Running);
+    if (closedAtOnce) {
+        QVERIFY(!a.waitForFinished(1000));  // it waits for the operator
+        for (int i = 0; i < 20 && !a.waitForFinished(250); ++i) {
+            const quint32 shown = windowOf(a.processId(), QStringLiteral("^Vantrelo$"), 1000);
+            xdotoolOn(display(), {"windowfocus", QString::number(shown)});
+            xdotoolOn(display(), {"key", "Return"});
+        }
+    } else {
+        // A change in A now is not written either, nor at its end.
+        QVERIFY(xdotoolOn(display(), {"windowsize", QString::number(winA), "1005", "705"}));
+        ::kill(pid_t(a.processId()), SIGTERM);
+    }
+    const QString endedA = howItEnded(a, 10000, 0);
     QVERIFY2(endedA.isEmpty(), qPrintable(endedA));
     QVERIFY(readAll(settings) == bs);
+    errA += QString::fromLocal8Bit(a.readAllStandardError());
+    QCOMPARE(errA.count(notice), 1);  // told once
+    if (bEndsFirst)
+        return;
     // B's lock stays B's.
     QVERIFY(readAll(lock).startsWith(QByteArray::number(b.processId()) + '\n'));
     QCOMPARE(b.state(), QProcess::Running);
     ::kill(pid_t(b.processId()), SIGTERM);
-    const QString endedB = howItEnded(b, 5000, 0);
+    const QString endedB = howItEnded(b, 10000, 0);
     QVERIFY2(endedB.isEmpty(), qPrintable(endedB));
 }
 

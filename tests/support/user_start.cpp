@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,7 +114,8 @@ void startAsUser(QProcess& app, const FreshHome& home, const QString& display, c
 
 QString howItEnded(QProcess& app, int ms, int exitCode)
 {
-    if (!app.waitForFinished(ms)) {
+    // waitForFinished says false for a process that has ended already.
+    if (app.state() != QProcess::NotRunning && !app.waitForFinished(ms)) {
         app.kill();
         app.waitForFinished(3000);
         return QStringLiteral("the program did not end within %1 ms").arg(ms);
@@ -145,6 +151,33 @@ quint32 mainWindowOn(const QString& display, int ms)
         return win != 0;
     }, ms);
     return win;
+}
+
+bool askToClose(const QString& display, quint32 window)
+{
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> c(
+        xcb_connect(display.toLocal8Bit().constData(), nullptr), xcb_disconnect);
+    if (xcb_connection_has_error(c.get()))
+        return false;
+    const auto atom = [&](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c.get(), xcb_intern_atom(c.get(), 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = atom("WM_PROTOCOLS");
+    ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    const xcb_void_cookie_t sent =
+        xcb_send_event_checked(c.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_generic_error_t* error = xcb_request_check(c.get(), sent);
+    std::free(error);
+    return error == nullptr;
 }
 
 }  // namespace testsupport

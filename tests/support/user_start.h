@@ -48,5 +48,9 @@ QString howItEnded(QProcess& app, int ms, int exitCode);
 bool xdotoolOn(const QString& display, const QStringList& args, QByteArray* out = nullptr);
 // The main window's X window on `display`, 0 when none shows within `ms`.
 quint32 mainWindowOn(const QString& display, int ms);
+// Asks `window` on `display` to close as a window manager does when the user closes it
+// (WM_DELETE_WINDOW); true once the server has taken the request (a round trip before the
+// connection goes, so that it is not dropped with it).
+bool askToClose(const QString& display, quint32 window);
 
 }  // namespace testsupport
