@@ -1,6 +1,7 @@
 // Starts the real program twice under one user with its own home; a copy whose settings
 // lock another copy took over while it was stopped; odd files where the locks go.
 #include "core/lang.h"
+#include "platform/single_instance.h"
 #include "support/main_window_start.h"
 #include "support/testsupport.h"
 #include "support/user_start.h"
@@ -71,11 +72,25 @@ bool saveSize(const QString& settingsFile, quint32 win, int width, int height)
     }, 40000);
 }
 
+enum class Move { None, AwayAndBack, RestoredFromACopy, Remounted };
+
+// Presses Enter on the notice of `app` until it ends; false when it does not end.
+bool confirmNotice(QProcess& app)
+{
+    const quint32 box = windowOf(app.processId(), QStringLiteral("^Vantrelo$"), 20000);
+    for (int i = 0; box != 0 && i < 40 && !app.waitForFinished(250); ++i) {
+        xdotoolOn(display(), {"windowfocus", QString::number(box)});
+        xdotoolOn(display(), {"key", "Return"});
+    }
+    return app.state() == QProcess::NotRunning;
+}
+
 enum class Odd { ReadOnlyFifo, Folder, DanglingLink, LinkLoop, Mode000, FolderFull, ReadOnlyFolder };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(Odd)
+Q_DECLARE_METATYPE(Move)
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
@@ -85,6 +100,9 @@ private Q_SLOTS:
     void aRemovedSettingsFolderGetsItsLockBack();
     void aCopyWhoseLockWasTakenOverWritesNothingMore_data();
     void aCopyWhoseLockWasTakenOverWritesNothingMore();
+    void theSettingsFolderOnFuseOrMoved_data();
+    void theSettingsFolderOnFuseOrMoved();
+    void aSlowSettingsServerGetsTheEndsSave();
     void anOddFileAtALockPath_data();
     void anOddFileAtALockPath();
 
@@ -339,6 +357,122 @@ void TestSingleInstance::aCopyWhoseLockWasTakenOverWritesNothingMore()
     ::kill(pid_t(b.processId()), SIGTERM);
     const QString endedB = howItEnded(b, 10000, 0);
     QVERIFY2(endedB.isEmpty(), qPrintable(endedB));
+}
+
+void TestSingleInstance::theSettingsFolderOnFuseOrMoved_data()
+{
+    QTest::addColumn<bool>("onFuse");  // the work space on bindfs with its default options
+    QTest::addColumn<Move>("move");    // what happens to the settings folder while the copy runs
+    QTest::newRow("on FUSE: a lone copy starts, a second is refused") << true << Move::None;
+    QTest::newRow("moved away and back") << false << Move::AwayAndBack;
+    QTest::newRow("restored from a copy") << false << Move::RestoredFromACopy;
+    QTest::newRow("on FUSE: unmounted and mounted again") << true << Move::Remounted;
+}
+
+void TestSingleInstance::theSettingsFolderOnFuseOrMoved()
+{
+    // The copy's lock and file are its own wherever the folder has been: no notice, and the
+    // next change is saved. Two copies sharing the folder still exclude each other.
+    QFETCH(bool, onFuse);
+    QFETCH(Move, move);
+    TLanguage language;
+    language.LoadBuiltin();
+    FreshHome home;
+    QVERIFY(home.dir.isValid());
+    const QString settings = home.settingsFile();
+    const QString folder = QFileInfo(settings).path();
+    const QString workSpace = QFileInfo(folder).path();
+    const QString share = home.dir.path() + QStringLiteral("/share");
+    const QString away = home.dir.path() + QStringLiteral("/away");
+    QVERIFY(QDir().mkpath(workSpace) && QDir().mkpath(share));
+    testsupport::BindfsMount mount(share, workSpace);
+    if (onFuse) {
+        if (const QString lacking = testsupport::BindfsMount::Lacking(); !lacking.isEmpty())
+            QSKIP(qPrintable(lacking));
+        QVERIFY(mount.Mount());
+    }
+    QProcess a;
+    startAsUser(a, home, display(), home.runtime(QStringLiteral("run-a")), {.env = {}, .sigintIgnored = false, .readStandardError = true});
+    QVERIFY(a.waitForStarted());
+    const quint32 win = windowOf(a.processId(), QStringLiteral("^Vantrelo v\\."), 20000);
+    QVERIFY2(win != 0, "the main window did not appear");
+    QVERIFY2(saveSize(settings, win, 1001, 701), "the change was not saved");
+    // Long enough for a renewal of the lock to find the folder gone.
+    const int renewal = (SingleInstanceGuard::kRenewSeconds + 3) * 1000;
+    switch (move) {
+    case Move::None: {
+        // Another computer sharing the home: its own runtime folder, the same settings lock.
+        QProcess b;
+        startAsUser(b, home, display(), home.runtime(QStringLiteral("run-b")), {.env = {}, .sigintIgnored = false, .readStandardError = true});
+        QVERIFY(b.waitForStarted());
+        QVERIFY2(confirmNotice(b), "the second copy did not end");
+        QCOMPARE(b.exitCode(), 0);
+        QVERIFY(QString::fromLocal8Bit(b.readAllStandardError()).contains(QStringLiteral("currently running")));
+        break;
+    }
+    case Move::AwayAndBack:
+        QVERIFY(QDir().rename(folder, away));
+        QTest::qWait(renewal);
+        QVERIFY(QDir().rename(away, folder));
+        break;
+    case Move::RestoredFromACopy:
+        QVERIFY(QDir().mkpath(away));
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY(QFile::copy(folder + QLatin1Char('/') + name, away + QLatin1Char('/') + name));
+        QVERIFY(QDir(folder).removeRecursively());
+        QTest::qWait(renewal);
+        QVERIFY(QDir().rename(away, folder));
+        break;
+    case Move::Remounted:
+        QVERIFY(mount.Unmount());
+        QTest::qWait(renewal);
+        QVERIFY(mount.Mount());
+        break;
+    }
+    QVERIFY2(saveSize(settings, win, 1002, 702), "the next change was not saved");
+    ::kill(pid_t(a.processId()), SIGTERM);
+    const QString ended = howItEnded(a, 10000, 0);
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    const QString err = QString::fromLocal8Bit(a.readAllStandardError());
+    QVERIFY2(!err.contains(language.Text(LangText::SettingsTakenOver).section(QStringLiteral("%1"), 0, 0)) &&
+                 !err.contains(language.Text(LangText::SettingsWrittenByAnother)),
+             qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("cannot be saved")), qPrintable(err));
+    QVERIFY(!QFile::exists(settings + QStringLiteral(".lock")));  // its lock went with it
+}
+
+void TestSingleInstance::aSlowSettingsServerGetsTheEndsSave()
+{
+    // The session ends the program while its settings server does not answer for 6 s: the
+    // close waits for it, saves the last change and ends with status 0.
+    if (const QString lacking = testsupport::BindfsMount::Lacking(); !lacking.isEmpty())
+        QSKIP(qPrintable(lacking));
+    FreshHome home;
+    QVERIFY(home.dir.isValid());
+    const QString settings = home.settingsFile();
+    const QString workSpace = QFileInfo(QFileInfo(settings).path()).path();
+    const QString share = home.dir.path() + QStringLiteral("/share");
+    QVERIFY(QDir().mkpath(workSpace) && QDir().mkpath(share));
+    testsupport::BindfsMount mount(share, workSpace);
+    QVERIFY(mount.Mount());
+    QProcess a;
+    startAsUser(a, home, display(), home.runtime());
+    QVERIFY(a.waitForStarted());
+    const quint32 win = windowOf(a.processId(), QStringLiteral("^Vantrelo v\\."), 20000);
+    QVERIFY2(win != 0, "the main window did not appear");
+    QVERIFY2(saveSize(settings, win, 1001, 701), "the change was not saved");
+    QVERIFY(xdotoolOn(display(), {"windowsize", QString::number(win), "1003", "703"}));
+    QTest::qWait(300);
+    QVERIFY(mount.Stall(true));
+    ::kill(pid_t(a.processId()), SIGTERM);
+    QVERIFY(!a.waitForFinished(6000));
+    QVERIFY(mount.Stall(false));
+    const QString ended = howItEnded(a, 20000, 0);
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    const Json saved = testsupport::ReadSettingsFile(settings);
+    QVERIFY(saved.is_object());
+    QVERIFY(saved["MainWindow"]["Height"] == Json(703));
+    QVERIFY(!QFile::exists(settings + QStringLiteral(".lock")));
 }
 
 void TestSingleInstance::anOddFileAtALockPath_data()

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -109,7 +111,31 @@ BindfsMount::BindfsMount(const QString& source, const QString& target) : m_sourc
 
 BindfsMount::~BindfsMount()
 {
+    Stall(false);
     Unmount();
+}
+
+bool BindfsMount::Stall(bool stalled)
+{
+    if (!stalled) {
+        const bool resumed = m_stalledPid == 0 || ::kill(pid_t(m_stalledPid), SIGCONT) == 0;
+        m_stalledPid = 0;
+        return resumed;
+    }
+    // The process this object started: its command line names this source and target.
+    const QByteArray wanted = QByteArrayLiteral("bindfs") + '\0' + QFile::encodeName(m_source) + '\0' +
+                              QFile::encodeName(m_target) + '\0';  // after the program's folder
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (number && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().endsWith(wanted) &&
+            ::kill(pid_t(pid), SIGSTOP) == 0) {
+            m_stalledPid = pid;
+            return true;
+        }
+    }
+    return false;
 }
 
 QString BindfsMount::Lacking()

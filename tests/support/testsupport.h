@@ -57,11 +57,15 @@ public:
     static QString Lacking();
     bool Mount();
     bool Unmount();
+    // Stops the file system's process (SIGSTOP), so that whatever touches the folder waits,
+    // as on a file server that does not answer; and lets it go on. Let go when the object goes.
+    bool Stall(bool stalled);
 
 private:
     QString m_source;
     QString m_target;
     bool m_mounted = false;
+    qint64 m_stalledPid = 0;
 };
 
 }  // namespace testsupport
