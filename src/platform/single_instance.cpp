@@ -434,15 +434,14 @@ SingleInstanceGuard::Renewal SingleInstanceGuard::Renew()
         return m_owned ? Renewal::Held : Renewal::Waiting;  // cannot be told now: tried again next time
     if (!m_owned) {
         // The folder took no lock at the start; another copy's is there now, or a stale one.
-        Made made = Made::Exists;
-        if (judge() == Judged::Stale)
-            made = make();
+        const Judged judged = judge();
+        const Made made = judged == Judged::Stale ? make() : Made::Exists;
         if (made == Made::Made) {
             m_owned = true;
             return Renewal::Held;
         }
-        if (made == Made::Failed)
-            return Renewal::Waiting;
+        if (made == Made::Failed || judged == Judged::Blocked)
+            return Renewal::Waiting;  // a stale lock it may not remove, or a folder that takes none
     }
     // Another copy's lock lies there now: this copy no longer holds one, and never will.
     const QString holder = hostIn(readLockAt(m_name).content);

@@ -12,6 +12,7 @@
 #include "support/edid_fixture.h"
 #include "support/main_window_start.h"
 #include "support/testsupport.h"
+#include "support/user_start.h"
 #include "ui/main_window.h"
 #include "ui/monitor_project.h"
 #include "ui/image_viewer.h"
@@ -106,28 +107,6 @@ private:
     QStringList m_set;
 };
 
-// Asks a window of another client to close, as a window manager does (WM_DELETE_WINDOW).
-bool sendDeleteWindow(quint32 window)
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const auto atom = [c](const char* name) {
-        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : 0;
-        std::free(r);
-        return a;
-    };
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = atom("WM_PROTOCOLS");
-    ev.data.data32[0] = atom("WM_DELETE_WINDOW");
-    ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
-    const bool ok = xcb_flush(c) > 0;
-    xcb_disconnect(c);
-    return ok;
-}
 }  // namespace
 
 class TestMainWindowDisplay : public QObject {
@@ -426,7 +405,7 @@ void TestMainWindowDisplay::realProgramClosesOnlyAfterOk()
         QElapsedTimer asked;
         asked.start();
         while (box.isEmpty() && asked.elapsed() < 20000) {
-            QVERIFY(sendDeleteWindow(win));
+            QVERIFY(testsupport::askToClose(qEnvironmentVariable("DISPLAY"), win));
             testsupport::waitUntil([&] {
                 return xdotool({"search", "--onlyvisible", "--name", "^Vantrelo$"}, &box) && !box.isEmpty();
             }, 1000);
