@@ -72,6 +72,17 @@ bool saveSize(const QString& settingsFile, quint32 win, int width, int height)
     }, 40000);
 }
 
+// Starts a copy as a user does, with the runtime folder "run-a" and its standard error read,
+// and lets it save a change of its main window (1001x701). Its main window; 0 when it did
+// not show, or did not save.
+quint32 startWithAChangeSaved(QProcess& app, const FreshHome& home)
+{
+    startAsUser(app, home, display(), home.runtime(QStringLiteral("run-a")),
+                {.env = {}, .sigintIgnored = false, .readStandardError = true});
+    const quint32 win = app.waitForStarted() ? windowOf(app.processId(), QStringLiteral("^Vantrelo v\\."), 20000) : 0;
+    return win != 0 && saveSize(home.settingsFile(), win, 1001, 701) ? win : 0;
+}
+
 enum class Move { None, AwayAndBack, RestoredFromACopy, Remounted };
 
 // Presses Enter on the notice of `app` until it ends; false when it does not end.
@@ -266,11 +277,8 @@ void TestSingleInstance::aCopyWhoseLockWasTakenOverWritesNothingMore()
     const QString lock = settings + QStringLiteral(".lock");
     // Copy A, on a laptop that shares the home: a change saved.
     QProcess a;
-    startAsUser(a, home, display(), home.runtime(QStringLiteral("run-a")), {.env = {}, .sigintIgnored = false, .readStandardError = true});
-    QVERIFY(a.waitForStarted());
-    const quint32 winA = windowOf(a.processId(), QStringLiteral("^Vantrelo v\\."), 20000);
-    QVERIFY2(winA != 0, "A's main window did not appear");
-    QVERIFY2(saveSize(settings, winA, 1001, 701), "A's change was not saved");
+    const quint32 winA = startWithAChangeSaved(a, home);
+    QVERIFY2(winA != 0, "A did not start, or did not save its change");
     // One more change, and the laptop sleeps before it is written (or, for the close, with
     // nothing waiting: the close's own save is the one that finds the takeover).
     if (!closedAtOnce) {
@@ -392,11 +400,8 @@ void TestSingleInstance::theSettingsFolderOnFuseOrMoved()
         QVERIFY(mount.Mount());
     }
     QProcess a;
-    startAsUser(a, home, display(), home.runtime(QStringLiteral("run-a")), {.env = {}, .sigintIgnored = false, .readStandardError = true});
-    QVERIFY(a.waitForStarted());
-    const quint32 win = windowOf(a.processId(), QStringLiteral("^Vantrelo v\\."), 20000);
-    QVERIFY2(win != 0, "the main window did not appear");
-    QVERIFY2(saveSize(settings, win, 1001, 701), "the change was not saved");
+    const quint32 win = startWithAChangeSaved(a, home);
+    QVERIFY2(win != 0, "the program did not start, or did not save its change");
     // Long enough for a renewal of the lock to find the folder gone.
     const int renewal = (SingleInstanceGuard::kRenewSeconds + 3) * 1000;
     switch (move) {
@@ -456,11 +461,8 @@ void TestSingleInstance::aSlowSettingsServerGetsTheEndsSave()
     testsupport::BindfsMount mount(share, workSpace);
     QVERIFY(mount.Mount());
     QProcess a;
-    startAsUser(a, home, display(), home.runtime());
-    QVERIFY(a.waitForStarted());
-    const quint32 win = windowOf(a.processId(), QStringLiteral("^Vantrelo v\\."), 20000);
-    QVERIFY2(win != 0, "the main window did not appear");
-    QVERIFY2(saveSize(settings, win, 1001, 701), "the change was not saved");
+    const quint32 win = startWithAChangeSaved(a, home);
+    QVERIFY2(win != 0, "the program did not start, or did not save its change");
     QVERIFY(xdotoolOn(display(), {"windowsize", QString::number(win), "1003", "703"}));
     QTest::qWait(300);
     QVERIFY(mount.Stall(true));
