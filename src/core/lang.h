@@ -85,6 +85,8 @@ constexpr int SettingsNotParsed = 71;
 constexpr int SettingsNestedTooDeep = 72;
 // The settings lock taken over by a copy on another computer.
 constexpr int SettingsTakenOver = 73;
+// The settings file written by another copy while no lock names it.
+constexpr int SettingsWrittenByAnother = 90;
 // A lock file that cannot be made, and why: 75-79 stand for %2 of 74.
 constexpr int LockCannotBeMade = 74;
 constexpr int LockIsFolder = 75;

@@ -4,6 +4,7 @@
 
 #include "imaging/image_io.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -516,6 +517,12 @@ bool beginsAsSettingsText(const QString& fileName)
     return f.error() == QFileDevice::NoError && kStart.startsWith(head);
 }
 
+// What tells one content of the settings file from another.
+QByteArray hashOf(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
 }  // namespace
 
 TSettings::TSettings(const TLanguage* language) : m_json(Json::object()), m_language(language) {}
@@ -662,11 +669,11 @@ bool TSettings::keepCopy(const QString& fileName, const QByteArray& bytes, QStri
         return false;  // told and copied already
     // Keep the file for the user; an earlier copy is only ever replaced by a whole one.
     const QString badName = fileName + kBadSuffix;
-    QString error;
-    if (writeFile(badName, bytes, error, nullptr))
+    const TSaveResult copied = writeFile(badName, bytes, false);
+    if (copied.outcome == TSaveResult::Written)
         problem += textOf(LangText::SettingsCopyKept, QStringLiteral("A copy of it was kept as %1.")).arg(badName);
     else
-        problem += textOf(LangText::SettingsCopyNotKept, QStringLiteral("No copy of it could be kept as %1: %2")).arg(badName, error);
+        problem += textOf(LangText::SettingsCopyNotKept, QStringLiteral("No copy of it could be kept as %1: %2")).arg(badName, copied.error);
     problem += QLatin1Char('\n');
     return true;
 }
@@ -676,13 +683,12 @@ qint64 TSettings::writeSome(int fd, const char* data, qint64 size)
     return ::write(fd, data, size_t(size));
 }
 
-bool TSettings::writeFile(const QString& fileName, const QByteArray& bytes, QString& error, QString* heldBy)
+TSaveResult TSettings::writeFile(const QString& fileName, const QByteArray& bytes, bool guarded)
 {
+    const auto failed = [](const QString& why) { return TSaveResult{TSaveResult::Failed, {}, why}; };
     QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) {
-        error = f.errorString();
-        return false;
-    }
+    if (!f.open(QIODevice::WriteOnly))
+        return failed(f.errorString());
     // Written here rather than through QFile, which reports a short write (the disk filling
     // up) without a reason.
     const int fd = f.handle();
@@ -706,25 +712,30 @@ bool TSettings::writeFile(const QString& fileName, const QByteArray& bytes, QStr
         err = errno;
     if (err != 0) {
         f.cancelWriting();
-        error = qt_error_string(err);
-        return false;
+        return failed(qt_error_string(err));
     }
-    // The last moment before the file is replaced: a copy that lost the lock meanwhile (it
-    // slept, and another computer's copy took the settings over) leaves the file alone.
-    if (QString holder; m_lockCheck && !m_lockCheck(holder)) {
+    // The last moment before the file is replaced: a copy whose lock another took over (it
+    // slept, and another computer's copy took the settings over), or whose file another copy
+    // wrote meanwhile, leaves the file alone.
+    if (QString holder; guarded && ((m_lockCheck && !m_lockCheck(holder)) || !stillAsKnown(fileName))) {
         f.cancelWriting();
-        if (holder.isEmpty())
-            holder = QStringLiteral("?");
-        error = QStringLiteral("the settings are held by the copy on %1 now").arg(holder);
-        if (heldBy)
-            *heldBy = holder;
-        return false;
+        return {TSaveResult::HeldByAnother, holder,
+                QStringLiteral("another copy of Vantrelo holds the settings now%1")
+                    .arg(holder.isEmpty() ? QString() : QStringLiteral(" (on %1)").arg(holder))};
     }
-    if (!f.commit()) {
-        error = f.errorString();
-        return false;
-    }
-    return true;
+    if (!f.commit())
+        return failed(f.errorString());
+    if (guarded)
+        m_known = hashOf(bytes);
+    return {TSaveResult::Written, {}, {}};
+}
+
+bool TSettings::stillAsKnown(const QString& fileName)
+{
+    QByteArray now;
+    QString unreadable;
+    // Gone (with its folder, made again) or not to be read now: no other copy is seen there.
+    return !m_known || !readBytes(fileName, now, unreadable) || hashOf(now) == *m_known;
 }
 
 int TSettings::RemoveSaveLeftovers(const QString& fileName)
@@ -762,14 +773,17 @@ void TSettings::LoadSettings(const QString& fileName, TSettingsPart part, ISetti
     const std::optional<Source> before = std::exchange(m_source, std::nullopt);
     if (part == TSettingsPart::MainWindow)
         RemoveSaveLeftovers(fileName);
-    if (!QFileInfo::exists(fileName))
+    if (!QFileInfo::exists(fileName)) {
+        m_known = hashOf({});
         return;
+    }
     QByteArray bytes;
     QString problem;
     if (!readBytes(fileName, bytes, problem)) {
         tellOnce(mainWindow, problem);
         return;  // the current document stays
     }
+    m_known = hashOf(bytes);
     bool damaged = false;
     if (part == TSettingsPart::Projects && before && before->fileName == fileName && before->bytes == bytes) {
         damaged = before->damaged;
@@ -911,8 +925,7 @@ TSettingsSnapshot TSettings::TakeSnapshot(const ISettingsMainWindow& mainWindow,
     return snap;
 }
 
-bool TSettings::WriteSnapshot(const QString& fileName, const TSettingsSnapshot& snapshot, Json& doc, QString& error,
-                              QString* heldBy)
+TSaveResult TSettings::WriteSnapshot(const QString& fileName, const TSettingsSnapshot& snapshot, Json& doc)
 {
     doc = Json::object();
     doc["MainWindow"] = snapshot.mainWindow;
@@ -936,7 +949,7 @@ bool TSettings::WriteSnapshot(const QString& fileName, const TSettingsSnapshot& 
     }
     for (auto it = snapshot.kept.begin(); it != snapshot.kept.end(); ++it)
         doc[it.key()] = *it;
-    return writeFile(fileName, SettingsText(doc), error, heldBy);
+    return writeFile(fileName, SettingsText(doc), true);
 }
 
 void TSettings::Adopt(Json doc)
@@ -945,18 +958,14 @@ void TSettings::Adopt(Json doc)
     m_source.reset();  // the document is the program's own now, not the file read at start
 }
 
-bool TSettings::SaveSettings(const QString& fileName, const ISettingsMainWindow& mainWindow,
-                             const std::vector<ISettingsProjectEditor*>& editors, QString* error, QString* heldBy)
+TSaveResult TSettings::SaveSettings(const QString& fileName, const ISettingsMainWindow& mainWindow,
+                                    const std::vector<ISettingsProjectEditor*>& editors)
 {
     Json doc;
-    QString why;
-    if (!WriteSnapshot(fileName, TakeSnapshot(mainWindow, editors), doc, why, heldBy)) {
-        if (error)
-            *error = why;
-        return false;
-    }
-    Adopt(std::move(doc));
-    return true;
+    TSaveResult result = WriteSnapshot(fileName, TakeSnapshot(mainWindow, editors), doc);
+    if (result.outcome == TSaveResult::Written)
+        Adopt(std::move(doc));
+    return result;
 }
 
 QByteArray TSettings::SettingsText(const Json& doc)

@@ -70,6 +70,17 @@ struct TSettingsSnapshot {
     nlohmann::ordered_json kept;
 };
 
+// What a save came to: the file written; nothing written, as another copy holds the settings
+// now (`holder`: the computer its lock names, empty where no lock names one); or failed
+// (`error`: the system's reason, "No space left on device" for a full disk).
+struct TSaveResult {
+    enum Outcome { Written, HeldByAnother, Failed };
+    Outcome outcome = Failed;
+    QString holder;
+    QString error;
+    explicit operator bool() const { return outcome == Written; }
+};
+
 // What one LoadSettings call reads of the file: at start-up first the main window's values,
 // once the window sets exist the projects.
 enum class TSettingsPart { MainWindow, Projects };
@@ -79,7 +90,7 @@ public:
     using Json = nlohmann::ordered_json;
     // Asked on the writing thread right before a save replaces the settings file: whether
     // this copy still holds the file's lock. False keeps the file as it is, and names in
-    // `holder` the computer whose copy holds it now.
+    // `holder` the computer whose copy holds it now (empty where its lock names none).
     using LockCheck = std::function<bool(QString& holder)>;
 
     // Deepest nesting of objects and arrays a settings file may have (the top object is 1).
@@ -103,22 +114,21 @@ public:
     void LoadSettings(const QString& fileName, TSettingsPart part, ISettingsMainWindow* mainWindow,
                       const std::vector<ISettingsProjectEditor*>& editors = {});
     // Writes the whole state atomically; the old file stays whole on failure. Projects of
-    // monitors that have no editor now are carried over from the current document. Returns
-    // false with the system's reason in `error` on failure (a full disk gives "No space left
-    // on device").
-    // A save that the lock check refuses writes nothing and returns false with the holder's
-    // computer in `heldBy` (never empty then; "?" when its lock does not say).
-    bool SaveSettings(const QString& fileName, const ISettingsMainWindow& mainWindow,
-                      const std::vector<ISettingsProjectEditor*>& editors,
-                      QString* error = nullptr, QString* heldBy = nullptr);
+    // monitors that have no editor now are carried over from the current document.
+    // Right before the file is replaced, the save asks the lock check and reads the file: one
+    // that holds neither what this object last read nor what it last wrote there (another
+    // copy wrote it meanwhile) is left as it is, as is the file of a copy whose lock another
+    // holds (HeldByAnother). A file that is gone (with its folder, made again) is no other
+    // copy's.
+    TSaveResult SaveSettings(const QString& fileName, const ISettingsMainWindow& mainWindow,
+                             const std::vector<ISettingsProjectEditor*>& editors);
     // SaveSettings in three steps, so that the disk is not waited for on the main thread:
-    // what to write (main thread), the writing (any thread; it touches nothing of this
-    // object but the write itself), and the written document made the current one (main
-    // thread, after a write that succeeded).
+    // what to write (main thread), the writing (any thread, one save at a time; it touches
+    // nothing of this object but the write itself and what it knows of the file), and the
+    // written document made the current one (main thread, after a write that succeeded).
     TSettingsSnapshot TakeSnapshot(const ISettingsMainWindow& mainWindow,
                                    const std::vector<ISettingsProjectEditor*>& editors) const;
-    bool WriteSnapshot(const QString& fileName, const TSettingsSnapshot& snapshot, Json& doc, QString& error,
-                       QString* heldBy = nullptr);
+    TSaveResult WriteSnapshot(const QString& fileName, const TSettingsSnapshot& snapshot, Json& doc);
     void Adopt(Json doc);
     // Set once, before the first save.
     void SetLockCheck(LockCheck check) { m_lockCheck = std::move(check); }
@@ -165,7 +175,10 @@ private:
     // Copies a file that is not loaded whole to <file>.bad and says so at the end of
     // `problem`; false when `problem` was told (and the file copied) already.
     bool keepCopy(const QString& fileName, const QByteArray& bytes, QString& problem);
-    bool writeFile(const QString& fileName, const QByteArray& bytes, QString& error, QString* heldBy);
+    // Replaces the file by `bytes`; `guarded`: only while it is still this copy's (SaveSettings).
+    TSaveResult writeFile(const QString& fileName, const QByteArray& bytes, bool guarded);
+    // The file holds what this object last read or wrote there, or is gone.
+    bool stillAsKnown(const QString& fileName);
     void loadMainWindow(ISettingsMainWindow* mainWindow);
     void loadProjects(const std::vector<ISettingsProjectEditor*>& editors);
     void tellOnce(ISettingsMainWindow* mainWindow, const QString& text);
@@ -175,6 +188,8 @@ private:
 
     const TLanguage* m_language = nullptr;
     LockCheck m_lockCheck;
+    // A hash of the settings file as this object last read or wrote it; none before either.
+    std::optional<QByteArray> m_known;
     QString m_reported;  // the last problem told, so a second load does not repeat it
     std::optional<Source> m_source;
 };

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -47,10 +48,12 @@ Identity ourIdentity()
             firstLine(QStringLiteral("/proc/sys/kernel/random/boot_id"))};
 }
 
-QByteArray lockContent(const Identity& me)
+// The lock's lines: process id, program, host name, machine id, boot id and `token`, which
+// no other lock has: what tells this copy's lock from any other, wherever its folder has been.
+QByteArray lockContent(const Identity& me, const QByteArray& token)
 {
     return QByteArray::number(qint64(::getpid())) + '\n' + me.program + '\n' + me.host + '\n' + me.machine + '\n' +
-           me.boot + '\n';
+           me.boot + '\n' + token + '\n';
 }
 
 // The name a lock is written under before it is linked to its own: unique to this computer
@@ -67,16 +70,12 @@ QByteArray tempName(const QByteArray& lockName, const Identity& me)
     return lockName + '.' + host + '-' + computer + '-' + QByteArray::number(qint64(::getpid()));
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Removes `name` only when it is still the file open on `fd`.
 void unlinkIfSame(const QByteArray& name, int fd)
 {
     struct stat mine {}, there {};
-    if (::fstat(fd, &mine) == 0 && ::lstat(name.constData(), &there) == 0 && sameFile(mine, there))
+    if (::fstat(fd, &mine) == 0 && ::lstat(name.constData(), &there) == 0 && mine.st_dev == there.st_dev &&
+        mine.st_ino == there.st_ino)
         ::unlink(name.constData());
 }
 
@@ -135,18 +134,50 @@ QList<QByteArray> lockLines(int fd)
     return QByteArray(buf, n).split('\n');
 }
 
-// The host name the regular file at `name` names; empty when there is none to read.
-QString holderAt(const QByteArray& name)
+// What stands at a lock path, told by opening it and reading what the file server holds,
+// never by attributes a client may cache (link count, identity).
+struct Found {
+    int error = 0;         // why it could not be opened; ENOENT: nothing there
+    bool regular = false;  // a regular file, whose content follows
+    QByteArray content;
+};
+
+Found readLockAt(const QByteArray& name)
 {
+    Found found;
     const int fd = openLockPath(name);
-    if (fd < 0)
-        return {};
+    if (fd < 0) {
+        found.error = errno;
+        return found;
+    }
     struct stat st {};
-    QString host;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        host = QString::fromUtf8(lockLines(fd).value(2).trimmed());
+    found.regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (found.regular)
+        found.content = lockLines(fd).join('\n');
     ::close(fd);
-    return host;
+    return found;
+}
+
+bool namesToken(const QByteArray& content, const QByteArray& token)
+{
+    return content.split('\n').value(5).trimmed() == token;
+}
+
+QString hostIn(const QByteArray& content)
+{
+    return QString::fromUtf8(content.split('\n').value(2).trimmed());
+}
+
+// Whether process `pid` of this computer runs `program` (as far as the kernel's short name of
+// it tells): a process id taken again by another program since is no copy. A flock is not
+// proof enough: a FUSE file system takes an flock per name, not per file, so the lock's flock
+// is free while its copy holds that of the name it was written under.
+bool processRuns(pid_t pid, const QByteArray& program)
+{
+    if (::kill(pid, 0) != 0 && errno != EPERM)
+        return false;
+    const QByteArray name = firstLine(QStringLiteral("/proc/%1/comm").arg(pid));
+    return name.isEmpty() || program.isEmpty() || program.startsWith(name);
 }
 
 qint64 secondsSinceBoot()
@@ -155,12 +186,11 @@ qint64 secondsSinceBoot()
     return ::clock_gettime(CLOCK_BOOTTIME, &t) == 0 ? qint64(t.tv_sec) : -1;
 }
 
-// Whether the lock open on `fd` (its flock taken by us, or `flockTaken` false where the file
-// system takes none) belongs to a live copy. `fsNow` is the file system's time of a file just
+// Whether the lock open on `fd`, holding `lines`, whose flock nobody holds, belongs to a live
+// copy. `fsNow` is the file system's time of a file just
 // written in the lock's folder.
-bool heldByLiveCopy(int fd, bool flockTaken, const struct timespec& fsNow)
+bool heldByLiveCopy(int fd, const QList<QByteArray>& lines, const struct timespec& fsNow, int staleSeconds)
 {
-    const QList<QByteArray> lines = lockLines(fd);
     if (lines.isEmpty())
         return false;  // empty or unreadable: no copy can be told from it
     bool ok = false;
@@ -182,18 +212,14 @@ bool heldByLiveCopy(int fd, bool flockTaken, const struct timespec& fsNow)
     // This computer is its host name, machine id and boot id together: a cloned disk image
     // shares the machine id, a computer that started again has a new boot id.
     const bool thisMachine = host == me.host && alike(machine, me.machine);
-    if (thisMachine && alike(boot, me.boot)) {
-        // Every running copy holds the flock of its lock: one we could take has no holder.
-        if (flockTaken)
-            return false;
-        return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-    }
+    if (thisMachine && alike(boot, me.boot))
+        return processRuns(pid_t(pid), lines.value(1).trimmed());
     // Written on this machine before it last started, and not renewed since: left behind.
     const qint64 uptime = secondsSinceBoot();
     if (thisMachine && uptime >= 0 && age > uptime + SingleInstanceGuard::kRenewSeconds)
         return false;
     // Another computer's copy cannot be asked: it renews its lock while it runs.
-    return qAbs(age) <= SingleInstanceGuard::kStaleSeconds;
+    return qAbs(age) <= staleSeconds;
 }
 
 }  // namespace
@@ -206,9 +232,12 @@ QString SingleInstanceGuard::DefaultLockPath()
     return dir + QStringLiteral("/Vantrelo.lock");
 }
 
-SingleInstanceGuard::SingleInstanceGuard(const QString& lockPath, FileMade fileMade)
+
+SingleInstanceGuard::SingleInstanceGuard(const QString& lockPath, FileMade fileMade, int staleSeconds)
     : m_path(lockPath.isEmpty() ? DefaultLockPath() : lockPath), m_name(QFile::encodeName(m_path)),
-      m_fileMade(fileMade)
+      m_fileMade(fileMade), m_staleSeconds(staleSeconds),
+      m_token(QByteArray::number(QRandomGenerator::system()->generate64(), 16) +
+              QByteArray::number(QRandomGenerator::system()->generate64(), 16))
 {
     // A stale lock is taken over; a second try covers a copy that removed the same stale
     // lock at the same moment.
@@ -237,98 +266,99 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& lockPath, FileMade fileM
 
 SingleInstanceGuard::~SingleInstanceGuard()
 {
-    const int fd = takeFd();
-    if (fd < 0)
+    if (m_fd < 0)
         return;
-    if (isOurs(fd))
+    ::close(m_fd);  // first: a FUSE file system hides a removed name that is still open
+    if (namesToken(readLockAt(m_name).content, m_token))
         ::unlink(m_name.constData());
-    ::close(fd);
 }
 
-void SingleInstanceGuard::setFd(int fd)
+void SingleInstanceGuard::keepFd(int fd)
 {
-    struct stat st {};
-    ::fstat(fd, &st);
-    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_fd >= 0)
+        ::close(m_fd);
     m_fd = fd;
-    m_device = st.st_dev;
-    m_inode = st.st_ino;
 }
 
-int SingleInstanceGuard::takeFd()
+int SingleInstanceGuard::createLockFile(const QByteArray& name, int& error)
 {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    return std::exchange(m_fd, -1);
-}
-
-SingleInstanceGuard::Made SingleInstanceGuard::make()
-{
-    const auto refused = [this](int error) {
-        m_obstacle = Obstacle::FolderRefuses;
-        m_error = error;
-        return Made::Failed;
-    };
-    // The lock appears whole, its flock held: written under a name of this process's own,
-    // then linked to its own name, which fails when a lock is there. A file system without
-    // hard links gets it made in place.
-    const Identity me = ourIdentity();
-    const QByteArray temp = tempName(m_name, me);
     constexpr int kCreate = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-    int fd = ::open(temp.constData(), kCreate, 0644);
-    if (fd < 0 && errno == EEXIST && removeLeftover(temp))
-        fd = ::open(temp.constData(), kCreate, 0644);
-    if (fd < 0)
-        return refused(errno);
+    const int fd = ::open(name.constData(), kCreate, 0644);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
     struct stat made {};
     ::fstat(fd, &made);
     if (m_fileMade) {
-        m_fileMade(QFile::decodeName(temp), made.st_dev, made.st_ino);
-        m_fileMade(m_path, made.st_dev, made.st_ino);
+        m_fileMade(QFile::decodeName(name), made.st_dev, made.st_ino);
+        if (name != m_name)
+            m_fileMade(m_path, made.st_dev, made.st_ino);
     }
     ::flock(fd, LOCK_EX | LOCK_NB);
-    if (!writeAll(fd, lockContent(me))) {
-        const int error = errno;
-        unlinkIfSame(temp, fd);
+    if (!writeAll(fd, lockContent(ourIdentity(), m_token))) {
+        error = errno;
+        unlinkIfSame(name, fd);
         ::close(fd);
-        return refused(error);
+        return -1;
     }
     struct stat written {};
     ::fstat(fd, &written);
     m_fsNow = written.st_mtim;
-    const int linked = ::link(temp.constData(), m_name.constData());
-    const int linkError = linked == 0 ? 0 : errno;
-    // Whatever link() said (a reply lost on its way from a file server says "failed" for a
-    // link that was made): the link count tells whether the lock is ours.
-    struct stat after {};
-    const bool ours = ::fstat(fd, &after) == 0 && after.st_nlink == 2;
-    unlinkIfSame(temp, fd);
-    struct stat there {};
-    if (ours && ::lstat(m_name.constData(), &there) == 0 && sameFile(after, there)) {
-        setFd(fd);
+    return fd;
+}
+
+SingleInstanceGuard::Made SingleInstanceGuard::refused(int error)
+{
+    m_obstacle = Obstacle::FolderRefuses;
+    m_error = error;
+    return Made::Failed;
+}
+
+SingleInstanceGuard::Made SingleInstanceGuard::make()
+{
+    // The lock appears whole, its flock held: written under a name of this process's own,
+    // then linked to its own name, which fails when a lock is there. A file system without
+    // hard links gets it made in place.
+    const QByteArray temp = tempName(m_name, ourIdentity());
+    int error = 0;
+    int fd = createLockFile(temp, error);
+    if (fd < 0 && error == EEXIST && removeLeftover(temp))
+        fd = createLockFile(temp, error);
+    if (fd < 0)
+        return refused(error);
+    const int linkError = ::link(temp.constData(), m_name.constData()) == 0 ? 0 : errno;
+    // A link() that succeeded made the lock. A failure can be a reply lost on its way from
+    // a file server after the link was made: then the lock there is ours by its content.
+    const bool noLinks = linkError == EPERM || linkError == ENOSYS || linkError == EOPNOTSUPP;
+    const bool ours = linkError == 0 || (!noLinks && namesToken(readLockAt(m_name).content, m_token));
+    // A FUSE file system keeps an flock per name, and hides a removed name that is still
+    // open: the flock is held on the lock's own name, the temporary one closed first.
+    int own = ours ? openLockPath(m_name) : -1;
+    if (own >= 0)
+        ::flock(own, LOCK_EX | LOCK_NB);
+    else if (ours)
+        own = std::exchange(fd, -1);
+    if (fd >= 0)
+        ::close(fd);
+    ::unlink(temp.constData());
+    if (ours) {
+        keepFd(own);
         return Made::Made;
     }
-    ::close(fd);
-    if (linkError == EEXIST || (linkError == 0 && !ours))
-        return Made::Exists;
-    if (linkError != EPERM && linkError != ENOSYS && linkError != EOPNOTSUPP)
-        return refused(linkError);
-    // No hard links here: made in place (for a moment empty, but its flock is taken at once).
-    const int direct = ::open(m_name.constData(), kCreate, 0644);
-    if (direct < 0)
-        return errno == EEXIST ? Made::Exists : refused(errno);
-    if (m_fileMade) {
-        struct stat st {};
-        ::fstat(direct, &st);
-        m_fileMade(m_path, st.st_dev, st.st_ino);
-    }
-    ::flock(direct, LOCK_EX | LOCK_NB);
-    if (!writeAll(direct, lockContent(me))) {
-        const int error = errno;
-        unlinkIfSame(m_name, direct);
-        ::close(direct);
-        return refused(error);
-    }
-    setFd(direct);
+    if (noLinks)
+        return makeInPlace();
+    return linkError == EEXIST ? Made::Exists : refused(linkError);
+}
+
+SingleInstanceGuard::Made SingleInstanceGuard::makeInPlace()
+{
+    // For a moment empty, but its flock is taken at once.
+    int error = 0;
+    const int fd = createLockFile(m_name, error);
+    if (fd < 0)
+        return error == EEXIST ? Made::Exists : refused(error);
+    keepFd(fd);
     return Made::Made;
 }
 
@@ -362,30 +392,22 @@ SingleInstanceGuard::Judged SingleInstanceGuard::judge()
         ::close(fd);
         return byType(st.st_mode, error);
     }
-    const bool flockTaken = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (!flockTaken && errno == EWOULDBLOCK) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
         return Judged::Live;  // a running copy holds it
     }
+    const QList<QByteArray> lines = lockLines(fd);
     Judged judged = Judged::Live;
-    if (!heldByLiveCopy(fd, flockTaken, m_fsNow)) {
-        // Only the file judged: a lock another copy has put there meanwhile stays.
-        struct stat there {};
-        if (::lstat(m_name.constData(), &there) != 0 || !sameFile(st, there) || ::unlink(m_name.constData()) == 0)
-            judged = Judged::Stale;
-        else if (errno != ENOENT)
+    if (!heldByLiveCopy(fd, lines, m_fsNow, m_staleSeconds)) {
+        // Only the lock judged, told by its content: one another copy has put there meanwhile stays.
+        judged = Judged::Stale;
+        const Found there = readLockAt(m_name);
+        if (there.error == 0 && there.content == lines.join('\n') && ::unlink(m_name.constData()) != 0 &&
+            errno != ENOENT)
             judged = blocked(Obstacle::Unopenable, errno);  // left behind, but not ours to remove
-        else
-            judged = Judged::Stale;
     }
     ::close(fd);
     return judged;
-}
-
-bool SingleInstanceGuard::isOurs(int fd) const
-{
-    struct stat mine {}, there {};
-    return fd >= 0 && ::fstat(fd, &mine) == 0 && ::lstat(m_name.constData(), &there) == 0 && sameFile(mine, there);
 }
 
 SingleInstanceGuard::Renewal SingleInstanceGuard::Renew()
@@ -395,70 +417,54 @@ SingleInstanceGuard::Renewal SingleInstanceGuard::Renew()
         if (m_lost)
             return Renewal::TakenOver;
     }
-    const auto lost = [this] {
-        const QString holder = holderAt(m_name);
-        if (const int old = takeFd(); old >= 0)
-            ::close(old);
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_lost = true;
-        m_holder = holder;
-        return Renewal::TakenOver;
-    };
-    // Only this thread changes m_fd: read without the lock.
-    const int fd = m_fd;
-    struct stat mine {}, there {};
-    if (::lstat(m_name.constData(), &there) == 0) {
-        if (fd >= 0 && ::fstat(fd, &mine) == 0 && sameFile(mine, there)) {
-            ::futimens(fd, nullptr);  // now, by the file system's clock
-            return Renewal::Held;
-        }
-        // Another copy's lock lies there now: this copy no longer holds one, and never will.
-        if (fd >= 0 || m_owned)
-            return lost();
+    const Found found = readLockAt(m_name);
+    if (found.error == 0 && found.regular && namesToken(found.content, m_token)) {
+        // This copy's, wherever its folder has been meanwhile.
+        ::utimensat(AT_FDCWD, m_name.constData(), nullptr, AT_SYMLINK_NOFOLLOW);  // now, by the file system's clock
+        return Renewal::Held;
+    }
+    if (found.error == ENOENT) {
+        // Gone with its folder, or never made: made again once the folder takes it.
+        if (make() != Made::Made)
+            return Renewal::Waiting;
+        m_owned = true;
+        return Renewal::Held;
+    }
+    if (found.error != 0 || !found.regular)
+        return m_owned ? Renewal::Held : Renewal::Waiting;  // cannot be told now: tried again next time
+    if (!m_owned) {
         // The folder took no lock at the start; another copy's is there now, or a stale one.
-        Made made = make();
-        if (made == Made::Exists && judge() == Judged::Stale)
-            made = make();
+        const Judged judged = judge();
+        const Made made = judged == Judged::Stale ? make() : Made::Exists;
         if (made == Made::Made) {
             m_owned = true;
             return Renewal::Held;
         }
-        return made == Made::Exists && ::lstat(m_name.constData(), &there) == 0 && S_ISREG(there.st_mode)
-                   ? lost()
-                   : Renewal::Waiting;
+        if (made == Made::Failed || judged == Judged::Blocked)
+            return Renewal::Waiting;  // a stale lock it may not remove, or a folder that takes none
     }
-    if (errno != ENOENT)
-        return fd >= 0 ? Renewal::Held : Renewal::Waiting;  // cannot be told now: tried again next time
-    // Gone with its folder, or never made: made again once the folder takes it.
-    if (const int old = takeFd(); old >= 0)
-        ::close(old);
-    if (make() != Made::Made)
-        return Renewal::Waiting;
-    m_owned = true;
-    return Renewal::Held;
+    // Another copy's lock lies there now: this copy no longer holds one, and never will.
+    const QString holder = hostIn(readLockAt(m_name).content);
+    keepFd(-1);
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_lost = true;
+    m_holder = holder;
+    return Renewal::TakenOver;
 }
 
 bool SingleInstanceGuard::StillOurs(QString& holder) const
 {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool held = false;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_lost) {
             holder = m_holder;
             return false;
         }
-        device = m_device;
-        inode = m_inode;
-        held = m_fd >= 0;
     }
-    struct stat there {};
-    if (::lstat(m_name.constData(), &there) != 0)
-        return true;  // nothing there (or nothing to be told now): nobody else is seen holding it
-    if (held && there.st_dev == device && there.st_ino == inode)
-        return true;
-    holder = holderAt(m_name);
+    const Found found = readLockAt(m_name);
+    if (found.error != 0 || !found.regular || namesToken(found.content, m_token))
+        return true;  // this copy's, or nothing there (or nothing to be told now): nobody else is seen holding it
+    holder = hostIn(found.content);
     return false;
 }
 
@@ -471,16 +477,15 @@ struct TLockKeeper::Shared {
     std::vector<std::unique_ptr<SingleInstanceGuard>> guards;
 };
 
-TLockKeeper::TLockKeeper(std::vector<std::unique_ptr<SingleInstanceGuard>> guards, QObject* parent)
+TLockKeeper::TLockKeeper(std::vector<std::unique_ptr<SingleInstanceGuard>> guards, QObject* parent, int renewMs)
     : QObject(parent), m_shared(std::make_shared<Shared>())
 {
     m_shared->guards = std::move(guards);
     m_shared->owner = this;
-    std::thread([shared = m_shared] {
+    std::thread([shared = m_shared, renewMs] {
         std::vector<bool> told(shared->guards.size(), false);
         std::unique_lock<std::mutex> lock(shared->mutex);
-        while (!shared->wake.wait_for(lock, std::chrono::seconds(SingleInstanceGuard::kRenewSeconds),
-                                      [&] { return shared->stop; })) {
+        while (!shared->wake.wait_for(lock, std::chrono::milliseconds(renewMs), [&] { return shared->stop; })) {
             lock.unlock();
             for (size_t i = 0; i < shared->guards.size(); ++i) {
                 SingleInstanceGuard& guard = *shared->guards[i];

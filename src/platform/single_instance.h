@@ -1,13 +1,17 @@
 // One running copy per user: a lock file in the user's runtime folder, and one beside the
 // settings file for a home shared between computers.
 //
-// The lock's content (process id, program, host name, machine and boot id, as QLockFile
-// writes it) is information, never the proof. A running copy holds an flock on its lock file
-// and renews the file's time (Renew); a lock is another copy's while
+// Everything is decided on what the file server answers, never on attributes a client may
+// cache (link count, identity): a lock is this copy's when link() made it, or when its content
+// names this copy's token (after a link() whose reply may have been lost, at every renewal and
+// before every save), wherever its folder has been meanwhile. The content (process id, program,
+// host name, machine and boot id, as QLockFile writes them, and the token) tells the rest. A
+// running copy holds an flock on its lock file and renews the file's time (Renew); another
+// copy's lock is live while
 // - a process holds its flock, or
 // - it names this computer (host name, machine id and boot id alike) and its process still
-//   runs (where the file system takes no flock), or
-// - it names another computer, which cannot be asked, and was renewed within kStaleSeconds,
+//   runs that program (a FUSE file system keeps an flock per name, not per file), or
+// - it names another computer, which cannot be asked, and was renewed within the stale period,
 //   measured on the clock that stamped it: the lock's time is compared with that of a file
 //   this copy has just written in the same folder, never with this computer's clock.
 // Any other lock (empty, garbage, a process gone, another computer's that is no longer
@@ -45,8 +49,10 @@ public:
     // file can appear under that path, so that an early end can remove what is its own.
     using FileMade = void (*)(const QString& path, dev_t device, ino_t inode);
 
-    // `lockPath` empty: "Vantrelo.lock" in the user's runtime folder.
-    explicit SingleInstanceGuard(const QString& lockPath = {}, FileMade fileMade = nullptr);
+    // `lockPath` empty: "Vantrelo.lock" in the user's runtime folder. Another computer's lock
+    // not renewed for `staleSeconds` is left behind.
+    explicit SingleInstanceGuard(const QString& lockPath = {}, FileMade fileMade = nullptr,
+                                 int staleSeconds = kStaleSeconds);
     // Removes the lock when it is still this copy's.
     ~SingleInstanceGuard();
     SingleInstanceGuard(const SingleInstanceGuard&) = delete;
@@ -68,10 +74,11 @@ public:
         TakenOver,  // another copy's lock lies at the path: this copy has lost it for good
     };
     // Renews the lock's time, and makes it again when it is gone (its folder was removed and
-    // made again). A guard that could not make its lock at the start tries again. Call it
+    // made again). A lock naming this copy is its own wherever its folder has been (moved
+    // away and back, restored from a copy, unmounted and mounted again). A guard that could not make its lock at the start tries again. Call it
     // every kRenewSeconds, from one thread at a time; it touches the file system.
     Renewal Renew();
-    // Whether what the lock guards may still be written: the lock at the path is this copy's,
+    // Whether what the lock guards may still be written: the lock at the path names this copy,
     // or nothing lies there (gone with its folder, or the folder never took one). Otherwise
     // false, with the host name the lock at the path names in `holder`. Any thread.
     bool StillOurs(QString& holder) const;
@@ -79,29 +86,33 @@ public:
 
 private:
     enum class Made { Made, Exists, Failed };
+    // The lock written under a name of this process's own and linked into place; made in
+    // place where the file system has no hard links.
     Made make();
+    Made makeInPlace();
+    // A new file at `name` with this copy's content, its flock held; -1 with `error`.
+    int createLockFile(const QByteArray& name, int& error);
+    Made refused(int error);
     // The file at the path judged: Stale (removed, or gone already), Live (another copy's),
     // Blocked (no lock at all: m_obstacle says why).
     enum class Judged { Stale, Live, Blocked };
     Judged judge();
-    bool isOurs(int fd) const;
-    void setFd(int fd);
-    int takeFd();
+    void keepFd(int fd);
 
     QString m_path;
     QByteArray m_name;  // the path for the system calls
     FileMade m_fileMade = nullptr;
+    int m_staleSeconds;
+    const QByteArray m_token;  // in this copy's lock content only
     // The file system's "now": the time of the file just written beside the lock.
     struct timespec m_fsNow {};
     bool m_owned = false;
     bool m_heldByAnother = false;
     Obstacle m_obstacle = Obstacle::None;
     int m_error = 0;
+    int m_fd = -1;  // the lock file made last, its flock held; only the renewing thread changes it
 
     mutable std::mutex m_mutex;  // the state below is read by StillOurs on any thread
-    int m_fd = -1;               // the open lock file, its flock held; -1 while this copy holds none
-    dev_t m_device = 0;          // its identity
-    ino_t m_inode = 0;
     bool m_lost = false;         // another copy has taken the lock over
     QString m_holder;            // the host name that copy's lock names
 };
@@ -112,8 +123,9 @@ private:
 class TLockKeeper : public QObject {
     Q_OBJECT
 public:
-    // Takes the guards over; their renewal starts at once.
-    explicit TLockKeeper(std::vector<std::unique_ptr<SingleInstanceGuard>> guards, QObject* parent = nullptr);
+    // Takes the guards over and renews them every `renewMs`.
+    explicit TLockKeeper(std::vector<std::unique_ptr<SingleInstanceGuard>> guards, QObject* parent = nullptr,
+                         int renewMs = SingleInstanceGuard::kRenewSeconds * 1000);
     // Release(kReleaseWaitMs) unless that was done.
     ~TLockKeeper() override;
     TLockKeeper(const TLockKeeper&) = delete;

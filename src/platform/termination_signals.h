@@ -15,7 +15,9 @@ public:
     // Seconds after the first signal at which the process ends even when its close path has
     // not finished (a stuck display connection, a frozen main thread): the default action of
     // SIGALRM, armed from the signal handler itself, so it works whatever the main thread does.
-    static constexpr unsigned kForcedEndSeconds = 3;
+    // A session waits far longer before it kills a program it asked to end; a slow settings
+    // server gets this long to take the close's save.
+    static constexpr unsigned kForcedEndSeconds = 20;
 
     // The first lines of main, before any thread exists: installs the handlers and unblocks
     // the signals. A signal ignored when the process started stays ignored (SIGHUP under

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-XcbDisplay ConnectDefaultDisplay()
+XcbDisplay ConnectDefaultDisplay(const char* name)
 {
     int screenNum = 0;
-    XcbConnection conn(xcb_connect(nullptr, &screenNum));
+    XcbConnection conn(xcb_connect(name, &screenNum));
     if (xcb_connection_has_error(conn.get()))
         return {};
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn.get()));

@@ -27,7 +27,8 @@ struct XcbDisplay {
     XcbConnection conn;
     xcb_screen_t* screen = nullptr;
 };
-XcbDisplay ConnectDefaultDisplay();
+// `name` null: the process's DISPLAY.
+XcbDisplay ConnectDefaultDisplay(const char* name = nullptr);
 
 // The X connection of the running Qt application, or null when it does not run on the xcb
 // platform (offscreen, Wayland) or no application exists. Requests on it go out in order

@@ -1069,26 +1069,21 @@ void TfMain::closeEvent(QCloseEvent* event)
         FormCloseQuery();
 }
 
-bool TfMain::saveSettings(QString* error)
+TSaveResult TfMain::saveSettings()
 {
     // A write in progress ends first, so this newer state is the last one written. Its
     // last step is dropped; this save makes its own document current.
     m_autoSave.stopAndWait();
     if (m_settingsLost)
-        return true;  // nothing of this copy's is written any more
+        return {TSaveResult::HeldByAnother, {}, {}};  // told already; nothing of this copy's is written any more
     std::vector<ISettingsProjectEditor*> eds(m_editors.begin(), m_editors.end());
-    bool saved = false;
-    QString heldBy;
+    TSaveResult saved;
     try {
-        saved = m_settings->SaveSettings(m_paths.Program_WorkSpaceSettingsFN, *this, eds, error, &heldBy);
+        saved = m_settings->SaveSettings(m_paths.Program_WorkSpaceSettingsFN, *this, eds);
     } catch (const std::exception& e) {
-        *error = QString::fromUtf8(e.what());
+        saved.error = QString::fromUtf8(e.what());
     }
-    if (!heldBy.isEmpty()) {
-        SettingsTakenOver(heldBy);
-        return true;
-    }
-    if (saved) {
+    if (saved.outcome == TSaveResult::Written) {
         m_savePending = false;
         TimerAutoSave->stop();
     }
@@ -1097,21 +1092,26 @@ bool TfMain::saveSettings(QString* error)
 
 bool TfMain::SaveSettingsOrAskToClose()
 {
-    QString error;
-    if (saveSettings(&error))
+    const TSaveResult saved = saveSettings();
+    if (saved.outcome == TSaveResult::HeldByAnother) {
+        SettingsTakenOver(saved.holder, true);  // the operator reads it before the program ends
         return true;
-    return AskOkCancel(this, QStringLiteral("The settings cannot be saved to %1:\n%2\n\n"
+    }
+    return saved.outcome == TSaveResult::Written ||
+           AskOkCancel(this, QStringLiteral("The settings cannot be saved to %1:\n%2\n\n"
                                             "Close Vantrelo without saving them?")
-                                 .arg(m_paths.Program_WorkSpaceSettingsFN, error));
+                                 .arg(m_paths.Program_WorkSpaceSettingsFN, saved.error));
 }
 
 void TfMain::CloseWithoutQuestion()
 {
     if (m_projectsLoaded) {
-        QString error;
-        if (!saveSettings(&error))
+        const TSaveResult saved = saveSettings();
+        if (saved.outcome == TSaveResult::HeldByAnother)
+            SettingsTakenOver(saved.holder);
+        else if (saved.outcome == TSaveResult::Failed)
             qWarning("Vantrelo: the settings cannot be saved to %s: %s",
-                     qPrintable(m_paths.Program_WorkSpaceSettingsFN), qPrintable(error));
+                     qPrintable(m_paths.Program_WorkSpaceSettingsFN), qPrintable(saved.error));
     }
     if (m_closeQuestion)
         m_closeQuestion->reject();
@@ -1127,7 +1127,7 @@ void TfMain::SetSettingsLock(TSettings::LockCheck check)
     m_settings->SetLockCheck(std::move(check));
 }
 
-void TfMain::SettingsTakenOver(const QString& holder)
+void TfMain::SettingsTakenOver(const QString& holder, bool waitForIt)
 {
     if (m_settingsLost)
         return;
@@ -1135,13 +1135,21 @@ void TfMain::SettingsTakenOver(const QString& holder)
     m_savePending = false;
     TimerAutoSave->stop();
     const QString text =
-        m_language
-            .TextOr(LangText::SettingsTakenOver,
-                    QStringLiteral("The projects are now held by the copy of Vantrelo on the computer %1.\n\n"
-                                   "Changes made in this copy from now on are not saved; its shows keep running."))
-            .arg(holder);
+        holder.isEmpty()
+            ? m_language.TextOr(LangText::SettingsWrittenByAnother,
+                                QStringLiteral("Another copy of Vantrelo has saved the projects meanwhile.\n\n"
+                                               "Changes made in this copy from now on are not saved; its shows keep "
+                                               "running."))
+            : m_language
+                  .TextOr(LangText::SettingsTakenOver,
+                          QStringLiteral("The projects are now held by the copy of Vantrelo on the computer %1.\n\n"
+                                         "Changes made in this copy from now on are not saved; its shows keep running."))
+                  .arg(holder);
     qWarning("Vantrelo: %s", qPrintable(text));
-    OpenNotice(this, text);
+    if (waitForIt)
+        ShowNotice(this, text);
+    else
+        OpenNotice(this, text);
 }
 
 void TfMain::ScheduleSave()
@@ -1163,15 +1171,17 @@ bool TfMain::SavePendingChanges()
 {
     if (!m_savePending)
         return true;
-    QString error;
-    if (saveSettings(&error)) {
+    const TSaveResult saved = saveSettings();
+    if (saved.outcome == TSaveResult::HeldByAnother)
+        SettingsTakenOver(saved.holder);
+    if (saved.outcome != TSaveResult::Failed) {
         m_autoSaveProblem.clear();
         return true;
     }
     // Still pending, but not tried in a loop: the next change (after the usual delay), the
     // close or the end tries again.
     TimerAutoSave->stop();
-    autoSaveFailed(error);
+    autoSaveFailed(saved.error);
     return false;
 }
 
@@ -1195,27 +1205,24 @@ void TfMain::StartAutoSave()
     m_autoSave.start([this, settings, snapshot, changeCount = m_changeCount,
                       fileName = m_paths.Program_WorkSpaceSettingsFN](TaskLoop::Context& ctx) {
         nlohmann::ordered_json doc;
-        QString error;
-        QString heldBy;
-        bool written = false;
+        TSaveResult saved;
         try {
-            written = settings->WriteSnapshot(fileName, *snapshot, doc, error, &heldBy);
+            saved = settings->WriteSnapshot(fileName, *snapshot, doc);
         } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+            saved.error = QString::fromUtf8(e.what());
         }
-        ctx.runOnMain([&] { autoSaveDone(changeCount, written, doc, error, heldBy); });
+        ctx.runOnMain([&] { autoSaveDone(changeCount, saved, doc); });
     });
 }
 
-void TfMain::autoSaveDone(quint64 changeCount, bool written, nlohmann::ordered_json& doc, const QString& error,
-                          const QString& heldBy)
+void TfMain::autoSaveDone(quint64 changeCount, const TSaveResult& saved, nlohmann::ordered_json& doc)
 {
-    if (!heldBy.isEmpty()) {
-        SettingsTakenOver(heldBy);
+    if (saved.outcome == TSaveResult::HeldByAnother) {
+        SettingsTakenOver(saved.holder);
         return;
     }
     const bool newerChanges = changeCount != m_changeCount;
-    if (written) {
+    if (saved.outcome == TSaveResult::Written) {
         m_settings->Adopt(std::move(doc));
         m_autoSaveProblem.clear();
         if (!newerChanges)
@@ -1224,7 +1231,7 @@ void TfMain::autoSaveDone(quint64 changeCount, bool written, nlohmann::ordered_j
     }
     if (!newerChanges)
         TimerAutoSave->stop();
-    autoSaveFailed(error);
+    autoSaveFailed(saved.error);
 }
 
 void TfMain::autoSaveFailed(const QString& error)

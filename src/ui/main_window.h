@@ -103,11 +103,12 @@ public:
     // Every save asks `check` right before it replaces the settings file whether this copy
     // still holds the settings lock. Set once, before the projects are loaded.
     void SetSettingsLock(TSettings::LockCheck check);
-    // Another copy (on the computer `holder`) took the settings over: the operator is told
-    // once, and this copy goes on read-only. Its shows keep running for the audience; nothing
-    // is written from now on, and the close asks nothing about saving. Also when a save finds
-    // the lock gone first.
-    void SettingsTakenOver(const QString& holder);
+    // Another copy (on the computer `holder`; empty where no lock names one) took the settings
+    // over: the operator is told once, and this copy goes on read-only. Its shows keep running
+    // for the audience; nothing is written from now on, and the close asks nothing about
+    // saving. Also when a save finds the lock or the file another copy's first; `waitForIt`
+    // (the operator's close) waits until the notice is answered.
+    void SettingsTakenOver(const QString& holder, bool waitForIt = false);
     bool SettingsLost() const { return m_settingsLost; }
 
     // Live-view panels.
@@ -308,12 +309,11 @@ private:
     QElapsedTimer m_firstUnsaved;  // since the oldest change that is not on disk
     QString m_autoSaveProblem;     // the last failure told, so it is told once
     quint64 m_changeCount = 0;     // changes so far; a save knows which it holds
-    // Saves and waits; a save being written by the autosave ends first. True also when
-    // nothing may be written any more (the settings are another copy's).
-    bool saveSettings(QString* error);
+    // Saves and waits; a save being written by the autosave ends first. HeldByAnother, writing
+    // nothing, once the settings are another copy's.
+    TSaveResult saveSettings();
     // On the main thread after the autosave's write of the changes up to `changeCount`.
-    void autoSaveDone(quint64 changeCount, bool written, nlohmann::ordered_json& doc, const QString& error,
-                      const QString& heldBy);
+    void autoSaveDone(quint64 changeCount, const TSaveResult& saved, nlohmann::ordered_json& doc);
     void autoSaveFailed(const QString& error);
     TaskLoop m_autoSave;  // the write in progress; stopped (and waited for) before a save and in the destructor
     // --- Menus, links, mouse restriction, hot key: state ---

@@ -79,7 +79,7 @@ void TestLang::builtinRussianTable()
     int count = 0;
     for (int n = 0; n < 100; ++n)
         count += m_lang.Text(n).isEmpty() ? 0 : 1;
-    QCOMPARE(count, 75);
+    QCOMPARE(count, 76);
 }
 
 void TestLang::tablesAreIndependent()
@@ -191,6 +191,9 @@ void TestLang::namedTextsSayWhatTheyAre_data()
     QTest::newRow("SettingsTakenOver") << LangText::SettingsTakenOver
                                        << QStringLiteral("The projects are now held by the copy of Vantrelo on the computer %1.\n\n"
                                                          "Changes made in this copy from now on are not saved; its shows keep running.");
+    QTest::newRow("SettingsWrittenByAnother") << LangText::SettingsWrittenByAnother
+                                              << QStringLiteral("Another copy of Vantrelo has saved the projects meanwhile.\n\n"
+                                                                "Changes made in this copy from now on are not saved; its shows keep running.");
     QTest::newRow("LockCannotBeMade") << LangText::LockCannotBeMade
                                       << QStringLiteral("The lock file %1 cannot be made:\n%2\n\nVantrelo does not start.");
     QTest::newRow("LockIsFolder") << LangText::LockIsFolder << QStringLiteral("a folder stands in its place");

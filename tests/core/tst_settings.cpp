@@ -45,6 +45,8 @@ private Q_SLOTS:
     void projectsOfAbsentMonitorsAreCarriedOver();
     void failedSaveKeepsOldFile();
     void aSaveWithoutTheLockKeepsTheFile();
+    void aSaveReplacesOnlyTheFileItKnows_data();
+    void aSaveReplacesOnlyTheFileItKnows();
     void unreadableFileIsTold();
     void partOneUsesTheDocumentOfPartZero_data();
     void partOneUsesTheDocumentOfPartZero();
@@ -586,12 +588,11 @@ void TestSettings::failedSaveKeepsOldFile()
     FakeMainWindow mw;
     const QString fn = write("settings.json", "{\"old\": true}");
     QVERIFY(QDir().mkpath(path("a folder.json")));
-    QString error;
-    QVERIFY(!s.SaveSettings(path("a folder.json"), mw, {}, &error));
-    QVERIFY(!error.isEmpty());
-    error.clear();
-    QVERIFY(!s.SaveSettings(path("no such folder/settings.json"), mw, {}, &error));
-    QVERIFY(!error.isEmpty());
+    for (const QString& name : {path("a folder.json"), path("no such folder/settings.json")}) {
+        const TSaveResult saved = s.SaveSettings(name, mw, {});
+        QCOMPARE(saved.outcome, TSaveResult::Failed);
+        QVERIFY(!saved.error.isEmpty());
+    }
     QCOMPARE(read("settings.json"), QByteArray("{\"old\": true}"));
     QVERIFY(s.FJSON().empty());  // the document is replaced only by a save that worked
     QVERIFY(s.SaveSettings(fn, mw, {}));
@@ -617,18 +618,80 @@ void TestSettings::aSaveWithoutTheLockKeepsTheFile()
     const QByteArray mine = read("settings.json");
     QVERIFY(mine != "{\"theirs\": true}");
     ours = false;
-    QString error, heldBy;
-    QVERIFY(!s.SaveSettings(fn, mw, {}, &error, &heldBy));
-    QCOMPARE(heldBy, QStringLiteral("the-other-computer"));
-    QVERIFY(error.contains(heldBy));
+    TSaveResult saved = s.SaveSettings(fn, mw, {});
+    QCOMPARE(saved.outcome, TSaveResult::HeldByAnother);
+    QCOMPARE(saved.holder, QStringLiteral("the-other-computer"));
+    QVERIFY(saved.error.contains(saved.holder));
     TSettingsSnapshot snapshot = s.TakeSnapshot(mw, {});
     TSettings::Json doc;
-    heldBy.clear();
-    QVERIFY(!s.WriteSnapshot(fn, snapshot, doc, error, &heldBy));
-    QCOMPARE(heldBy, QStringLiteral("the-other-computer"));
+    saved = s.WriteSnapshot(fn, snapshot, doc);
+    QCOMPARE(saved.outcome, TSaveResult::HeldByAnother);
+    QCOMPARE(saved.holder, QStringLiteral("the-other-computer"));
     QCOMPARE(asked, 3);
     QCOMPARE(read("settings.json"), mine);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.json")});
+}
+
+void TestSettings::aSaveReplacesOnlyTheFileItKnows_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("written");
+    // Another copy wrote the file after this one read or wrote it: no lock need say so.
+    QTest::newRow("another copy wrote it") << "theirs" << false;
+    QTest::newRow("another copy wrote it where none was") << "theirs where none was" << false;
+    // Still this copy's own: as it left it, wherever the file has been, or gone.
+    QTest::newRow("untouched") << "nothing" << true;
+    QTest::newRow("restored from a copy") << "restored" << true;
+    QTest::newRow("removed") << "removed" << true;
+}
+
+void TestSettings::aSaveReplacesOnlyTheFileItKnows()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString fn = dir.path() + QStringLiteral("/settings.json");
+    const auto put = [&](const QByteArray& bytes) {
+        QFile::remove(fn);
+        QFile f(fn);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    FakeMainWindow mw;
+    TSettings s;
+    s.SetLockCheck([](QString&) { return true; });  // the lock says nothing against it
+    const bool none = meanwhile == "theirs where none was";
+    if (!none)
+        QVERIFY(put("{\"MainWindow\": {}}"));
+    s.LoadSettings(fn, TSettingsPart::MainWindow, &mw);
+    if (!none) {
+        mw.state.bounds = QRect(1, 2, 300, 400);
+        QVERIFY(s.SaveSettings(fn, mw, {}));
+    }
+    QFile f(fn);
+    const QByteArray mine = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    f.close();
+    const QByteArray theirs = "{\"MainWindow\": {\"Left\": 7}}";
+    if (meanwhile.startsWith("theirs"))
+        QVERIFY(put(theirs));
+    else if (meanwhile == "restored")
+        QVERIFY(put(mine));
+    else if (meanwhile == "removed")
+        QVERIFY(QFile::remove(fn));
+    mw.state.bounds = QRect(5, 6, 700, 800);
+    const TSaveResult saved = s.SaveSettings(fn, mw, {});
+    QCOMPARE(saved.outcome, written ? TSaveResult::Written : TSaveResult::HeldByAnother);
+    QVERIFY(saved.holder.isEmpty());  // no lock names the other copy
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray now = f.readAll();
+    if (written)
+        QVERIFY(TSettings::Json::parse(now.mid(3).toStdString())["MainWindow"]["Width"] == TSettings::Json(700));
+    else
+        QCOMPARE(now, theirs);
+    // Once it has written, the file is its own again.
+    if (written) {
+        mw.state.bounds = QRect(5, 6, 900, 800);
+        QVERIFY(s.SaveSettings(fn, mw, {}));
+    }
 }
 
 void TestSettings::unreadableFileIsTold()
@@ -938,13 +1001,12 @@ void TestSettings::fullDiskSaveNamesItsReason()
         small.rlim_cur = 16384;
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
     }
-    QString reason;
-    const bool saved = s.SaveSettings(fn, mw, {&ed}, &reason);
+    const TSaveResult saved = s.SaveSettings(fn, mw, {&ed});
     ::setrlimit(RLIMIT_FSIZE, &oldLimit);
     std::signal(SIGXFSZ, oldSignal);
 
-    QVERIFY(!saved);
-    QCOMPARE(reason, qt_error_string(error));  // "No space left on device", "File too large"
+    QCOMPARE(saved.outcome, TSaveResult::Failed);
+    QCOMPARE(saved.error, qt_error_string(error));  // "No space left on device", "File too large"
     QFile old(fn);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("{\"old\": true}"));
@@ -954,7 +1016,7 @@ void TestSettings::fullDiskSaveNamesItsReason()
     // With room again the same save works.
     s.room = -1;
     if (!mounted)
-        QVERIFY(s.SaveSettings(fn, mw, {&ed}, &reason));
+        QVERIFY(s.SaveSettings(fn, mw, {&ed}));
 }
 
 void TestSettings::nonRegularFileRefusedWithoutBlocking_data()

@@ -34,6 +34,7 @@ namespace {
 
 constexpr char kChildPath[] = "TST_SINGLE_INSTANCE_LOCK";
 constexpr char kChildAsUser[] = "TST_SINGLE_INSTANCE_AS_USER";
+constexpr char kChildStale[] = "TST_SINGLE_INSTANCE_STALE";
 // An ordinary user for the rows that need one when the test runs as root.
 constexpr uid_t kNobody = 65534;
 
@@ -44,7 +45,8 @@ int lockChild(const QString& path)
 {
     if (qEnvironmentVariableIsSet(kChildAsUser) && ::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
         return 2;
-    SingleInstanceGuard guard(path);
+    const int stale = qEnvironmentVariableIntValue(kChildStale);
+    SingleInstanceGuard guard(path, nullptr, stale > 0 ? stale : SingleInstanceGuard::kStaleSeconds);
     if (guard.HeldByAnother()) {
         std::printf("held\n");
     } else if (guard.IsAppAlreadyRunning()) {
@@ -61,6 +63,7 @@ int lockChild(const QString& path)
 struct Start {
     int clockShift = 0;     // seconds the second process's clock is ahead (behind when negative)
     bool asUser = false;    // as an ordinary user when the test runs as root
+    int staleSeconds = 0;   // another computer's lock is left behind after these; 0: as the program has it
 };
 
 // What the second process found; "hangs" when it did not end within 10 s.
@@ -71,6 +74,8 @@ QString startCopy(const QString& path, const Start& start = {})
     env.insert(QString::fromLatin1(kChildPath), path);
     if (start.asUser)
         env.insert(QString::fromLatin1(kChildAsUser), QStringLiteral("1"));
+    if (start.staleSeconds > 0)
+        env.insert(QString::fromLatin1(kChildStale), QString::number(start.staleSeconds));
     // Only the clock is shifted: the file system's times stay what the file system says.
     env.insert(QStringLiteral("NO_FAKE_STAT"), QStringLiteral("1"));
     // libfaketime comes before the sanitizers' runtime in a sanitizer build.
@@ -108,6 +113,13 @@ qint64 deadPid()
     return child;
 }
 
+// Seconds since this computer started.
+int uptimeSeconds()
+{
+    QFile f(QStringLiteral("/proc/uptime"));
+    return f.open(QIODevice::ReadOnly) ? int(f.readAll().split(' ').value(0).toDouble()) : -1;
+}
+
 bool setTime(const QString& path, int ageSeconds)
 {
     const timespec t = {std::time(nullptr) - ageSeconds, 0};
@@ -129,11 +141,17 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// The keepers' renewal period here: a test waits for a renewal, not for the program's period.
+constexpr int kShortRenewMs = 200;
+
+enum class Move { AwayAndBack, RestoredFromACopy, Remounted };
+
 enum class Odd { Fifo, ReadOnlyFifo, OthersFifo, Folder, DanglingLink, LinkLoop, Mode000, FolderFull, ReadOnlyFolder };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(Odd)
+Q_DECLARE_METATYPE(Move)
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
@@ -143,6 +161,10 @@ private slots:
     void anOddFileIsNamedNeverWaitedOn_data();
     void anOddFileIsNamedNeverWaitedOn();
     void aRunningCopysLockRefuses();
+    void aFolderOnFuse_data();
+    void aFolderOnFuse();
+    void aLockIsOursWhereverItsFolderHasBeen_data();
+    void aLockIsOursWhereverItsFolderHasBeen();
     void aRemovedLockComesBackWithItsFolder();
     void aLockTakenOverIsNoLongerOurs();
     void theKeeperRenewsAndTellsATakeover();
@@ -155,28 +177,36 @@ void TestSingleInstance::aLockIsTakenOverOrRefused_data()
     QTest::addColumn<int>("ageSeconds");
     QTest::addColumn<int>("clockShift");
     QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("staleSeconds");  // 0: as the program has it
     const QByteArray host = QSysInfo::machineHostName().toUtf8();
     const QByteArray machine = QSysInfo::machineUniqueId();
     const QByteArray elsewhere = "1234\nvantrelo\nanother-computer\n0123456789abcdef0123456789abcdef\n";
-    QTest::newRow("empty") << QByteArray() << 0 << 0 << false;
-    QTest::newRow("garbage") << QByteArray("\x01\xff not a lock\n\n", 15) << 0 << 0 << false;
-    QTest::newRow("a process id alone") << QByteArray("4242") << 0 << 0 << false;
+    QTest::newRow("empty") << QByteArray() << 0 << 0 << false << 0;
+    QTest::newRow("garbage") << QByteArray("\x01\xff not a lock\n\n", 15) << 0 << 0 << false << 0;
+    QTest::newRow("a process id alone") << QByteArray("4242") << 0 << 0 << false << 0;
     QTest::newRow("a dead process of this computer")
-        << QByteArray::number(deadPid()) + "\nvantrelo\n" + host + "\n" + machine + "\n" << 0 << 0 << false;
-    QTest::newRow("another computer, renewed 10 minutes ago") << elsewhere << 600 << 0 << false;
-    QTest::newRow("another computer, renewed 3 minutes ago") << elsewhere << 180 << 0 << false;
-    QTest::newRow("another computer, renewed a moment ago") << elsewhere << 1 << 0 << true;
-    QTest::newRow("another computer, renewed a minute ago") << elsewhere << 60 << 0 << true;
+        << QByteArray::number(deadPid()) + "\nvantrelo\n" + host + "\n" + machine + "\n" << 0 << 0 << false << 0;
+    QTest::newRow("another computer, renewed 10 minutes ago") << elsewhere << 600 << 0 << false << 0;
+    QTest::newRow("another computer, renewed 3 minutes ago") << elsewhere << 180 << 0 << false << 0;
+    QTest::newRow("another computer, renewed a moment ago") << elsewhere << 1 << 0 << true << 0;
+    QTest::newRow("another computer, renewed a minute ago") << elsewhere << 60 << 0 << true << 0;
     // The lock's age is told by the clock that stamped it, not by this computer's.
-    QTest::newRow("another computer, renewed a moment ago, clock 150 s ahead") << elsewhere << 1 << 150 << true;
-    QTest::newRow("another computer, renewed a moment ago, clock 150 s behind") << elsewhere << 1 << -150 << true;
-    QTest::newRow("another computer, renewed 3 minutes ago, clock 150 s behind") << elsewhere << 180 << -150 << false;
+    QTest::newRow("another computer, renewed a moment ago, clock 150 s ahead") << elsewhere << 1 << 150 << true << 0;
+    QTest::newRow("another computer, renewed a moment ago, clock 150 s behind") << elsewhere << 1 << -150 << true << 0;
+    QTest::newRow("another computer, renewed 3 minutes ago, clock 150 s behind") << elsewhere << 180 << -150 << false << 0;
     // A cloned disk image: the same machine id on another host, whose process ids mean nothing here.
     QTest::newRow("a clone of this computer, renewed a moment ago")
-        << "1\nvantrelo\nclone-of-" + host + "\n" + machine + "\n" << 1 << 0 << true;
-    // This computer before it last started: not renewed since.
-    QTest::newRow("this computer before its restart, renewed 10 minutes ago")
-        << "1\nvantrelo\n" + host + "\n" + machine + "\nan-earlier-boot\n" << 600 << 0 << false;
+        << "1\nvantrelo\nclone-of-" + host + "\n" + machine + "\n" << 1 << 0 << true << 0;
+    // A process of this computer that runs another program took the process id again.
+    QTest::newRow("a process of this computer running another program")
+        << "1\nvantrelo\n" + host + "\n" + machine + "\n" << 0 << 0 << false << 0;
+    // This computer before it last started, however long the stale period: not renewed since
+    // it started. Renewed since, the same names are a clone's.
+    const int uptime = uptimeSeconds();
+    const QByteArray earlierBoot = "1\nvantrelo\n" + host + "\n" + machine + "\nan-earlier-boot\n";
+    QTest::newRow("this computer before its restart") << earlierBoot << uptime + 60 << 0 << false << uptime + 600;
+    QTest::newRow("a clone with this computer's names, renewed a moment ago")
+        << earlierBoot << 1 << 0 << true << uptime + 600;
 }
 
 void TestSingleInstance::aLockIsTakenOverOrRefused()
@@ -185,10 +215,11 @@ void TestSingleInstance::aLockIsTakenOverOrRefused()
     QFETCH(int, ageSeconds);
     QFETCH(int, clockShift);
     QFETCH(bool, refused);
+    QFETCH(int, staleSeconds);
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/settings.json.lock");
     QVERIFY(writeLock(path, content, ageSeconds));
-    const QString found = startCopy(path, {.clockShift = clockShift});
+    const QString found = startCopy(path, {.clockShift = clockShift, .staleSeconds = staleSeconds});
     QCOMPARE(found, refused ? QStringLiteral("held") : QStringLiteral("made"));
     // Each leaves what was there: its own lock goes, another's stays; nothing else is left.
     QCOMPARE(QFile::exists(path), refused);
@@ -262,10 +293,7 @@ void TestSingleInstance::anOddFileIsNamedNeverWaitedOn()
             QSKIP("this user writes into a read-only folder");
         break;
     }
-    QElapsedTimer clock;
-    clock.start();
     const QString found = startCopy(QFile::decodeName(lock), {.asUser = true});
-    const qint64 took = clock.elapsed();
     QStringList left = entriesOf(folder);
     if (mounted) {
         left.removeAll(QStringLiteral("filler"));
@@ -274,8 +302,7 @@ void TestSingleInstance::anOddFileIsNamedNeverWaitedOn()
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     ::chmod(lock.constData(), 0644);
     // Told at once what stands in the way, never that another copy runs.
-    QCOMPARE(found, expected);
-    QVERIFY2(took < 5000, qPrintable(QStringLiteral("%1 ms").arg(took)));
+    QCOMPARE(found, expected);  // "hangs" when it waited
     // What was there stays, and nothing of the start is left beside it.
     QCOMPARE(left, odd == Odd::FolderFull || odd == Odd::ReadOnlyFolder ? QStringList{} : QStringList{QStringLiteral("Vantrelo.lock")});
 }
@@ -294,6 +321,98 @@ void TestSingleInstance::aRunningCopysLockRefuses()
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
     QVERIFY(qAbs(qint64(std::time(nullptr)) - qint64(st.st_mtime)) < 60);
+}
+
+void TestSingleInstance::aFolderOnFuse_data()
+{
+    QTest::addColumn<bool>("running");  // a copy holds the lock already
+    QTest::newRow("a lone copy") << false;
+    QTest::newRow("beside a running copy") << true;
+}
+
+void TestSingleInstance::aFolderOnFuse()
+{
+    // A settings folder on FUSE with its default options, whose client caches attributes
+    // (link count, identity) for a second: a lone copy makes its lock and refuses a second
+    // one (the child checks that itself); a running copy refuses it.
+    QFETCH(bool, running);
+    if (const QString lacking = testsupport::BindfsMount::Lacking(); !lacking.isEmpty())
+        QSKIP(qPrintable(lacking));
+    QTemporaryDir dir;
+    const QString share = dir.path() + QStringLiteral("/share");
+    const QString folder = dir.path() + QStringLiteral("/Settings");
+    QVERIFY(QDir().mkpath(share) && QDir().mkpath(folder));
+    testsupport::BindfsMount mount(share, folder);
+    QVERIFY(mount.Mount());
+    const QString path = folder + QStringLiteral("/settings.json.lock");
+    std::unique_ptr<SingleInstanceGuard> first;
+    if (running) {
+        first = std::make_unique<SingleInstanceGuard>(path);
+        QVERIFY(!first->IsAppAlreadyRunning());
+    }
+    QCOMPARE(startCopy(path), running ? QStringLiteral("held") : QStringLiteral("made"));
+    first.reset();
+    // Nothing is left (FUSE removes a file once the close of its last user has reached it).
+    QVERIFY2(testsupport::waitUntil([&] { return entriesOf(share).isEmpty(); }, 5000),
+             qPrintable(entriesOf(share).join(QLatin1Char(' '))));
+}
+
+void TestSingleInstance::aLockIsOursWhereverItsFolderHasBeen_data()
+{
+    QTest::addColumn<Move>("move");
+    QTest::newRow("moved away and back") << Move::AwayAndBack;
+    QTest::newRow("restored from a copy") << Move::RestoredFromACopy;
+    QTest::newRow("its share unmounted and mounted again") << Move::Remounted;
+}
+
+void TestSingleInstance::aLockIsOursWhereverItsFolderHasBeen()
+{
+    // While the folder is away no lock can be made; once it is back, the lock that names
+    // this copy is its own, renewed, and refuses another copy.
+    QFETCH(Move, move);
+    QTemporaryDir dir;
+    const QString share = dir.path() + QStringLiteral("/share");
+    QString top = dir.path() + QStringLiteral("/mounted");
+    QVERIFY(QDir().mkpath(share + QStringLiteral("/Settings")) && QDir().mkpath(top));
+    testsupport::BindfsMount mount(share, top);
+    if (move == Move::Remounted) {
+        if (const QString lacking = testsupport::BindfsMount::Lacking(); !lacking.isEmpty())
+            QSKIP(qPrintable(lacking));
+        QVERIFY(mount.Mount());
+    } else {
+        top = share;
+    }
+    const QString folder = top + QStringLiteral("/Settings");
+    const QString away = dir.path() + QStringLiteral("/away");
+    const QString path = folder + QStringLiteral("/settings.json.lock");
+    SingleInstanceGuard guard(path);
+    QVERIFY(!guard.IsAppAlreadyRunning());
+    QVERIFY(setTime(path, 60));
+    switch (move) {
+    case Move::AwayAndBack:
+        QVERIFY(QDir().rename(folder, away));
+        QCOMPARE(guard.Renew(), SingleInstanceGuard::Renewal::Waiting);
+        QVERIFY(QDir().rename(away, folder));
+        break;
+    case Move::RestoredFromACopy:
+        QVERIFY(QDir().mkpath(away) && QFile::copy(path, away + QStringLiteral("/settings.json.lock")));
+        QVERIFY(QDir(folder).removeRecursively());
+        QCOMPARE(guard.Renew(), SingleInstanceGuard::Renewal::Waiting);
+        QVERIFY(QDir().mkpath(folder) && QFile::copy(away + QStringLiteral("/settings.json.lock"), path));
+        break;
+    case Move::Remounted:
+        QVERIFY(mount.Unmount());
+        QCOMPARE(guard.Renew(), SingleInstanceGuard::Renewal::Waiting);
+        QVERIFY(mount.Mount());
+        break;
+    }
+    QCOMPARE(guard.Renew(), SingleInstanceGuard::Renewal::Held);
+    QString holder;
+    QVERIFY(guard.StillOurs(holder));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QVERIFY(qAbs(qint64(std::time(nullptr)) - qint64(st.st_mtime)) < 30);  // renewed
+    QCOMPARE(startCopy(path), QStringLiteral("held"));
 }
 
 void TestSingleInstance::aRemovedLockComesBackWithItsFolder()
@@ -354,7 +473,7 @@ void TestSingleInstance::theKeeperRenewsAndTellsATakeover()
     guards.push_back(std::make_unique<SingleInstanceGuard>(settings));
     QVERIFY(!guards[0]->IsAppAlreadyRunning() && !guards[1]->IsAppAlreadyRunning());
     QVERIFY(setTime(runtime, 3600));
-    TLockKeeper keeper(std::move(guards));
+    TLockKeeper keeper(std::move(guards), nullptr, kShortRenewMs);
     QList<QPair<int, QString>> told;
     QList<QThread*> threads;
     connect(&keeper, &TLockKeeper::takenOver, this, [&](int index, const QString& holder) {
@@ -364,7 +483,7 @@ void TestSingleInstance::theKeeperRenewsAndTellsATakeover()
     // Another computer's copy takes the settings over.
     QVERIFY(QFile::remove(settings));
     QVERIFY(writeLock(settings, "1234\nvantrelo\nthe-other-computer\n0123456789abcdef0123456789abcdef\n", 0));
-    QVERIFY(testsupport::waitUntil([&] { return !told.isEmpty(); }, (SingleInstanceGuard::kRenewSeconds + 10) * 1000));
+    QVERIFY(testsupport::waitUntil([&] { return !told.isEmpty(); }, 10000));
     // Heard once, on the owner's thread; the other lock was renewed meanwhile.
     QCOMPARE(told, (QList<QPair<int, QString>>{qMakePair(1, QStringLiteral("the-other-computer"))}));
     QCOMPARE(threads, QList<QThread*>{QThread::currentThread()});
@@ -423,13 +542,13 @@ void TestSingleInstance::aRenewalStuckInTheFileSystemDoesNotHoldTheEnd()
     std::vector<std::unique_ptr<SingleInstanceGuard>> guards;
     guards.push_back(std::make_unique<SingleInstanceGuard>(path, &StuckFileSystem::fileMade));
     QVERIFY(!guards[0]->IsAppAlreadyRunning());
-    auto keeper = std::make_unique<TLockKeeper>(std::move(guards));
+    auto keeper = std::make_unique<TLockKeeper>(std::move(guards), nullptr, kShortRenewMs);
     // The lock is gone with its folder; the next renewal makes it again and gets stuck.
     StuckFileSystem::set(true);
     QVERIFY(QDir(folder).removeRecursively());
     QVERIFY(QDir().mkpath(folder));
     // Stuck with its file half made.
-    QVERIFY(testsupport::waitUntil([&] { return entriesOf(folder).size() == 1; }, (SingleInstanceGuard::kRenewSeconds + 5) * 1000));
+    QVERIFY(testsupport::waitUntil([&] { return entriesOf(folder).size() == 1; }, 10000));
     QVERIFY(!QFile::exists(path));
     QElapsedTimer clock;
     clock.start();

@@ -1,6 +1,8 @@
 // Starts the real program twice under one user with its own home; a copy whose settings
 // lock another copy took over while it was stopped; odd files where the locks go.
 #include "core/lang.h"
+#include "platform/single_instance.h"
+#include "support/desktop.h"
 #include "support/main_window_start.h"
 #include "support/testsupport.h"
 #include "support/user_start.h"
@@ -71,11 +73,36 @@ bool saveSize(const QString& settingsFile, quint32 win, int width, int height)
     }, 40000);
 }
 
+// Starts a copy as a user does, with the runtime folder "run-a" and its standard error read,
+// and lets it save a change of its main window (1001x701). Its main window; 0 when it did
+// not show, or did not save.
+quint32 startWithAChangeSaved(QProcess& app, const FreshHome& home)
+{
+    startAsUser(app, home, display(), home.runtime(QStringLiteral("run-a")),
+                {.env = {}, .sigintIgnored = false, .readStandardError = true});
+    const quint32 win = app.waitForStarted() ? windowOf(app.processId(), QStringLiteral("^Vantrelo v\\."), 20000) : 0;
+    return win != 0 && saveSize(home.settingsFile(), win, 1001, 701) ? win : 0;
+}
+
+enum class Move { None, AwayAndBack, RestoredFromACopy, Remounted };
+
+// Presses Enter on the notice of `app` until it ends; false when it does not end.
+bool confirmNotice(QProcess& app)
+{
+    const quint32 box = windowOf(app.processId(), QStringLiteral("^Vantrelo$"), 20000);
+    for (int i = 0; box != 0 && i < 40 && !app.waitForFinished(250); ++i) {
+        xdotoolOn(display(), {"windowfocus", QString::number(box)});
+        xdotoolOn(display(), {"key", "Return"});
+    }
+    return app.state() == QProcess::NotRunning;
+}
+
 enum class Odd { ReadOnlyFifo, Folder, DanglingLink, LinkLoop, Mode000, FolderFull, ReadOnlyFolder };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(Odd)
+Q_DECLARE_METATYPE(Move)
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
@@ -83,7 +110,11 @@ private Q_SLOTS:
     void secondStartEndsAndFirstKeepsRunning();
     void crashedFirstDoesNotBlock();
     void aRemovedSettingsFolderGetsItsLockBack();
+    void aCopyWhoseLockWasTakenOverWritesNothingMore_data();
     void aCopyWhoseLockWasTakenOverWritesNothingMore();
+    void theSettingsFolderOnFuseOrMoved_data();
+    void theSettingsFolderOnFuseOrMoved();
+    void aSlowSettingsServerGetsTheEndsSave();
     void anOddFileAtALockPath_data();
     void anOddFileAtALockPath();
 
@@ -226,8 +257,19 @@ void TestSingleInstance::aRemovedSettingsFolderGetsItsLockBack()
     QCOMPARE(first.exitCode(), 0);
 }
 
+void TestSingleInstance::aCopyWhoseLockWasTakenOverWritesNothingMore_data()
+{
+    QTest::addColumn<bool>("bEndsFirst");     // B saves and closes before A continues
+    QTest::addColumn<bool>("closedAtOnce");   // A's operator closes it as it continues
+    QTest::newRow("B runs when A continues") << false << false;
+    QTest::newRow("B has saved and closed when A continues") << true << false;
+    QTest::newRow("B has saved and closed, A closed at once") << true << true;
+}
+
 void TestSingleInstance::aCopyWhoseLockWasTakenOverWritesNothingMore()
 {
+    QFETCH(bool, bEndsFirst);
+    QFETCH(bool, closedAtOnce);
     TLanguage language;
     language.LoadBuiltin();
     FreshHome home;
@@ -236,14 +278,14 @@ void TestSingleInstance::aCopyWhoseLockWasTakenOverWritesNothingMore()
     const QString lock = settings + QStringLiteral(".lock");
     // Copy A, on a laptop that shares the home: a change saved.
     QProcess a;
-    startAsUser(a, home, display(), home.runtime(QStringLiteral("run-a")), {.env = {}, .sigintIgnored = false, .readStandardError = true});
-    QVERIFY(a.waitForStarted());
-    const quint32 winA = windowOf(a.processId(), QStringLiteral("^Vantrelo v\\."), 20000);
-    QVERIFY2(winA != 0, "A's main window did not appear");
-    QVERIFY2(saveSize(settings, winA, 1001, 701), "A's change was not saved");
-    // One more change, and the laptop sleeps before it is written.
-    QVERIFY(xdotoolOn(display(), {"windowsize", QString::number(winA), "1003", "703"}));
-    QTest::qWait(200);
+    const quint32 winA = startWithAChangeSaved(a, home);
+    QVERIFY2(winA != 0, "A did not start, or did not save its change");
+    // One more change, and the laptop sleeps before it is written (or, for the close, with
+    // nothing waiting: the close's own save is the one that finds the takeover).
+    if (!closedAtOnce) {
+        QVERIFY(xdotoolOn(display(), {"windowsize", QString::number(winA), "1003", "703"}));
+        QTest::qWait(200);
+    }
     ::kill(pid_t(a.processId()), SIGSTOP);
     // Meanwhile the file server forgot the sleeper's flock, and its lock, not renewed for
     // three minutes, is stale for copy B.
@@ -267,33 +309,173 @@ void TestSingleInstance::aCopyWhoseLockWasTakenOverWritesNothingMore()
     const quint32 winB = windowOf(b.processId(), QStringLiteral("^Vantrelo v\\."), 20000);
     QVERIFY2(winB != 0, "B's main window did not appear");
     QVERIFY2(saveSize(settings, winB, 1111, 711), "B's change was not saved");
-    const QByteArray bs = readAll(settings);
     QVERIFY(readAll(lock).startsWith(QByteArray::number(b.processId()) + '\n'));
-    // A wakes up: it says who holds the projects now, and writes nothing more.
+    if (bEndsFirst) {
+        ::kill(pid_t(b.processId()), SIGTERM);
+        const QString endedB = howItEnded(b, 10000, 0);
+        QVERIFY2(endedB.isEmpty(), qPrintable(endedB));
+        QVERIFY(!QFile::exists(lock));
+    }
+    const QByteArray bs = readAll(settings);
+    // A wakes up: it says who holds the projects now (the computer, where a lock names
+    // one), and writes nothing more.
     ::kill(pid_t(a.processId()), SIGCONT);
-    const QString notice = language.Text(LangText::SettingsTakenOver).arg(QSysInfo::machineHostName());
+    const QString notice = bEndsFirst ? language.Text(LangText::SettingsWrittenByAnother)
+                                      : language.Text(LangText::SettingsTakenOver).arg(QSysInfo::machineHostName());
     QVERIFY(!notice.isEmpty());
     QString errA;
-    const bool told = testsupport::waitUntil([&] {
+    const auto toldA = [&] {
         errA += QString::fromLocal8Bit(a.readAllStandardError());
         return errA.contains(notice);
-    }, 3 * 10000);
-    QVERIFY2(told, qPrintable(errA));
-    QVERIFY2(windowOf(a.processId(), QStringLiteral("^Vantrelo$"), 10000) != 0, "A shows no notice");
-    // A change in A now is not written either.
-    QVERIFY(xdotoolOn(display(), {"windowsize", QString::number(winA), "1005", "705"}));
-    QTest::qWait(2 * 10000 / 4 + 3000);
-    QVERIFY(readAll(settings) == bs);
-    ::kill(pid_t(a.processId()), SIGTERM);
-    const QString endedA = howItEnded(a, 5000, 0);
+    };
+    if (closedAtOnce) {
+        // The operator closes A and confirms: the close's save finds the file another
+        // copy's, and the notice shows before the program ends.
+        QVERIFY(testsupport::sendDeleteWindow(winA, display()));
+        const quint32 question = windowOf(a.processId(), QStringLiteral("^Vantrelo$"), 20000);
+        QVERIFY2(question != 0, "no close question");
+        QVERIFY(xdotoolOn(display(), {"windowfocus", "--sync", QString::number(question)}));
+        QVERIFY(xdotoolOn(display(), {"key", "Tab", "Return"}));  // from the default Cancel to OK
+    }
+    QVERIFY2(testsupport::waitUntil(toldA, 3 * 10000), qPrintable(errA));
+    const quint32 box = windowOf(a.processId(), QStringLiteral("^Vantrelo$"), 10000);
+    QVERIFY2(box != 0, "A shows no notice");
+    QCOMPARE(a.state(), QProcess::Running);
+    if (closedAtOnce) {
+        QVERIFY(!a.waitForFinished(1000));  // it waits for the operator
+        for (int i = 0; i < 20 && !a.waitForFinished(250); ++i) {
+            const quint32 shown = windowOf(a.processId(), QStringLiteral("^Vantrelo$"), 1000);
+            xdotoolOn(display(), {"windowfocus", QString::number(shown)});
+            xdotoolOn(display(), {"key", "Return"});
+        }
+    } else {
+        // A change in A now is not written either, nor at its end.
+        QVERIFY(xdotoolOn(display(), {"windowsize", QString::number(winA), "1005", "705"}));
+        ::kill(pid_t(a.processId()), SIGTERM);
+    }
+    const QString endedA = howItEnded(a, 10000, 0);
     QVERIFY2(endedA.isEmpty(), qPrintable(endedA));
     QVERIFY(readAll(settings) == bs);
+    errA += QString::fromLocal8Bit(a.readAllStandardError());
+    QCOMPARE(errA.count(notice), 1);  // told once
+    if (bEndsFirst)
+        return;
     // B's lock stays B's.
     QVERIFY(readAll(lock).startsWith(QByteArray::number(b.processId()) + '\n'));
     QCOMPARE(b.state(), QProcess::Running);
     ::kill(pid_t(b.processId()), SIGTERM);
-    const QString endedB = howItEnded(b, 5000, 0);
+    const QString endedB = howItEnded(b, 10000, 0);
     QVERIFY2(endedB.isEmpty(), qPrintable(endedB));
+}
+
+void TestSingleInstance::theSettingsFolderOnFuseOrMoved_data()
+{
+    QTest::addColumn<bool>("onFuse");  // the work space on bindfs with its default options
+    QTest::addColumn<Move>("move");    // what happens to the settings folder while the copy runs
+    QTest::newRow("on FUSE: a lone copy starts, a second is refused") << true << Move::None;
+    QTest::newRow("moved away and back") << false << Move::AwayAndBack;
+    QTest::newRow("restored from a copy") << false << Move::RestoredFromACopy;
+    QTest::newRow("on FUSE: unmounted and mounted again") << true << Move::Remounted;
+}
+
+void TestSingleInstance::theSettingsFolderOnFuseOrMoved()
+{
+    // The copy's lock and file are its own wherever the folder has been: no notice, and the
+    // next change is saved. Two copies sharing the folder still exclude each other.
+    QFETCH(bool, onFuse);
+    QFETCH(Move, move);
+    TLanguage language;
+    language.LoadBuiltin();
+    FreshHome home;
+    QVERIFY(home.dir.isValid());
+    const QString settings = home.settingsFile();
+    const QString folder = QFileInfo(settings).path();
+    const QString workSpace = QFileInfo(folder).path();
+    const QString share = home.dir.path() + QStringLiteral("/share");
+    const QString away = home.dir.path() + QStringLiteral("/away");
+    QVERIFY(QDir().mkpath(workSpace) && QDir().mkpath(share));
+    testsupport::BindfsMount mount(share, workSpace);
+    if (onFuse) {
+        if (const QString lacking = testsupport::BindfsMount::Lacking(); !lacking.isEmpty())
+            QSKIP(qPrintable(lacking));
+        QVERIFY(mount.Mount());
+    }
+    QProcess a;
+    const quint32 win = startWithAChangeSaved(a, home);
+    QVERIFY2(win != 0, "the program did not start, or did not save its change");
+    // Long enough for a renewal of the lock to find the folder gone.
+    const int renewal = (SingleInstanceGuard::kRenewSeconds + 3) * 1000;
+    switch (move) {
+    case Move::None: {
+        // Another computer sharing the home: its own runtime folder, the same settings lock.
+        QProcess b;
+        startAsUser(b, home, display(), home.runtime(QStringLiteral("run-b")), {.env = {}, .sigintIgnored = false, .readStandardError = true});
+        QVERIFY(b.waitForStarted());
+        QVERIFY2(confirmNotice(b), "the second copy did not end");
+        QCOMPARE(b.exitCode(), 0);
+        QVERIFY(QString::fromLocal8Bit(b.readAllStandardError()).contains(QStringLiteral("currently running")));
+        break;
+    }
+    case Move::AwayAndBack:
+        QVERIFY(QDir().rename(folder, away));
+        QTest::qWait(renewal);
+        QVERIFY(QDir().rename(away, folder));
+        break;
+    case Move::RestoredFromACopy:
+        QVERIFY(QDir().mkpath(away));
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY(QFile::copy(folder + QLatin1Char('/') + name, away + QLatin1Char('/') + name));
+        QVERIFY(QDir(folder).removeRecursively());
+        QTest::qWait(renewal);
+        QVERIFY(QDir().rename(away, folder));
+        break;
+    case Move::Remounted:
+        QVERIFY(mount.Unmount());
+        QTest::qWait(renewal);
+        QVERIFY(mount.Mount());
+        break;
+    }
+    QVERIFY2(saveSize(settings, win, 1002, 702), "the next change was not saved");
+    ::kill(pid_t(a.processId()), SIGTERM);
+    const QString ended = howItEnded(a, 10000, 0);
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    const QString err = QString::fromLocal8Bit(a.readAllStandardError());
+    QVERIFY2(!err.contains(language.Text(LangText::SettingsTakenOver).section(QStringLiteral("%1"), 0, 0)) &&
+                 !err.contains(language.Text(LangText::SettingsWrittenByAnother)),
+             qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("cannot be saved")), qPrintable(err));
+    QVERIFY(!QFile::exists(settings + QStringLiteral(".lock")));  // its lock went with it
+}
+
+void TestSingleInstance::aSlowSettingsServerGetsTheEndsSave()
+{
+    // The session ends the program while its settings server does not answer for 6 s: the
+    // close waits for it, saves the last change and ends with status 0.
+    if (const QString lacking = testsupport::BindfsMount::Lacking(); !lacking.isEmpty())
+        QSKIP(qPrintable(lacking));
+    FreshHome home;
+    QVERIFY(home.dir.isValid());
+    const QString settings = home.settingsFile();
+    const QString workSpace = QFileInfo(QFileInfo(settings).path()).path();
+    const QString share = home.dir.path() + QStringLiteral("/share");
+    QVERIFY(QDir().mkpath(workSpace) && QDir().mkpath(share));
+    testsupport::BindfsMount mount(share, workSpace);
+    QVERIFY(mount.Mount());
+    QProcess a;
+    const quint32 win = startWithAChangeSaved(a, home);
+    QVERIFY2(win != 0, "the program did not start, or did not save its change");
+    QVERIFY(xdotoolOn(display(), {"windowsize", QString::number(win), "1003", "703"}));
+    QTest::qWait(300);
+    QVERIFY(mount.Stall(true));
+    ::kill(pid_t(a.processId()), SIGTERM);
+    QVERIFY(!a.waitForFinished(6000));
+    QVERIFY(mount.Stall(false));
+    const QString ended = howItEnded(a, 20000, 0);
+    QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    const Json saved = testsupport::ReadSettingsFile(settings);
+    QVERIFY(saved.is_object());
+    QVERIFY(saved["MainWindow"]["Height"] == Json(703));
+    QVERIFY(!QFile::exists(settings + QStringLiteral(".lock")));
 }
 
 void TestSingleInstance::anOddFileAtALockPath_data()

@@ -194,9 +194,9 @@ QRect freeAreaOf(const QRect& monitor)
     return free;
 }
 
-bool sendDeleteWindow(uint32_t window)
+bool sendDeleteWindow(uint32_t window, const QString& display)
 {
-    const OwnXDisplay d = ConnectOwnDisplay();
+    const OwnXDisplay d = ConnectOwnDisplay(display);
     xcb_connection_t* c = d.conn.get();
     if (!c)
         return false;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QRect>
+#include <QString>
 
 #include <cstdint>
 
@@ -30,8 +31,8 @@ QRect frameOf(uint32_t window);
 // along its edges.
 QRect freeAreaOf(const QRect& monitor);
 // Sends what a window manager sends when the user closes the window (Alt+F4), on a connection
-// of its own; true once the server has delivered it.
-bool sendDeleteWindow(uint32_t window);
+// of its own to `display` (DISPLAY when empty); true once the server has delivered it.
+bool sendDeleteWindow(uint32_t window, const QString& display = {});
 bool sendDeleteWindow(QWidget* w);
 // Value `index` of a CARDINAL property of the root window (_NET_CURRENT_DESKTOP,
 // _NET_NUMBER_OF_DESKTOPS, _NET_DESKTOP_GEOMETRY); -1 when it is not set.

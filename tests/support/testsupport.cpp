@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 
+#include <csignal>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -102,6 +105,69 @@ bool mountFullFileSystem(const QString& folder, const char* mode)
         }
     }
     return true;
+}
+
+BindfsMount::BindfsMount(const QString& source, const QString& target) : m_source(source), m_target(target) {}
+
+BindfsMount::~BindfsMount()
+{
+    Stall(false);
+    Unmount();
+}
+
+bool BindfsMount::Stall(bool stalled)
+{
+    if (!stalled) {
+        const bool resumed = m_stalledPid == 0 || ::kill(pid_t(m_stalledPid), SIGCONT) == 0;
+        m_stalledPid = 0;
+        return resumed;
+    }
+    // The process this object started: its command line names this source and target.
+    const QByteArray wanted = QByteArrayLiteral("bindfs") + '\0' + QFile::encodeName(m_source) + '\0' +
+                              QFile::encodeName(m_target) + '\0';  // after the program's folder
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (number && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().endsWith(wanted) &&
+            ::kill(pid_t(pid), SIGSTOP) == 0) {
+            m_stalledPid = pid;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString BindfsMount::Lacking()
+{
+    if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        return QStringLiteral("no usable /dev/fuse here");
+    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
+        return QStringLiteral("bindfs is not installed (scripts/setup installs it)");
+    return {};
+}
+
+bool BindfsMount::Mount()
+{
+    if (m_mounted)
+        return true;
+    QProcess bindfs;
+    bindfs.setProcessChannelMode(QProcess::ForwardedChannels);
+    bindfs.start(QStringLiteral("bindfs"), {m_source, m_target});  // returns once the mount is up
+    m_mounted = bindfs.waitForFinished(10000) && bindfs.exitStatus() == QProcess::NormalExit && bindfs.exitCode() == 0;
+    return m_mounted;
+}
+
+bool BindfsMount::Unmount()
+{
+    if (!m_mounted)
+        return true;
+    QProcess fusermount;
+    fusermount.setProcessChannelMode(QProcess::ForwardedChannels);
+    fusermount.start(QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-z"), m_target});
+    m_mounted = !(fusermount.waitForFinished(10000) && fusermount.exitStatus() == QProcess::NormalExit &&
+                  fusermount.exitCode() == 0);
+    return !m_mounted;
 }
 
 }  // namespace testsupport

@@ -44,4 +44,28 @@ void addModes(const QString& output, const QStringList& modes);
 // The caller unmounts it (umount(2)) when done.
 bool mountFullFileSystem(const QString& folder, const char* mode);
 
+// `source` shown at `target` through FUSE, as an sshfs or other FUSE home runs: bindfs with its
+// default options (attributes and names cached for a second). Unmounted (lazily, where it is
+// in use) when the object goes; Unmount and Mount again for a share that goes and comes back.
+class BindfsMount {
+public:
+    BindfsMount(const QString& source, const QString& target);
+    ~BindfsMount();
+    BindfsMount(const BindfsMount&) = delete;
+    BindfsMount& operator=(const BindfsMount&) = delete;
+    // What this computer lacks for it (/dev/fuse, bindfs); empty when nothing.
+    static QString Lacking();
+    bool Mount();
+    bool Unmount();
+    // Stops the file system's process (SIGSTOP), so that whatever touches the folder waits,
+    // as on a file server that does not answer; and lets it go on. Let go when the object goes.
+    bool Stall(bool stalled);
+
+private:
+    QString m_source;
+    QString m_target;
+    bool m_mounted = false;
+    qint64 m_stalledPid = 0;
+};
+
 }  // namespace testsupport

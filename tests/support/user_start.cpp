@@ -8,6 +8,9 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,7 +112,8 @@ void startAsUser(QProcess& app, const FreshHome& home, const QString& display, c
 
 QString howItEnded(QProcess& app, int ms, int exitCode)
 {
-    if (!app.waitForFinished(ms)) {
+    // waitForFinished says false for a process that has ended already.
+    if (app.state() != QProcess::NotRunning && !app.waitForFinished(ms)) {
         app.kill();
         app.waitForFinished(3000);
         return QStringLiteral("the program did not end within %1 ms").arg(ms);

@@ -14,9 +14,10 @@ void XRoundTripThenDisconnect::operator()(xcb_connection_t* c) const
     xcb_disconnect(c);
 }
 
-OwnXDisplay ConnectOwnDisplay()
+OwnXDisplay ConnectOwnDisplay(const QString& display)
 {
-    XcbDisplay d = ConnectDefaultDisplay();
+    const QByteArray name = display.toLocal8Bit();
+    XcbDisplay d = ConnectDefaultDisplay(display.isEmpty() ? nullptr : name.constData());
     return {OwnXConnection(d.conn.release()), d.screen};
 }
 

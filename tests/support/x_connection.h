@@ -6,6 +6,8 @@
 
 #include "platform/xcb_util.h"
 
+#include <QString>
+
 #include <memory>
 
 namespace testsupport {
@@ -23,7 +25,8 @@ struct OwnXDisplay {
     OwnXConnection conn;
     xcb_screen_t* screen = nullptr;
 };
-// A new connection to DISPLAY and its screen; both null when no X server can be reached.
-OwnXDisplay ConnectOwnDisplay();
+// A new connection to `display` (DISPLAY when empty) and its screen; both null when no X
+// server can be reached there.
+OwnXDisplay ConnectOwnDisplay(const QString& display = {});
 
 }  // namespace testsupport

@@ -9,7 +9,6 @@
 #include "core/common.h"
 #include "core/lang.h"
 #include "core/product.h"
-#include "platform/termination_signals.h"
 #include "player/mpv_player.h"
 #include "show/video_show.h"
 #include "support/clips.h"
@@ -485,10 +484,10 @@ void TestUserStartDisplay::aSignalIgnoredAtTheStartLeavesItRunning()
     QVERIFY(ignores(app.processId(), ignoredAtStart));
 
     // The terminal closes (SIGHUP) or Ctrl+C reaches the shell's job (SIGINT): a close path
-    // would have ended the program well within the forced end's seconds.
+    // would have ended the program within these seconds.
     QVERIFY(xdotoolOn(display.Name(), {"windowsize", QString::number(win), "1001", "701"}));
     ::kill(pid_t(app.processId()), ignoredAtStart);
-    QVERIFY2(!app.waitForFinished(int(TTerminationSignals::kForcedEndSeconds) * 1000 + 1000),
+    QVERIFY2(!app.waitForFinished(6000),
              "the ignored signal ended the program");
     QVERIFY(mainWindowOn(display.Name(), 1000) == win);
 
