@@ -60,6 +60,8 @@ public:
     // Stops the file system's process (SIGSTOP), so that whatever touches the folder waits,
     // as on a file server that does not answer; and lets it go on. Let go when the object goes.
     bool Stall(bool stalled);
+    // The process Stall stopped; 0 when it runs.
+    qint64 StalledProcess() const { return m_stalledPid; }
 
 private:
     QString m_source;

@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,12 +51,6 @@ bool near(QRgb a, const QColor& b)
 {
     return std::abs(qRed(a) - b.red()) <= 40 && std::abs(qGreen(a) - b.green()) <= 40 &&
            std::abs(qBlue(a) - b.blue()) <= 40;
-}
-
-bool mounted(const QString& path)
-{
-    QFile f(QStringLiteral("/proc/self/mountinfo"));
-    return f.open(QIODevice::ReadOnly) && f.readAll().contains(' ' + QFile::encodeName(path) + ' ');
 }
 
 // Lets the stopped server go on after `ms` unless told to stop first: a test that hangs
@@ -112,7 +105,7 @@ private:
     QTemporaryDir m_dir;
     QString m_source, m_share;
     QString m_sharedGreen, m_sharedYellow, m_red, m_blue;
-    QProcess m_server;  // bindfs in the foreground: its process is this test's own
+    std::unique_ptr<testsupport::BindfsMount> m_mount;
     TWorkSpacePaths m_paths;
     TLanguage m_language;
     std::unique_ptr<TDM> m_dm;
@@ -132,14 +125,7 @@ void TestStalledShareDisplay::initTestCase()
 
 void TestStalledShareDisplay::unmount()
 {
-    if (m_server.state() == QProcess::NotRunning)
-        return;
-    ::kill(pid_t(m_server.processId()), SIGCONT);
-    QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), m_share});
-    if (!m_server.waitForFinished(5000)) {
-        m_server.kill();
-        m_server.waitForFinished(5000);
-    }
+    m_mount.reset();  // lets the server go on, then unmounts
 }
 
 void TestStalledShareDisplay::cleanup()
@@ -156,9 +142,10 @@ void TestStalledShareDisplay::init()
     m_red = testsupport::solidPicture(m_dir.path(), QStringLiteral("r.png"), kRed);
     m_blue = testsupport::solidPicture(m_dir.path(), QStringLiteral("b.png"), kBlue);
     QVERIFY(!m_red.isEmpty() && !m_blue.isEmpty());
-    m_server.start(QStringLiteral("bindfs"), {QStringLiteral("-f"), m_source, m_share});
-    QVERIFY2(m_server.waitForStarted(5000), "bindfs does not start (scripts/setup installs it)");
-    QVERIFY2(waitUntil([&] { return mounted(m_share); }, 5000), "bindfs mounts nothing (no /dev/fuse?)");
+    const QString lacking = testsupport::BindfsMount::Lacking();
+    QVERIFY2(lacking.isEmpty(), qPrintable(lacking));
+    m_mount = std::make_unique<testsupport::BindfsMount>(m_source, m_share);
+    QVERIFY2(m_mount->Mount(), "bindfs mounts nothing");
     m_sharedGreen = m_share + QStringLiteral("/g.png");
     m_sharedYellow = m_share + QStringLiteral("/y.png");
     QVERIFY(QFileInfo(m_sharedGreen).isFile());
@@ -201,9 +188,8 @@ void TestStalledShareDisplay::stalledShareHoldsBackOnlyItsMonitor()
     QVERIFY(waitUntil([] { return near(centreOf("DUMMY2"), kBlue); }, 10000));
 
     // The share stops answering; its cached attributes run out a second later.
-    const qint64 server = m_server.processId();
-    QCOMPARE(::kill(pid_t(server), SIGSTOP), 0);
-    const Watchdog watchdog(server, 30000);
+    QVERIFY(m_mount->Stall(true));
+    const Watchdog watchdog(m_mount->StalledProcess(), 30000);
     testsupport::Heartbeat heartbeat;
 
     // The local loop goes on: several changes of picture within a few seconds.
@@ -245,10 +231,9 @@ void TestStalledShareDisplay::stalledShareHoldsBackOnlyItsMonitor()
 
 void TestStalledShareDisplay::startWhileTheShareHangs()
 {
-    const qint64 server = m_server.processId();
-    QCOMPARE(::kill(pid_t(server), SIGSTOP), 0);
+    QVERIFY(m_mount->Stall(true));
     QTest::qWait(1500);  // the attributes the client cached run out
-    const Watchdog watchdog(server, 30000);
+    const Watchdog watchdog(m_mount->StalledProcess(), 30000);
     testsupport::Heartbeat heartbeat;
     QElapsedTimer starting;
     starting.start();
