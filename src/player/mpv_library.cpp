@@ -106,6 +106,12 @@ int mpv_observe_property(mpv_handle* mpv, uint64_t reply_userdata, const char* n
     return f ? f(mpv, reply_userdata, name, format) : MPV_ERROR_UNINITIALIZED;
 }
 
+int mpv_unobserve_property(mpv_handle* mpv, uint64_t registered_reply_userdata)
+{
+    static auto* const f = mpvFunction<decltype(mpv_unobserve_property)>("mpv_unobserve_property");
+    return f ? f(mpv, registered_reply_userdata) : MPV_ERROR_UNINITIALIZED;
+}
+
 int mpv_request_log_messages(mpv_handle* ctx, const char* min_level)
 {
     static auto* const f = mpvFunction<decltype(mpv_request_log_messages)>("mpv_request_log_messages");

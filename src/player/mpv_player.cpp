@@ -3,6 +3,7 @@
 #include "core/common.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QFileInfo>
 
@@ -54,6 +55,8 @@ constexpr MPVUInt64 kIdAudioDevice = 14;
 constexpr MPVUInt64 kIdSpeed = 15;
 constexpr MPVUInt64 kIdEofReached = 16;
 constexpr MPVUInt64 kIdAudioDeviceList = 36;
+// Observed only while the start waits for its video output.
+constexpr MPVUInt64 kIdVoConfigured = 37;
 
 // Runs a handler of the player's owner, or a step that may run out of memory, on the event
 // thread: what it throws must not end the thread, so it is reported here and dropped.
@@ -317,6 +320,8 @@ int TMPVBasePlayer::InitPlayer(const QString& winHandle, const QString& screensh
     m_cOutputLog.Clear();
     const TStartOptions options{winHandle, screenshotDir, configDir, logFile};
     int r = StartHandle(options, TStartMode::WithOutput);
+    if (r == 0)
+        BringOutputUp();
     // No video output can open here (an output the display lacks, often named by the work
     // space's mpv.conf): the player starts again without bringing one up, so the sound still
     // plays, and its owner tells the operator. A configuration that brings the output up at
@@ -377,10 +382,11 @@ int TMPVBasePlayer::StartHandle(const TStartOptions& options, TStartMode mode)
         SetPropertyString(MPVProp::LogFile, options.logFile);
     SetPropertyString(MPVProp::Wid, options.winHandle);
     SetPropertyString(MPVProp::Osc, QStringLiteral("yes"));
-    // The video output comes up inside mpv_initialize, on this thread, not later on the
-    // player's own: Xlib keeps the open input methods (each X11 output opens one) in one list
-    // for the whole process and grows it without a lock, so two outputs brought up at once can
-    // free it twice. Players made one after another on one thread never overlap there.
+    // The video output comes up inside mpv_initialize, on this thread (or, where mpv.conf put
+    // it off, in BringOutputUp while this thread waits), not later on the player's own: Xlib
+    // keeps the open input methods (each X11 output opens one) in one list for the whole
+    // process and grows it without a lock, so two outputs brought up at once can free it
+    // twice. Players made one after another on one thread never overlap there.
     const bool withOutput = mode == TStartMode::WithOutput;
     SetPropertyString(MPVProp::ForceWindow, withOutput ? QStringLiteral("immediate") : QStringLiteral("no"));
     SetPropertyString(MPVProp::ConfigDir, ConfigDirOf(options.configDir));
@@ -412,6 +418,40 @@ int TMPVBasePlayer::StartHandle(const TStartOptions& options, TStartMode mode)
 
     ProcessCmdLine(true);
     return CheckError(mpv_initialize(h), QStringLiteral("mpv_initialize"));
+}
+
+void TMPVBasePlayer::BringOutputUp()
+{
+    QString configured;
+    if (GetPropertyString(MPVProp::VoConfigured, configured, false) == 0 && configured == QLatin1String("yes"))
+        return;
+    // mpv.conf, read inside mpv_initialize after the start's options, put the window off
+    // ("force-window" "yes" or "no"): the output would come up on the player's own thread,
+    // at once or when a file needs it, and so at the same time as other players' outputs.
+    // libmpv takes "immediate" set now as a request to its own thread, so this thread waits
+    // until the output is up or the log says it cannot open. No event thread runs yet: the
+    // events read meanwhile are handled here, an output's failure as the event thread would.
+    mpv_handle* h = m_hMPV.Get();
+    ObserveProperty(MPVProp::VoConfigured, kIdVoConfigured, MPV_FORMAT_FLAG);
+    SetPropertyString(MPVProp::ForceWindow, QStringLiteral("immediate"));
+    const QDeadlineTimer deadline(kOutputWaitMs);
+    bool up = false;
+    bool ended = false;
+    while (!up && !ended && !m_bWithoutVideo && !deadline.hasExpired()) {
+        mpv_event* ev = mpv_wait_event(h, double(deadline.remainingTime()) / 1000);
+        if (!ev || ev->event_id == MPV_EVENT_NONE)
+            continue;
+        if (ev->event_id == MPV_EVENT_PROPERTY_CHANGE && ev->reply_userdata == kIdVoConfigured) {
+            const auto* p = static_cast<const mpv_event_property*>(ev->data);
+            up = p && p->format == MPV_FORMAT_FLAG && p->data && *static_cast<const int*>(p->data) != 0;
+            continue;
+        }
+        ended = ev->event_id == MPV_EVENT_SHUTDOWN;
+        DispatchEvent(ev);
+    }
+    CheckError(mpv_unobserve_property(h, kIdVoConfigured), QStringLiteral("mpv_unobserve_property"));
+    if (!up && !ended && !m_bWithoutVideo)
+        Log(QStringLiteral("the video output was not up %1 ms after the start").arg(kOutputWaitMs), true);
 }
 
 QString TMPVBasePlayer::TakeStartFailure()

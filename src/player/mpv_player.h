@@ -73,6 +73,7 @@ constexpr auto VideoParamsPar = "video-params/par";
 constexpr auto VideoParamsW = "video-params/w";
 constexpr auto VideoRotate = "video-rotate";
 constexpr auto Vo = "vo";
+constexpr auto VoConfigured = "vo-configured";
 constexpr auto Volume = "volume";
 constexpr auto Wid = "wid";
 constexpr auto Width = "width";
@@ -174,6 +175,8 @@ public:
     // The GPU context of libmpv's default output: OpenGL through EGL on X11 (libmpv takes
     // one context here, not a list).
     static constexpr const char* kGpuContext = "x11egl";
+    // How long a start waits for a video output that mpv.conf had put off.
+    static constexpr int kOutputWaitMs = 10000;
 
     TMPVBasePlayer();
     virtual ~TMPVBasePlayer();
@@ -192,9 +195,11 @@ public:
     // no video output: it returns 0, plays the sound of what it opens and draws nothing, and
     // StartedWithoutVideo() says so. Any other failure returns libmpv's error code.
     // An mpv.conf may also put the output off ("force-window" "yes" or "no"): the start then
-    // succeeds and the output fails later, on its own or when a file needs it. The player
-    // goes on the same way: it has no video output from then on, StartedWithoutVideo()
-    // becomes true, and a file that ended for want of its output is opened again.
+    // brings it up itself and waits for it (kOutputWaitMs at most); one that cannot open
+    // leaves the player without video output as above. An output that fails later, when a
+    // file needs it, is handled the same way: the player has no video output from then on,
+    // StartedWithoutVideo() becomes true, and a file that ended for want of its output is
+    // opened again.
     virtual int InitPlayer(const QString& winHandle, const QString& screenshotDir, const QString& configDir,
                            const QString& logFile, double eventWait);
     // Ends the event thread at once and destroys the handle; safe to call again. Refused
@@ -326,8 +331,12 @@ private:
     // video output that could not open (the output's own line where there is one), empty when
     // the start failed for another reason.
     QString TakeStartFailure();
-    // Event thread: a log line that says no video output could open makes the player go on
-    // without one (StartedWithoutVideo()).
+    // After a start with its output: brings the video output up when the configuration
+    // folder's mpv.conf put it off, and waits for it (kOutputWaitMs at most). An output that
+    // cannot open leaves the player without one, as NoteOutputLog does.
+    void BringOutputUp();
+    // Event thread, or BringOutputUp before it runs: a log line that says no video output
+    // could open makes the player go on without one (StartedWithoutVideo()).
     void NoteOutputLog(const mpv_event_log_message& msg);
     // Event thread: m_nEndToJudge opened again when a video output failed since the file was
     // asked for, otherwise the failure it is.

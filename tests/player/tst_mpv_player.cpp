@@ -861,6 +861,10 @@ void TestMpvPlayer::anOutputThatCannotOpenLeavesTheSound_data()
     QTest::newRow("mpv.conf names an output that is not there") << QByteArray("vo=doesnotexist\nvolume=37\n") << 37.0;
     QTest::newRow("mpv.conf also brings the output up at the start")
         << QByteArray("vo=doesnotexist\nforce-window=immediate\nvolume=37\n") << 100.0;
+    // The start brings up an output that mpv.conf puts off, and finds it failing there.
+    QTest::newRow("mpv.conf puts the window off") << QByteArray("vo=doesnotexist\nforce-window=yes\nvolume=37\n") << 37.0;
+    QTest::newRow("mpv.conf wants no window until a file")
+        << QByteArray("vo=doesnotexist\nforce-window=no\nvolume=37\n") << 37.0;
 }
 
 void TestMpvPlayer::anOutputThatCannotOpenLeavesTheSound()

@@ -4,6 +4,7 @@
 #include "player/player_start.h"
 #include "support/clips.h"
 #include "support/testsupport.h"
+#include "support/x_connection.h"
 
 #include <clocale>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <dlfcn.h>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -85,6 +87,37 @@ struct PanelWindow {
     QWidget* panel;
 };
 
+// How many child windows the X server lists under `window`, asked on a connection of the
+// test's own; -1 when it cannot say.
+int childWindowsOf(WId window)
+{
+    testsupport::OwnXDisplay x = testsupport::ConnectOwnDisplay();
+    if (!x.conn)
+        return -1;
+    xcb_connection_t* c = x.conn.get();
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, xcb_window_t(window)), nullptr));
+    return tree ? xcb_query_tree_children_length(tree.get()) : -1;
+}
+
+// A configuration folder in `dir` with an mpv.conf that sets only "force-window" to
+// `forceWindow`; no mpv.conf when it is empty.
+QString configWithForceWindow(const QTemporaryDir& dir, const QByteArray& forceWindow)
+{
+    const QString configDir = dir.path() + "/mpv";
+    if (!forceWindow.isEmpty() && !testsupport::writePlayerConfig(configDir, "force-window=" + forceWindow + "\n"))
+        return {};
+    return configDir;
+}
+
+// Rows of mpv.conf's "force-window" for outputs that open.
+void addForceWindowRows()
+{
+    QTest::addColumn<QByteArray>("forceWindow");
+    QTest::newRow("no mpv.conf") << QByteArray();
+    QTest::newRow("mpv.conf puts the window off") << QByteArray("yes");
+    QTest::newRow("mpv.conf wants no window until a file") << QByteArray("no");
+}
+
 }  // namespace
 
 // Stands in for Xlib's XOpenIM (the test exports it, so libmpv calls this one) and counts the
@@ -111,6 +144,9 @@ class TestMpvPlayerDisplay : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void drawsIntoTheNativeChildWindow();
+    void theOutputIsUpWhenTheStartReturns_data();
+    void theOutputIsUpWhenTheStartReturns();
+    void playersMadeTogetherOpenTheInputMethodOneAtATime_data();
     void playersMadeTogetherOpenTheInputMethodOneAtATime();
     void anOutputTheDisplayLacksLeavesTheSound_data();
     void anOutputTheDisplayLacksLeavesTheSound();
@@ -160,8 +196,46 @@ void TestMpvPlayerDisplay::drawsIntoTheNativeChildWindow()
     QCOMPARE(player.ClosePlayer(), 0);
 }
 
+void TestMpvPlayerDisplay::theOutputIsUpWhenTheStartReturns_data()
+{
+    addForceWindowRows();
+}
+
+void TestMpvPlayerDisplay::theOutputIsUpWhenTheStartReturns()
+{
+    QFETCH(QByteArray, forceWindow);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString configDir = configWithForceWindow(dir, forceWindow);
+    QVERIFY(!configDir.isEmpty());
+    PanelWindow window(QRect(200, 150, 320, 240), QRect(0, 0, 320, 240));
+    QVERIFY(window.Show());
+    QCOMPARE(childWindowsOf(window.panel->winId()), 0);
+
+    // Made as the windows make their players; no file is opened.
+    const std::unique_ptr<TMPVBasePlayer> player = CreateEmbeddedPlayer(*window.panel, configDir, nullptr);
+    QVERIFY(player->HasHandle());
+    QVERIFY(!player->StartedWithoutVideo());
+    QString configured;
+    QCOMPARE(player->GetPropertyString("vo-configured", configured), 0);
+    QCOMPARE(configured, QStringLiteral("yes"));
+    // The output's own window stands in the panel already.
+    QCOMPARE(childWindowsOf(window.panel->winId()), 1);
+    QCOMPARE(player->ClosePlayer(), 0);
+}
+
+void TestMpvPlayerDisplay::playersMadeTogetherOpenTheInputMethodOneAtATime_data()
+{
+    addForceWindowRows();
+}
+
 void TestMpvPlayerDisplay::playersMadeTogetherOpenTheInputMethodOneAtATime()
 {
+    QFETCH(QByteArray, forceWindow);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString configDir = configWithForceWindow(dir, forceWindow);
+    QVERIFY(!configDir.isEmpty());
     // As the main window's first showing makes them: one player per panel, one after another.
     constexpr int kPlayers = 4;
     QWidget top(nullptr, Qt::Window | Qt::FramelessWindowHint);
@@ -179,9 +253,10 @@ void TestMpvPlayerDisplay::playersMadeTogetherOpenTheInputMethodOneAtATime()
 
     InputMethodOpens& opens = inputMethodOpens();
     const int before = opens.calls.load();
+    opens.mostAtOnce = 0;  // no call is inside: every earlier player has finished its start
     std::vector<std::unique_ptr<TMPVBasePlayer>> players;
     for (QWidget* panel : panels) {
-        players.push_back(CreateEmbeddedPlayer(*panel, {}, nullptr));
+        players.push_back(CreateEmbeddedPlayer(*panel, configDir, nullptr));
         QVERIFY(players.back()->HasHandle());
     }
     // Every output has opened its input method (a refused output's fallback opens another).
@@ -200,12 +275,11 @@ void TestMpvPlayerDisplay::anOutputTheDisplayLacksLeavesTheSound_data()
     // Both virtual displays offer the XVideo extension without any adaptor.
     QTest::newRow("XVideo without adaptors") << QByteArray("xv") << QByteArray() << "Xvideo";
     QTest::newRow("an output libmpv lacks") << QByteArray("doesnotexist") << QByteArray() << "doesnotexist";
-    // The start succeeds with the output put off: it fails once the player brings its window up
-    // (soon after the start, or for the file) ...
+    // mpv.conf puts the window off, until the player is idle or until a file needs it: the
+    // start brings the output up all the same, and it fails there.
     QTest::newRow("XVideo without adaptors, window put off") << QByteArray("xv") << QByteArray("yes") << "Xvideo";
     QTest::newRow("an output libmpv lacks, window put off")
         << QByteArray("doesnotexist") << QByteArray("yes") << "doesnotexist";
-    // ... or when the file needs it, which ends that file.
     QTest::newRow("XVideo without adaptors, no window until a file")
         << QByteArray("xv") << QByteArray("no") << "Xvideo";
 }
@@ -241,8 +315,7 @@ void TestMpvPlayerDisplay::anOutputTheDisplayLacksLeavesTheSound()
     std::unique_ptr<TMPVBasePlayer> player =
         CreateEmbeddedPlayer(*window.panel, configDir, [&](TMPVBasePlayer*, double, double) { ++reports; });
     QVERIFY(player->EventThreadRunning());
-    if (forceWindow.isEmpty())
-        QVERIFY(player->StartedWithoutVideo());
+    QVERIFY(player->StartedWithoutVideo());
 
     QCOMPARE(player->OpenFile(clip), 0);
     QVERIFY(testsupport::waitForPlayerState(*player, TMPVPlayerState::mpsPlay, 10000));
@@ -255,6 +328,9 @@ void TestMpvPlayerDisplay::anOutputTheDisplayLacksLeavesTheSound()
     QVERIFY(reports > 0);
     QVERIFY(player->StartedWithoutVideo());
     QVERIFY2(player->VideoOutputError().contains(reason), qPrintable(player->VideoOutputError()));
+    // Its owner is told once.
+    QCOMPARE(player->TakeWithoutVideoNotice(), std::optional<QString>(player->VideoOutputError()));
+    QCOMPARE(player->TakeWithoutVideoNotice(), std::nullopt);
     QCOMPARE(player->CurrentAudioTrack(), QStringLiteral("1"));
     QString format;
     QCOMPARE(player->GetPropertyString("audio-params/format", format), 0);
